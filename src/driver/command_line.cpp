@@ -1,0 +1,221 @@
+// The command line: an option pass over every argument (so an option applies to every
+// picture wherever it stands), then a file pass that expands each picture argument
+// and hands each match to the conversion or the header report.
+#include "driver/command_line.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "driver/wildcard.h"
+#include "pc98/pc98_display.h"
+#include "pic/trace.h"
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
+const char* const formatNames[9] = {"", "TIF", "BMP", "RGB", "Q0", "PMT", "PMY", "DJP", ""};
+
+namespace {
+
+constexpr std::size_t kOutputNameLimit = 128;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalIgnoringCase(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (upper(*a) != upper(*b)) return false;
+    }
+    return *a == *b;
+}
+
+// ".bmp" is a format selector; "..", "./" and ".\" begin relative paths.
+bool isFormatSelector(const char* arg) {
+    return arg[0] == '.' && arg[1] != '.' && arg[1] != '/' && arg[1] != '\\';
+}
+
+int digitValue(char c, int base) {
+    int value = 36;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'Z') value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+// A number as C's strtol with base 0 reads it (sign, "0x" hexadecimal, leading "0"
+// octal, otherwise decimal), kept to its low 16 bits, signed. `end` is where the
+// number stopped; with no digits it is the start and the value 0.
+int16_t parseNumber(const char* text, const char** end) {
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && digitValue(p[2], 16) >= 0) {
+        base = 16;
+        p += 2;
+    } else if (p[0] == '0') {
+        base = 8;
+    }
+    uint32_t value = 0;
+    const char* digits = p;
+    for (int d; (d = digitValue(*p, base)) >= 0; ++p) value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(d);
+    if (p == digits) {
+        *end = text;
+        return 0;
+    }
+    *end = p;
+    if (negative) value = 0u - value;
+    return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+[[noreturn]] void badOption(const char* arg) {
+    say(msg::badOption, arg + 1);
+    exitProgram(1);
+}
+
+void applyAspect(const char* tail, RunOptions& options) {
+    if (*tail == '\0') {
+        options.forcedAspectM = 1;
+        options.forcedAspectN = 1;
+        return;
+    }
+    const char* end = tail;
+    options.forcedAspectM = parseNumber(tail, &end);
+    if (*end != '\0') {
+        const char* ignored = end + 1;
+        options.forcedAspectN = parseNumber(end + 1, &ignored);
+    }
+    if (options.forcedAspectM > 255 || options.forcedAspectN > 255) {
+        say("%s", msg::aspectTooLarge);
+        exitProgram(1);
+    }
+}
+
+void applyDither(const char* tail, RunOptions& options) {
+    if (tail[0] == 'm' || tail[0] == 'M') {
+        options.keepMmHeader = true;
+        return;
+    }
+    uint16_t bits = 4;
+    if (tail[0] == '3') bits = 3;
+    else if (tail[0] == '8') bits = 8;
+    options.ditherRequest = bits;
+    if (tail[0] != '\0' && tail[1] != '\0' && tail[2] >= '0' && tail[2] <= '4') {
+        options.ditherRequest = static_cast<uint16_t>(bits | (tail[2] - '0') << 8);
+    }
+}
+
+void applyOption(const char* arg, RunOptions& options) {
+    char letter = upper(arg[1]);
+    const char* tail = letter == '\0' ? arg + 1 : arg + 2;
+    switch (letter) {
+        case '\0':
+        case '?':
+            printUsage();
+        case '9':
+            if (tail[0] != '8') badOption(arg);
+            options.outputFormat = kFormatDisplay;
+            options.widenDivisor = 4;
+            break;
+        case 'A':
+            applyAspect(tail, options);
+            break;
+        case 'D':
+            options.copyDate = !(tail[0] == '-' || tail[0] == '0');
+            break;
+        case 'F':
+            if ((tail[0] == 'a' || tail[0] == 'A') && (tail[1] == 'l' || tail[1] == 'L')) options.infoIpr = false;
+            break;
+        case 'I':
+            if (tail[0] == '\0') options.headerOnly = true;
+            else if ((tail[0] == 'p' || tail[0] == 'P') && (tail[1] == 'r' || tail[1] == 'R')) options.infoIpr = true;
+            break;
+        case 'K':
+            options.waitKeyPerPicture = true;
+            break;
+        case 'M':
+            applyDither(tail, options);
+            break;
+        case 'O':
+            if (tail[0] == '\0') badOption(arg);
+            options.outputName.assign(tail, strnlen(tail, kOutputNameLimit));
+            options.outputNameGiven = true;
+            break;
+        case 'T':
+            if (tail[0] == 'i' || tail[0] == 'I') options.tiffMotorola = false;
+            else if (tail[0] == 'm' || tail[0] == 'M') options.tiffMotorola = true;
+            break;
+        case 'X':
+            options.widenDivisor = (tail[0] >= '1' && tail[0] <= '5') ? static_cast<int16_t>(tail[0] - '0') : 3;
+            break;
+        case 'Z':
+            options.traceLevel = tail[0] == '2' ? 2 : 1;
+            break;
+        default:
+            badOption(arg);
+    }
+}
+
+void selectFormat(const char* name, RunOptions& options) {
+    for (int16_t format = kFormatTif; format <= kFormatDjp; ++format) {
+        if (equalIgnoringCase(name, formatNames[format])) {
+            options.outputFormat = format;
+            return;
+        }
+    }
+    say("%s", msg::unknownFormat);
+    exitProgram(1);
+}
+
+// The name the output of one match gets: the -o name with the format's extension
+// when it has none, or the input name with its extension replaced.
+std::string outputNameFor(const std::string& inputName, const RunOptions& options) {
+    const char* extension = formatNames[options.outputFormat >= 1 && options.outputFormat <= 8 ? options.outputFormat : 0];
+    std::string name = options.outputNameGiven ? options.outputName : inputName;
+    if (options.outputNameGiven) addDefaultExtension(name, extension);
+    else replaceExtension(name, extension);
+    return name;
+}
+
+}  // namespace
+
+void printUsage() {
+    say("%s", msg::usage);
+    exitProgram(0);
+}
+
+void gatherOptions(int argc, char** argv, RunOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (isFormatSelector(arg)) selectFormat(arg + 1, options);
+        else if (arg[0] == '-') applyOption(arg, options);
+    }
+}
+
+int runTovix(int argc, char** argv, const PictureHandlers& handlers) {
+    installInterruptHandler(msg::aborted);
+    if (argc < 2) printUsage();
+    RunOptions options;
+    gatherOptions(argc, argv, options);
+    traceLevel = options.traceLevel;
+    waitKeyPerPicture = options.waitKeyPerPicture ? 1 : 0;
+
+    int result = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (arg[0] == '-' || isFormatSelector(arg)) continue;
+        std::string pattern = arg;
+        addDefaultExtension(pattern, "PIC");
+        std::string inputName;
+        for (int found = expandFirst(inputName, pattern, 0); found == kExpandMatch; found = expandNext(inputName)) {
+            if (options.headerOnly) {
+                result = handlers.showHeader(inputName.c_str());
+                continue;
+            }
+            std::string outputName = outputNameFor(inputName, options);
+            result = handlers.convert(inputName.c_str(), outputName.c_str(), options);
+            if (options.outputNameGiven) return result;
+        }
+    }
+    return result;
+}

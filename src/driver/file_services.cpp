@@ -1,0 +1,129 @@
+#include "driver/file_services.h"
+
+#include <cstring>
+
+#include "driver/messages.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
+
+constexpr const char* kTempTemplate = "vxq$$%03d.bak";
+constexpr int kTempNames = 10;
+
+// Where the extension search starts and where its dot is (npos when none): one
+// leading '.' is skipped, and a second one after it, so "." and ".." are no
+// extension dots; then the last '/', from there the last '\', from there the last '.'.
+std::size_t extensionDot(const std::string& path) {
+    std::size_t start = 0;
+    if (start < path.size() && path[start] == '.') ++start;
+    if (start < path.size() && path[start] == '.') ++start;
+    std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash >= start) start = slash;
+    std::size_t backslash = path.find_last_of('\\');
+    if (backslash != std::string::npos && backslash >= start) start = backslash;
+    std::size_t dot = path.find_last_of('.');
+    if (dot != std::string::npos && dot >= start) return dot;
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool allocationAllowed(uint16_t count, uint16_t size) {
+    if (static_cast<uint32_t>(count) * size > 0xFFFF) return false;
+    return allocationFilter == nullptr || allocationFilter(count, size);
+}
+
+void warnNoMemory(uint16_t count, uint16_t size) { say(msg::noMemory, static_cast<int>(count), static_cast<int>(size)); }
+
+void setAllocationFilter(bool (*filter)(uint16_t, uint16_t)) { allocationFilter = filter; }
+
+DosFilePtr fopenOrWarn(const char* path, const char* mode) {
+    DosFilePtr file = dosOpen(path, mode);
+    if (!file) say(msg::cannotOpen, path);
+    return file;
+}
+
+std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream) {
+    std::size_t written = dosWrite(data, size, count, stream);
+    if (written < count) {
+        say("%s", msg::writeError);
+        exitProgram(1);
+    }
+    return written;
+}
+
+void closeOrExit(DosFilePtr& stream) {
+    if (dosClose(stream) != 0) {
+        say("%s", msg::writeError);
+        exitProgram(1);
+    }
+}
+
+std::size_t fileNamePart(const std::string& path) {
+    std::size_t result = 0;
+    for (std::size_t i = 0; i < path.size();) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == ':' || c == '/' || c == '\\') result = i + 1;
+        if (isLeadByte(c) && i + 1 < path.size()) i += 2;
+        else i += 1;
+    }
+    return result;
+}
+
+void replaceExtension(std::string& path, const char* extension) {
+    std::size_t dot = extensionDot(path);
+    if (dot == std::string::npos) {
+        path += '.';
+        path += extension;
+    } else {
+        path.replace(dot + 1, std::string::npos, extension);
+    }
+}
+
+void addDefaultExtension(std::string& path, const char* extension) {
+    if (extensionDot(path) != std::string::npos) return;
+    path += '.';
+    path += extension;
+}
+
+DosFilePtr createOutputFile(const std::string& target, std::string& tempPath) {
+    std::size_t namePart = fileNamePart(target);
+    for (int n = 0; n < kTempNames; ++n) {
+        char name[16];
+        std::snprintf(name, sizeof name, kTempTemplate, n);
+        tempPath = target.substr(0, namePart) + name;
+        DosFilePtr stream = dosOpenHeld(tempPath.c_str());
+        if (stream) return stream;
+    }
+    tempPath.clear();
+    return nullptr;
+}
+
+int finishOutputFile(const std::string& tempPath, const std::string& target) {
+    std::string backup = target;
+    replaceExtension(backup, "bak");
+    dosRemove(backup.c_str());
+    dosRename(target.c_str(), backup.c_str());
+    return dosRename(tempPath.c_str(), target.c_str());
+}
+
+void commitOutputFile(DosFilePtr& stream, const std::string& tempPath, const std::string& target) {
+    if (dosFlush(*stream) != 0 || dosError(*stream)) {
+        say("%s", msg::writeError);
+        exitProgram(1);
+    }
+    finishOutputFile(tempPath, target);
+    closeOrExit(stream);
+}
+
+void discardOutputFile(DosFilePtr& stream, const std::string& tempPath) {
+    dosClose(stream);
+    if (!tempPath.empty()) dosRemove(tempPath.c_str());
+}
+
+int getFileStamp(const DosFile& file, uint16_t& date, uint16_t& time) { return dosGetStamp(file, date, time); }
+
+int setFileStamp(DosFile& file, uint16_t date, uint16_t time) { return dosSetStamp(file, date, time); }

@@ -1,0 +1,25 @@
+// The report block printed for every picture, the aspect-to-resolution rule and the
+// header-only mode (-i).
+#pragma once
+
+#include <cstdint>
+
+#include "pic/pic_image.h"
+
+enum class ResolutionKind { Tiff, Bmp, None };
+
+struct Resolution {
+    int32_t horizontal = 100;
+    int32_t vertical = 100;
+};
+
+// Resolution numbers (dots per inch) of a pixel aspect width:height; prints the aspect
+// warning for a zero value and gives 100, 100 then.
+Resolution aspectToResolution(int16_t aspectX, int16_t aspectY);
+
+// The size line, the resolution line of the kind (bmp: values times 40) and the
+// comment line.
+void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution resolution);
+
+// -i: 0 when the header was shown, 1 when the picture did not open.
+int showHeader(const char* fileName);

@@ -1,0 +1,19 @@
+// X68K aspect widening: wide pixels are corrected by inserting, after every N pixels
+// of a line, the average of its two neighbours (a line (N+1)/N times as wide); tall
+// pixels by handing every line on twice (line repeat, done by the decode loop).
+#pragma once
+
+#include <cstdint>
+
+#include "pic/pic_image.h"
+
+// Chooses the mode from aspectX:aspectY once per picture: sets widen and, when it
+// widens, outWidth, outAspectX:outAspectY (1:1) and widenBuf.
+void setupWidening(PicImage& picture, int16_t divisor);
+
+// Widens one decoded line into widenBuf and gives it (outWidth pixel words).
+PixelWord* widenLine(PicImage& picture, const PixelWord* line);
+
+// The average of two pixel words: each colour byte halved from the sum, the index
+// byte of the first.
+PixelWord averagePixel(PixelWord a, PixelWord b);

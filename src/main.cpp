@@ -1,0 +1,9 @@
+// tovix: PIC pictures to TIFF, BMP, raw RGB, Q0, PMT, PMY, DJP or the PC-9801 screen.
+#include "driver/command_line.h"
+#include "driver/convert.h"
+#include "driver/header_report.h"
+
+int main(int argc, char** argv) {
+    PictureHandlers handlers{convertPicture, showHeader};
+    return runTovix(argc, argv, handlers);
+}

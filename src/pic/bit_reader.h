@@ -1,0 +1,63 @@
+// Input buffer and bit reader of a PIC file.
+//
+// Bytes come from a large buffer filled by one read at a time; bits are handed out
+// most significant first:
+//
+//   byte   1 0 1 0 0 1 0 1 | 0 0 0 0 1 1 1 1
+//   bits   first ------------------------> last
+//
+// Run lengths use a variable-length code: k one-bits, a zero bit, then k+1 bits v;
+// the value is v + 2^(k+1) - 1 (0x -> 1..2, 10xx -> 3..6, 110xxx -> 7..14, ...).
+//
+// End of file: the first read past the end of any file in the run prints its message
+// and supplies four zero bytes (32 zero bits); the second ends the program with
+// status 1. Both outcomes live in fillBuffer's caller, refillOrOverrun.
+#pragma once
+
+#include <cstdint>
+
+#include "pic/pic_image.h"
+
+// Refills buffer from file with one read (a read error is reported and the bytes
+// read are used).
+void fillBuffer(PicImage& picture);
+
+// Called when the buffer is used up: refills it, or handles the end of the file.
+void refillOrOverrun(PicImage& picture);
+
+inline uint8_t getByte(PicImage& picture) {
+    if (picture.bufPos >= picture.bufCount) refillOrOverrun(picture);
+    return picture.buffer[picture.bufPos++];
+}
+
+inline uint16_t getWord(PicImage& picture) {
+    uint16_t first = getByte(picture);
+    uint16_t second = getByte(picture);
+    return static_cast<uint16_t>(first * 256 + second);
+}
+
+inline int getBit(PicImage& picture) {
+    if (picture.bitMask == 0) {
+        picture.bitByte = getByte(picture);
+        picture.bitMask = 0x80;
+    }
+    int bit = (picture.bitByte & picture.bitMask) != 0 ? 1 : 0;
+    picture.bitMask >>= 1;
+    return bit;
+}
+
+// n bits as a number, most significant first; n of 0 or less reads nothing and gives
+// 0; above 32 only the last 32 bits are kept.
+inline uint32_t getBits(PicImage& picture, int n) {
+    uint32_t result = 0;
+    for (int i = 0; i < n; ++i) result = (result << 1) | static_cast<uint32_t>(getBit(picture));
+    return result;
+}
+
+// The variable-length number code; at least 1.
+uint32_t getLength(PicImage& picture);
+
+// The process-wide overrun flag: set at the first read past the end of any file.
+bool overrunHappened();
+// Tests and fuzz harnesses start each run with a clear flag.
+void resetOverrun();

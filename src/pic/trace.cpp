@@ -1,0 +1,3 @@
+#include "pic/trace.h"
+
+int traceLevel = 0;

@@ -1,0 +1,28 @@
+// Standard output and the end of the program. Every text the program prints goes
+// through say(), which writes it at once (nothing is held in a buffer that an
+// interrupt or an early exit could lose).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Formats like printf and writes the result to standard output.
+void say(const char* format, ...);
+// Writes bytes to standard output as they are.
+void sayBytes(const char* bytes, std::size_t count);
+
+// Tests collect the output in a string instead of writing it; nullptr restores
+// standard output.
+void setConsoleCapture(std::string* sink);
+
+// Ends the program with the given status. A test or fuzz harness may install a hook
+// that takes over (it must not return to the caller of exitProgram; if it returns,
+// the process ends as usual).
+[[noreturn]] void exitProgram(int status);
+void setExitHook(void (*hook)(int status));
+
+// A function run before the program ends, by exitProgram or by the interrupt signal,
+// to put back what the program changed outside itself (the terminal's mode). It must
+// be safe to run from a signal handler.
+void setExitCleanup(void (*cleanup)());
+void runExitCleanup();

@@ -1,0 +1,191 @@
+#include "platform/dos_file.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/dos_path.h"
+
+namespace {
+
+int lastDosError = 0;
+
+constexpr int kInvalidHandle = 6;
+
+// Applies a pending date and time to the open file: mktime reads the packed local
+// time; DOS keeps seconds in steps of two.
+int applyStamp(DosFile& file) {
+    std::tm parts{};
+    parts.tm_year = ((file.stampDate >> 9) & 0x7F) + 80;
+    parts.tm_mon = ((file.stampDate >> 5) & 0x0F) - 1;
+    parts.tm_mday = file.stampDate & 0x1F;
+    parts.tm_hour = (file.stampTime >> 11) & 0x1F;
+    parts.tm_min = (file.stampTime >> 5) & 0x3F;
+    parts.tm_sec = (file.stampTime & 0x1F) * 2;
+    parts.tm_isdst = -1;
+    std::time_t when = std::mktime(&parts);
+    if (when == static_cast<std::time_t>(-1)) return -1;
+    struct timespec times[2];
+    times[0].tv_sec = when;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    return ::futimens(::fileno(file.fp), times);
+}
+
+}  // namespace
+
+void DosFileCloser::operator()(DosFile* file) const {
+    if (file == nullptr) return;
+    DosFilePtr owned(file);
+    // Errors at this point have nobody to tell: the owner gave up the stream.
+    dosClose(owned);
+}
+
+DosFilePtr dosOpen(const char* dosPath, const char* mode) {
+    std::string host = hostPath(dosPath);
+    std::string hostMode;
+    bool text = true;
+    for (const char* m = mode; *m != '\0'; ++m) {
+        if (*m == 'b') text = false;
+        else if (*m != 't') hostMode += *m;
+    }
+    hostMode += 'b';
+    bool writing = hostMode.find_first_of("wa+") != std::string::npos;
+    std::FILE* fp = std::fopen(host.c_str(), hostMode.c_str());
+    if (fp == nullptr) return nullptr;
+    struct stat info;
+    if (::fstat(::fileno(fp), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(fp);
+        return nullptr;
+    }
+    DosFilePtr file(new DosFile);
+    file->fp = fp;
+    file->textMode = text && writing;
+    return file;
+}
+
+DosFilePtr dosOpenHeld(const char* dosPath) {
+    std::string host = hostPath(dosPath);
+    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* fp = ::fdopen(fd, "wb");
+    if (fp == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    DosFilePtr file(new DosFile);
+    file->fp = fp;
+    return file;
+}
+
+void dosSetBuffer(DosFile& file, std::size_t size) {
+    file.buffer.reset(new char[size]);
+    std::setvbuf(file.fp, file.buffer.get(), _IOFBF, size);
+}
+
+std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file) {
+    return std::fread(data, size, count, file.fp);
+}
+
+std::size_t dosWrite(const void* data, std::size_t size, std::size_t count, DosFile& file) {
+    if (!file.textMode) return std::fwrite(data, size, count, file.fp);
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t items = 0;
+    for (; items < count; ++items) {
+        for (std::size_t i = 0; i < size; ++i) {
+            char c = bytes[items * size + i];
+            if (c == '\n' && std::fputc('\r', file.fp) == EOF) return items;
+            if (std::fputc(c, file.fp) == EOF) return items;
+        }
+    }
+    return items;
+}
+
+int dosPrintf(DosFile& file, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    if (length < 0) return -1;
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    va_start(args, format);
+    std::vsnprintf(text.data(), text.size(), format, args);
+    va_end(args);
+    std::size_t written = dosWrite(text.data(), 1, static_cast<std::size_t>(length), file);
+    return written == static_cast<std::size_t>(length) ? length : -1;
+}
+
+int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
+
+int dosFlush(DosFile& file) { return std::fflush(file.fp); }
+
+bool dosError(const DosFile& file) { return std::ferror(file.fp) != 0; }
+
+int dosClose(DosFilePtr& file) {
+    if (!file) return 0;
+    DosFile* raw = file.release();
+    int result = 0;
+    if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp)) result = -1;
+    if (raw->stampPending) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
+    if (std::fclose(raw->fp) != 0) result = -1;
+    delete raw;
+    return result;
+}
+
+int dosRename(const char* fromDosPath, const char* toDosPath) {
+    std::string from = hostPath(fromDosPath);
+    std::string to = hostPath(toDosPath);
+    // DOS refuses to rename onto an existing file; callers delete first.
+    struct stat info;
+    if (::lstat(to.c_str(), &info) == 0 && from != to) return -1;
+    return std::rename(from.c_str(), to.c_str());
+}
+
+int dosRemove(const char* dosPath) {
+    std::string host = hostPath(dosPath);
+    struct stat info;
+    if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
+    return ::unlink(host.c_str());
+}
+
+int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time) {
+    struct stat info;
+    std::tm parts{};
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0 || ::localtime_r(&info.st_mtime, &parts) == nullptr) {
+        lastDosError = kInvalidHandle;
+        return kInvalidHandle;
+    }
+    int year = parts.tm_year + 1900;
+    if (year < 1980) year = 1980;
+    if (year > 2107) year = 2107;
+    date = static_cast<uint16_t>((year - 1980) * 512 + (parts.tm_mon + 1) * 32 + parts.tm_mday);
+    time = static_cast<uint16_t>(parts.tm_hour * 2048 + parts.tm_min * 32 + parts.tm_sec / 2);
+    return 0;
+}
+
+int dosSetStamp(DosFile& file, uint16_t date, uint16_t time) {
+    if (file.fp == nullptr) {
+        lastDosError = kInvalidHandle;
+        return kInvalidHandle;
+    }
+    file.stampPending = true;
+    file.stampDate = date;
+    file.stampTime = time;
+    return 0;
+}
+
+int dosLastError() { return lastDosError; }

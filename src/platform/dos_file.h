@@ -1,0 +1,63 @@
+// MS-DOS file services on the host: buffered streams in binary or text mode, rename
+// and delete, and a file's date and time in the packed DOS form. Paths are DOS-style
+// and mapped by hostPath (dos_path.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+struct DosFile {
+    std::FILE* fp = nullptr;   // the host stream
+    bool textMode = false;     // "\n" is written as CR LF
+    bool stampPending = false; // a date and time to give the file when it is closed
+    uint16_t stampDate = 0;
+    uint16_t stampTime = 0;
+    std::unique_ptr<char[]> buffer;  // the stream buffer given by dosSetBuffer
+};
+
+// Closes the stream (silently) when the owner lets go of it.
+struct DosFileCloser {
+    void operator()(DosFile* file) const;
+};
+using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
+
+// Opens with a C mode text: "rb", "wb", "w" (text) and the like. Nothing on failure.
+DosFilePtr dosOpen(const char* dosPath, const char* mode);
+
+// Opens a scratch file for binary writing the safe way: a symbolic link of that name
+// is not followed, anything but a regular file is refused, and the file is held
+// (an exclusive lock) until it is closed, so that another running program cannot
+// take the same name; a file nobody holds is emptied and reused.
+DosFilePtr dosOpenHeld(const char* dosPath);
+
+// Full buffering with a buffer of the given size.
+void dosSetBuffer(DosFile& file, std::size_t size);
+
+std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file);
+std::size_t dosWrite(const void* data, std::size_t size, std::size_t count, DosFile& file);
+// printf into the stream (text mode applies); the number of bytes or -1.
+int dosPrintf(DosFile& file, const char* format, ...);
+int dosSeek(DosFile& file, long offset, int whence);
+int dosFlush(DosFile& file);
+bool dosError(const DosFile& file);
+
+// Flushes, gives the file a date and time set by dosSetStamp, and closes it.
+// 0 when every step succeeded.
+int dosClose(DosFilePtr& file);
+
+int dosRename(const char* fromDosPath, const char* toDosPath);
+int dosRemove(const char* dosPath);
+
+// The file's date and time as DOS packs them: date = (year - 1980) * 512 +
+// month * 32 + day; time = hours * 2048 + minutes * 32 + seconds / 2, local time.
+// 0, or a DOS error code (6: invalid handle).
+int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time);
+// Remembers the date and time for the file; like DOS, the file carries them once it
+// is closed, whatever is written after this call.
+int dosSetStamp(DosFile& file, uint16_t date, uint16_t time);
+
+// The DOS error code of the last failed date and time call, 0 if none failed.
+int dosLastError();

@@ -1,0 +1,95 @@
+#include "platform/dos_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+namespace {
+
+unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
+
+std::vector<std::string> splitComponents(std::string_view path) {
+    std::vector<std::string> parts;
+    std::string current;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isLeadByte(c) && i + 1 < path.size()) {
+            current += path[i];
+            current += path[++i];
+        } else if (c == '\\' || c == '/') {
+            if (!current.empty()) parts.push_back(current);
+            current.clear();
+        } else {
+            current += path[i];
+        }
+    }
+    if (!current.empty()) parts.push_back(current);
+    return parts;
+}
+
+std::string joinPath(const std::string& base, const std::string& name) {
+    if (base.empty()) return name;
+    if (base == "/") return "/" + name;
+    return base + "/" + name;
+}
+
+// The entry of directory `base` (a host path, "" for the current directory) that
+// names `component`, in the host's spelling, or the component as given.
+std::string findComponent(const std::string& base, const std::string& component) {
+    std::string exact = joinPath(base, component);
+    struct stat info;
+    if (component == "." || component == ".." || ::lstat(exact.c_str(), &info) == 0) return component;
+    DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
+    if (dir == nullptr) return component;
+    std::string found = component;
+    while (dirent* entry = ::readdir(dir)) {
+        if (dosNamesEqual(entry->d_name, component)) {
+            found = entry->d_name;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+bool dosNamesEqual(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (isLeadByte(x) && i + 1 < a.size()) {
+            if (x != y || a[i + 1] != b[i + 1]) return false;
+            ++i;
+        } else if (upperAscii(x) != upperAscii(y)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string dosUpperCase(std::string_view name) {
+    std::string out(name);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (isLeadByte(c) && i + 1 < out.size()) ++i;
+        else out[i] = static_cast<char>(upperAscii(c));
+    }
+    return out;
+}
+
+std::string hostPath(std::string_view dosPath) {
+    if (dosPath.size() >= 2 && dosPath[1] == ':' && upperAscii(static_cast<unsigned char>(dosPath[0])) >= 'A' &&
+        upperAscii(static_cast<unsigned char>(dosPath[0])) <= 'Z') {
+        dosPath.remove_prefix(2);
+    }
+    bool absolute = !dosPath.empty() && (dosPath[0] == '\\' || dosPath[0] == '/');
+    std::string result = absolute ? "/" : "";
+    for (const std::string& component : splitComponents(dosPath)) {
+        result = joinPath(result, findComponent(result, component));
+    }
+    if (result.empty()) result = ".";
+    return result;
+}

@@ -1,0 +1,60 @@
+#include "platform/dos_search.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include "platform/dos_path.h"
+
+namespace {
+
+// Splits a specification after its last separator (a '\' or '/' that is not the
+// second byte of a double-byte character, or a drive's ':').
+std::size_t namePartOf(const std::string& spec) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < spec.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(spec[i]);
+        if (isLeadByte(c) && i + 1 < spec.size()) {
+            ++i;
+        } else if (c == '\\' || c == '/' || c == ':') {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
+bool wanted(const std::string& directory, const std::string& name, uint16_t attributes) {
+    if (name == "." || name == "..") return false;
+    if (name[0] == '.' && (attributes & kDosAttrHidden) == 0) return false;
+    struct stat info;
+    std::string path = directory == "/" ? "/" + name : directory + "/" + name;
+    if (::stat(path.c_str(), &info) != 0) return false;
+    if (S_ISREG(info.st_mode)) return true;
+    return S_ISDIR(info.st_mode) && (attributes & kDosAttrDirectory) != 0;
+}
+
+}  // namespace
+
+int dosFindFirst(const char* specification, uint16_t attributes, DosSearch& record) {
+    record = DosSearch{};
+    std::string spec = specification;
+    std::size_t split = namePartOf(spec);
+    std::string prefix = spec.substr(0, split);
+    std::string pattern = spec.substr(split);
+    std::string directory = hostPath(prefix.empty() ? "." : prefix);
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return kDosPathNotFound;
+    bool everything = pattern == "*.*" || pattern == "*";
+    while (dirent* entry = ::readdir(dir)) {
+        if (!everything && !dosNamesEqual(entry->d_name, pattern)) continue;
+        if (wanted(directory, entry->d_name, attributes)) record.names.push_back(dosUpperCase(entry->d_name));
+    }
+    ::closedir(dir);
+    if (record.names.empty()) return everything ? kDosNoMoreFiles : kDosFileNotFound;
+    return dosFindNext(record);
+}
+
+int dosFindNext(DosSearch& record) {
+    if (record.next >= record.names.size()) return kDosNoMoreFiles;
+    record.foundName = record.names[record.next++];
+    return 0;
+}

@@ -1,0 +1,46 @@
+// The contract of an output format: open, one call per line, close.
+//
+// open gets the arguments of the conversion, creates the output and writes what
+// precedes the pixels; it gives a context or nothing (having printed its reason).
+// writeLine is called once per output line, top line first, at most as many times as
+// the height given to the open. close writes what follows the pixels, commits the
+// output and frees the context. discard frees the context without committing (an
+// output under a temporary name is removed, its target untouched). stream gives the
+// driver the output stream, on which it sets the file's date before the close.
+#pragma once
+
+#include <cstdint>
+
+#include "pic/pixel.h"
+#include "platform/dos_file.h"
+
+// What the driver hands to the open of a writer; each format takes the fields its
+// open uses and leaves the rest.
+struct WriterOpenArgs {
+    const char* outputName = "";  // the final output path
+    int16_t clampedDepth = 0;     // 4 or 8 for palette and dithered pictures, else 24 (TIF, BMP, display)
+    int16_t depth = 0;            // after dither, not clamped: 4, 8, 12, 15, 16, 24 (PMT/PMY, DJP)
+    int16_t pictureDepth = 0;     // the picture's own depth, untouched by dither (RGB/Q0)
+    int16_t width = 0;            // outWidth
+    int16_t height = 0;           // the lines the decoder will deliver
+    int32_t dpiX = 100, dpiY = 100;  // resolution in dots per inch (TIF)
+    int32_t ppmX = 4000, ppmY = 4000;  // resolution in pixels per metre, dpi * 40 (BMP)
+    int16_t posX = 0, posY = 0;   // the picture's position (RGB/Q0, PMT/PMY)
+    int16_t aspectX = 0, aspectY = 0;        // after -a (PMT/PMY)
+    int16_t outAspectX = 0, outAspectY = 0;  // the output pair (RGB/Q0)
+    const uint8_t* palette = nullptr;  // 3 bytes an entry, or none
+    const char* comment = nullptr;     // PMT/PMY: whole comment with -mm, else the comment proper
+    const char* author = nullptr;      // PMT/PMY
+    uint16_t fileTime = 0, fileDate = 0;  // the input's DOS time and date, 0 when not copied
+    bool tiffMotorola = false;  // TIF: MM byte order
+    bool infoIpr = false;       // RGB/Q0: .IPR info file instead of .FAL
+    bool pmy = false;           // PMT/PMY: write PMY
+};
+
+struct FormatWriter {
+    void* (*open)(const WriterOpenArgs& args);
+    LineOperation writeLine;
+    void (*close)(void* context);
+    void (*discard)(void* context);
+    DosFile* (*stream)(void* context);
+};

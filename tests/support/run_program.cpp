@@ -1,0 +1,125 @@
+#include "support/run_program.h"
+
+#include <fcntl.h>
+#include <iconv.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/console.h"
+
+#ifndef TOVIX_BINARY
+#define TOVIX_BINARY "tovix"
+#endif
+
+namespace {
+
+struct ProgramExit {
+    int status;
+};
+
+[[noreturn]] void throwExit(int status) { throw ProgramExit{status}; }
+
+}  // namespace
+
+ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
+                             const RunSettings& settings) {
+    int out[2], in[2];
+    if (::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(out[1], 1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out[0]);
+        ::close(out[1]);
+        if (::chdir(directory.c_str()) != 0) _exit(127);
+        if (settings.fileSizeLimit >= 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit {static_cast<rlim_t>(settings.fileSizeLimit), static_cast<rlim_t>(settings.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        for (const std::string& entry : settings.env) ::putenv(const_cast<char*>(entry.c_str()));
+        std::vector<char*> argv;
+        std::string binary = TOVIX_BINARY;
+        argv.push_back(binary.data());
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(binary.c_str(), argv.data());
+        _exit(127);
+    }
+    ::close(out[1]);
+    ::close(in[0]);
+    if (!settings.input.empty()) {
+        ssize_t ignored = ::write(in[1], settings.input.data(), settings.input.size());
+        (void)ignored;
+    }
+    ::close(in[1]);
+    ProgramResult result;
+    auto start = std::chrono::steady_clock::now();
+    bool interrupted = false;
+    char chunk[65536];
+    for (;;) {
+        int timeout = -1;
+        if (settings.interruptAfterMs >= 0 && !interrupted) {
+            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            timeout = elapsed >= settings.interruptAfterMs ? 0 : static_cast<int>(settings.interruptAfterMs - elapsed);
+        }
+        struct pollfd p {out[0], POLLIN, 0};
+        int ready = ::poll(&p, 1, timeout);
+        if (ready == 0) {
+            ::kill(pid, SIGINT);
+            interrupted = true;
+            continue;
+        }
+        if (ready < 0 && errno == EINTR) continue;
+        ssize_t n = ::read(out[0], chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        result.output.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+CapturedOutput::CapturedOutput() { setConsoleCapture(&text_); }
+CapturedOutput::~CapturedOutput() { setConsoleCapture(nullptr); }
+
+int exitStatusOf(const std::function<void()>& body) {
+    setExitHook(throwExit);
+    int status = -1;
+    try {
+        body();
+    } catch (const ProgramExit& exit) {
+        status = exit.status;
+    }
+    setExitHook(nullptr);
+    return status;
+}
+
+std::string toCp932(const std::string& utf8) {
+    iconv_t cd = ::iconv_open("CP932", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
+    std::string out(utf8.size() * 2 + 16, '\0');
+    char* inPtr = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("text not representable in CP932");
+    out.resize(out.size() - outLeft);
+    return out;
+}

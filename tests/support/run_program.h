@@ -1,0 +1,43 @@
+// Running the built tovix program in a directory, and catching the program's own
+// ends (exitProgram) and output inside a test.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+    int status = -1;      // exit status, or 128 + signal number
+    std::string output;   // standard output, as bytes
+};
+
+struct RunSettings {
+    std::string input;              // fed to standard input (closed after it)
+    long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored
+    int interruptAfterMs = -1;      // send SIGINT this long after the start
+    std::vector<std::string> env;   // extra NAME=value entries
+};
+
+// Runs the tovix binary with the arguments in the directory.
+ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
+                             const RunSettings& settings = {});
+
+// Collects everything say() prints while it lives.
+class CapturedOutput {
+public:
+    CapturedOutput();
+    ~CapturedOutput();
+    const std::string& text() const { return text_; }
+    void clear() { text_.clear(); }
+
+private:
+    std::string text_;
+};
+
+// Runs the body; when it ends the program through exitProgram, gives that status,
+// otherwise -1. The program's state is unwound as an exception would unwind it.
+int exitStatusOf(const std::function<void()>& body);
+
+// Converts UTF-8 text to the CP932 bytes the program prints (through iconv), so that
+// tests can write expected output readably.
+std::string toCp932(const std::string& utf8);

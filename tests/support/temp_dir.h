@@ -1,0 +1,30 @@
+// A fresh temporary directory per test, removed with everything in it afterwards,
+// with small helpers to put files in and read them back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    void write(const std::string& name, const std::string& bytes) const;
+    void write(const std::string& name, const std::vector<unsigned char>& bytes) const;
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    // The names in the directory, sorted.
+    std::vector<std::string> list() const;
+
+private:
+    std::string path_;
+};
+
+std::string readFileBytes(const std::string& path);
+void writeFileBytes(const std::string& path, const std::string& bytes);
