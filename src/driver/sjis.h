@@ -14,7 +14,7 @@ struct SjisText {
 
 namespace sjis_detail {
 
-consteval int lookup(char32_t c) {
+constexpr int lookup(char32_t c) {
     std::size_t lo = 0;
     std::size_t hi = sizeof(sjis_table::kEntries) / sizeof(sjis_table::kEntries[0]);
     while (lo < hi) {
