@@ -1,0 +1,61 @@
+// The DJP writer: an uncompressed raster whose header names the printer model.
+//
+//   offset  size
+//   0       6    "DJ505J", no terminator
+//   6       2    width, little-endian
+//   8       2    height, little-endian
+//   10      2    pixel kind: 0 one colour number per pixel, 24 red, green, blue
+//   12      768  pixel kind 0 only: 256 palette entries of red, green and blue, the
+//                picture's 2^bits entries and then zeros
+//
+// The pixels follow, top line first, from 780 (kind 0) or 12 (kind 24). Pictures of
+// 8 bits or fewer are kind 0; every deeper picture is kind 24, whatever its depth.
+// Nothing follows the pixels.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pic/pixel.h"
+#include "platform/dos_file.h"
+#include "writers/format_writer.h"
+
+constexpr std::size_t kDjpHeaderSize = 12;   // the file header proper
+constexpr std::size_t kDjpImageSize = 780;   // the header and the 768-byte palette area
+// The context as the 64 KB allocation rule counts it: the header image and two far
+// references (stream, line buffer).
+constexpr uint16_t kDjpContextSize = kDjpImageSize + 2 * 4;
+
+struct DjpWriter {
+    uint8_t header[kDjpImageSize] = {};     // the file's first bytes, laid out as written
+    DosFilePtr stream;                      // the output file
+    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, with 4 bytes to spare
+    std::string outputName;                 // the path, to remove a file that is given up
+    uint16_t width = 0;                     // pixels per line
+    uint16_t height = 0;                    // lines the header announces
+    uint16_t linesWritten = 0;              // lines in the file so far
+    bool colourKind = false;                // pixel kind 24
+};
+
+// Makes the context, creates the file under its final name and writes the header;
+// nothing when memory or the file cannot be had (the reason has been printed).
+std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args);
+
+// Packs one decoded line and writes it; a short write ends the program.
+void writeDjpLine(DjpWriter& writer, const PixelWord* line);
+
+// Completes the file: lines the decoder could not deliver are written as zeros so
+// the file holds the lines its header gives, then the flush and close. A failure is
+// a failed write: the message, and status 1.
+void closeDjp(std::unique_ptr<DjpWriter> writer);
+
+// Lets go of the context; an open stream is closed without a check.
+void releaseDjp(std::unique_ptr<DjpWriter> writer);
+
+// Gives up the output: the file this run created is removed and the context let go.
+void discardDjp(std::unique_ptr<DjpWriter> writer);
+
+// The writer's row for the DJP format.
+extern const FormatWriter djpFormat;

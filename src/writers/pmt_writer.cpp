@@ -1,0 +1,163 @@
+// The PMT and PMY writer: header and palette at the open, one packed line per call,
+// the comment at the close. The file is written directly under its final name.
+#include "writers/pmt_writer.h"
+
+#include <cstring>
+#include <new>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "platform/console.h"
+#include "writers/byte_order.h"
+
+namespace {
+
+constexpr std::size_t kStreamBufferSize = 24576;
+constexpr std::size_t kPaletteOffset = 0x40;
+constexpr std::size_t kAuthorSize = 18;
+constexpr int kPaletteKindMaxBits = 8;
+constexpr int kPmyPaletteBits = 24;  // the pixel bits PMY gives a palette picture
+
+// The context, counted against the 64 KB rule like any other block.
+std::unique_ptr<PmtWriter> newContext() {
+    if (!allocationAllowed(1, kPmtContextSize)) {
+        warnNoMemory(1, kPmtContextSize);
+        return nullptr;
+    }
+    std::unique_ptr<PmtWriter> writer(new (std::nothrow) PmtWriter);
+    if (!writer) warnNoMemory(1, kPmtContextSize);
+    return writer;
+}
+
+// The line buffer: one byte or three per pixel and 4 to spare. A line too long for
+// one 64 KB block is refused with the size it would need, where a 16-bit sum would
+// have wrapped to a small buffer.
+std::unique_ptr<uint8_t[]> newLineBuffer(uint16_t width, bool colourKind) {
+    uint32_t bytes = static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4;
+    if (bytes > 0xFFFF) {
+        say(msg::noMemory, static_cast<int>(bytes), 1);
+        return nullptr;
+    }
+    return callocOrWarn<uint8_t>(static_cast<uint16_t>(bytes), 1);
+}
+
+// The palette-kind area holds 2^bits entries of the picture's palette; the rest of
+// the 256 entries, and all of them when there is no palette, stay zero.
+void copyPalette(uint8_t* area, const uint8_t* palette, int bits) {
+    if (palette == nullptr || bits < 1 || bits > kPaletteKindMaxBits) return;
+    std::memcpy(area, palette, (std::size_t{1} << bits) * 3);
+}
+
+void writeLineBuffer(PmtWriter& writer) {
+    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.stream);
+}
+
+}  // namespace
+
+std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
+    std::unique_ptr<PmtWriter> writer = newContext();
+    if (!writer) return nullptr;
+
+    const int bits = args.depth;
+    writer->colourKind = args.pmy || bits > kPaletteKindMaxBits;
+    writer->width = static_cast<uint16_t>(args.width);
+    writer->height = static_cast<uint16_t>(args.height);
+    writer->lineBuffer = newLineBuffer(writer->width, writer->colourKind);
+    if (!writer->lineBuffer) {
+        releasePmt(std::move(writer));
+        return nullptr;
+    }
+
+    uint8_t* h = writer->header;
+    h[0x00] = 'P';                                                        // magic
+    h[0x01] = 'm';
+    h[0x02] = static_cast<uint8_t>(bits > kPaletteKindMaxBits || !args.pmy ? bits : kPmyPaletteBits);  // pixel bits
+    putLe16(h + 0x04, writer->width);                                     // width
+    putLe16(h + 0x06, writer->height);                                    // height
+    putLe16(h + 0x08, static_cast<uint16_t>(args.posX));                  // x position
+    putLe16(h + 0x0A, static_cast<uint16_t>(args.posY));                  // y position
+    putLe16(h + 0x0C, 0);                                                 // always 0 here
+    putLe16(h + 0x10, static_cast<uint16_t>(args.aspectX));               // aspect, horizontal
+    putLe16(h + 0x12, static_cast<uint16_t>(args.aspectY));               // aspect, vertical
+    if (args.author != nullptr) {                                         // author, no terminator when full
+        std::memcpy(h + 0x18, args.author, strnlen(args.author, kAuthorSize));
+    }
+    putLe16(h + 0x2C, args.fileTime);                                     // DOS time of the source
+    putLe16(h + 0x2E, args.fileDate);                                     // DOS date of the source
+    if (!writer->colourKind) copyPalette(h + kPaletteOffset, args.palette, bits);
+
+    if (args.comment != nullptr && args.comment[0] != '\0') {
+        writer->comment = args.comment;
+        // The offset is a 32-bit field; pictures too large for it wrap as the field does.
+        uint32_t pixelBytes = static_cast<uint32_t>(writer->width) * writer->height * (writer->colourKind ? 3u : 1u);
+        putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
+    }
+
+    writer->outputName = args.outputName;
+    writer->stream = fopenOrWarn(args.outputName, "wb");
+    if (!writer->stream) {
+        releasePmt(std::move(writer));
+        return nullptr;
+    }
+    dosSetBuffer(*writer->stream, kStreamBufferSize);
+    // The header only fills the stream buffer here; a disk that is full shows at the
+    // first line that reaches it, and the stream's error state is checked at the close.
+    dosWrite(h, 1, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, *writer->stream);
+    return writer;
+}
+
+void writePmtLine(PmtWriter& writer, const PixelWord* line) {
+    // The header has room for its height only: a line beyond it would push the
+    // comment away from its offset.
+    if (writer.linesWritten >= writer.height) return;
+    uint8_t* out = writer.lineBuffer.get();
+    if (writer.colourKind) {
+        for (uint16_t x = 0; x < writer.width; ++x) {
+            *out++ = redOf(line[x]);
+            *out++ = greenOf(line[x]);
+            *out++ = blueOf(line[x]);
+        }
+    } else {
+        for (uint16_t x = 0; x < writer.width; ++x) *out++ = indexOf(line[x]);
+    }
+    writeLineBuffer(writer);
+    ++writer.linesWritten;
+}
+
+void closePmt(std::unique_ptr<PmtWriter> writer) {
+    // A decoder that ran short of memory delivers fewer lines than announced; zero
+    // lines make up the rest so the file has the size and comment offset its header
+    // gives.
+    if (writer->linesWritten < writer->height) {
+        std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * (writer->colourKind ? 3 : 1));
+        for (; writer->linesWritten < writer->height; ++writer->linesWritten) writeLineBuffer(*writer);
+    }
+    if (writer->comment != nullptr) fwriteOrExit(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->stream);
+    closeOrExit(writer->stream);
+    releasePmt(std::move(writer));
+}
+
+void releasePmt(std::unique_ptr<PmtWriter> writer) {
+    if (writer && writer->stream) dosClose(writer->stream);  // nobody to tell: the output is given up
+    writer.reset();
+}
+
+void discardPmt(std::unique_ptr<PmtWriter> writer) {
+    std::string name = writer->outputName;
+    releasePmt(std::move(writer));
+    dosRemove(name.c_str());
+}
+
+namespace {
+
+PmtWriter* contextOf(void* context) { return static_cast<PmtWriter*>(context); }
+
+void* openRow(const WriterOpenArgs& args) { return openPmt(args).release(); }
+void lineRow(void* context, const PixelWord* line) { writePmtLine(*contextOf(context), line); }
+void closeRow(void* context) { closePmt(std::unique_ptr<PmtWriter>(contextOf(context))); }
+void discardRow(void* context) { discardPmt(std::unique_ptr<PmtWriter>(contextOf(context))); }
+DosFile* streamRow(void* context) { return contextOf(context)->stream.get(); }
+
+}  // namespace
+
+const FormatWriter pmtFormat{openRow, lineRow, closeRow, discardRow, streamRow};
