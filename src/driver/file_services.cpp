@@ -1,3 +1,5 @@
+// The file and memory services: allocation with the 64 KB rule, streams that
+// report failures, output names, and output files committed with a backup.
 #include "driver/file_services.h"
 
 #include <cstring>
@@ -5,6 +7,7 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -13,16 +16,31 @@ bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
 constexpr const char* kTempTemplate = "vxq$$%03d.bak";
 constexpr int kTempNames = 10;
 
-// Where the extension search starts and where its dot is (npos when none): one
-// leading '.' is skipped, and a second one after it, so "." and ".." are no
-// extension dots; then the last '/', from there the last '\', from there the last '.'.
+// Position of the last '\' that is a separator (npos when none): a 0x5C that is
+// the second byte of a double-byte character belongs to that character.
+std::size_t lastBackslash(const std::string& path) {
+    std::size_t found = std::string::npos;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isLeadByte(c) && i + 1 < path.size()) ++i;
+        else if (c == '\\') found = i;
+    }
+    return found;
+}
+
+// Where the extension dot is (npos when none). One leading '.' is skipped, and a
+// second one after it, so "." and ".." are no extension dots; then the search
+// starts after the last '/', and after the last '\' beyond that, and takes the last
+// '.' from there. Neither '.' nor '/' can be the second byte of a double-byte
+// character, so only the '\' needs the lead-byte rule: without it a name such as
+// "A.表" (the second byte of 表 is 0x5C) would be taken for one without extension.
 std::size_t extensionDot(const std::string& path) {
     std::size_t start = 0;
     if (start < path.size() && path[start] == '.') ++start;
     if (start < path.size() && path[start] == '.') ++start;
     std::size_t slash = path.find_last_of('/');
     if (slash != std::string::npos && slash >= start) start = slash;
-    std::size_t backslash = path.find_last_of('\\');
+    std::size_t backslash = lastBackslash(path);
     if (backslash != std::string::npos && backslash >= start) start = backslash;
     std::size_t dot = path.find_last_of('.');
     if (dot != std::string::npos && dot >= start) return dot;
@@ -91,10 +109,15 @@ void addDefaultExtension(std::string& path, const char* extension) {
 
 DosFilePtr createOutputFile(const std::string& target, std::string& tempPath) {
     std::size_t namePart = fileNamePart(target);
+    std::string backup = target;
+    replaceExtension(backup, "bak");
     for (int n = 0; n < kTempNames; ++n) {
         char name[16];
         std::snprintf(name, sizeof name, kTempTemplate, n);
         tempPath = target.substr(0, namePart) + name;
+        // The target "VXQ$$000.TIF" keeps its old file as "VXQ$$000.bak": writing
+        // there would have the commit delete the new picture as the old backup.
+        if (dosNamesEqual(tempPath, target) || dosNamesEqual(tempPath, backup)) continue;
         DosFilePtr stream = dosOpenHeld(tempPath.c_str());
         if (stream) return stream;
     }
@@ -105,9 +128,14 @@ DosFilePtr createOutputFile(const std::string& target, std::string& tempPath) {
 int finishOutputFile(const std::string& tempPath, const std::string& target) {
     std::string backup = target;
     replaceExtension(backup, "bak");
+    // Between the two renames the target is missing; an interrupt waits until the
+    // new file has its name.
+    holdInterrupts();
     dosRemove(backup.c_str());
     dosRename(target.c_str(), backup.c_str());
-    return dosRename(tempPath.c_str(), target.c_str());
+    int result = dosRename(tempPath.c_str(), target.c_str());
+    releaseInterrupts();
+    return result;
 }
 
 void commitOutputFile(DosFilePtr& stream, const std::string& tempPath, const std::string& target) {
@@ -120,8 +148,10 @@ void commitOutputFile(DosFilePtr& stream, const std::string& tempPath, const std
 }
 
 void discardOutputFile(DosFilePtr& stream, const std::string& tempPath) {
-    dosClose(stream);
+    // Removed while still held, so the name is never taken by another program
+    // before it goes.
     if (!tempPath.empty()) dosRemove(tempPath.c_str());
+    dosClose(stream);
 }
 
 int getFileStamp(const DosFile& file, uint16_t& date, uint16_t& time) { return dosGetStamp(file, date, time); }

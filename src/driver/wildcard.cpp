@@ -1,5 +1,230 @@
-// PLACEHOLDER: replaced by the wildcard unit.
+// Wildcard expansion of picture arguments. The pattern's directory is listed with
+// the DOS directory search ("PREFIX\*.*", ordinary files only) and every entry is
+// tested by the program's own matcher against the pattern's file-name part, so the
+// richer syntax ('*', '?', '[...]' classes with ranges and '^') and Shift-JIS
+// double-byte characters work the same on every drive. One match is given per call.
 #include "driver/wildcard.h"
-int expandFirst(std::string&, std::string&, uint16_t) { return kExpandNone; }
-int expandNext(std::string&) { return kExpandNoMore; }
-MatchResult wildcardMatch(const char*, const char*) { return MatchResult::NoMatch; }
+
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
+
+namespace {
+
+// The one expansion of the program. expandFirst fills it and expandNext goes on
+// from it until a call gives something other than a match.
+struct WildcardScan {
+    DosSearch search;           // the directory-search record, kept between calls
+    std::string specification;  // the directory prefix followed by "*.*"
+    std::size_t prefixLength = 0;  // length of the directory prefix within it
+    std::string namePattern;    // the pattern's file-name part, letters in upper case
+    bool hasWildcards = false;  // the name pattern holds '*', '?' or '['
+    bool trailingDot = false;   // the name pattern ends in '.'
+    bool foundAny = false;      // this expansion has given at least one match
+};
+
+WildcardScan scan;
+
+// One character of a pattern or a name: a single byte, or a lead byte with the
+// byte after it (lead * 256 + trail). 0 is the end of the text.
+struct Unit {
+    unsigned value = 0;
+    bool doubleByte = false;
+};
+
+// Reads a pattern unit and steps over it. A lead byte right before the end makes
+// the pattern malformed (false). At the end the unit is 0 and nothing is stepped.
+bool takePatternUnit(const unsigned char*& p, Unit& unit) {
+    unit = Unit{};
+    if (*p == 0) return true;
+    if (isLeadByte(*p)) {
+        if (p[1] == 0) return false;
+        unit.value = static_cast<unsigned>(p[0]) << 8 | p[1];
+        unit.doubleByte = true;
+        p += 2;
+        return true;
+    }
+    unit.value = *p++;
+    return true;
+}
+
+// Reads a name unit and steps over it. A lead byte right before the end ends the
+// name: it is given as 0, like the end itself.
+Unit takeNameUnit(const unsigned char*& n) {
+    Unit unit;
+    if (*n == 0 || (isLeadByte(*n) && n[1] == 0)) return unit;
+    if (isLeadByte(*n)) {
+        unit.value = static_cast<unsigned>(n[0]) << 8 | n[1];
+        unit.doubleByte = true;
+        n += 2;
+        return unit;
+    }
+    unit.value = *n++;
+    return unit;
+}
+
+bool isSingle(const Unit& unit, char c) { return !unit.doubleByte && unit.value == static_cast<unsigned char>(c); }
+
+// Reads a class after its '[' (p is just after it) against the name unit u. On a
+// match p is left after the closing ']'. The end of the pattern inside the class
+// (or while skipping to its ']') makes the pattern malformed.
+MatchResult matchClass(const unsigned char*& p, unsigned u) {
+    Unit unit;
+    if (!takePatternUnit(p, unit) || unit.value == 0) return MatchResult::Malformed;
+    bool negated = isSingle(unit, '^');
+    if (negated && (!takePatternUnit(p, unit) || unit.value == 0)) return MatchResult::Malformed;
+
+    // The first unit is always a member, whatever it is (']' and '-' included).
+    bool matched = unit.value == u;
+    unsigned previous = unit.value;
+    while (!matched) {
+        if (!takePatternUnit(p, unit) || unit.value == 0) return MatchResult::Malformed;
+        if (isSingle(unit, ']')) return negated ? MatchResult::Match : MatchResult::NoMatch;
+        if (isSingle(unit, '-')) {
+            Unit upper;
+            if (!takePatternUnit(p, upper) || upper.value == 0) return MatchResult::Malformed;
+            if (isSingle(upper, ']')) return negated ? MatchResult::Match : MatchResult::NoMatch;
+            matched = previous <= u && u <= upper.value;
+            previous = upper.value;
+        } else {
+            matched = unit.value == u;
+            previous = unit.value;
+        }
+    }
+    if (negated) return MatchResult::NoMatch;
+    // Skip the rest of the class unit by unit: a trail byte equal to ']' does not
+    // close it.
+    do {
+        if (!takePatternUnit(p, unit) || unit.value == 0) return MatchResult::Malformed;
+    } while (!isSingle(unit, ']'));
+    return MatchResult::Match;
+}
+
+// Matches one pattern unit other than '*' against the name and steps over both.
+// Continue when both go on; Match when pattern and name ended together.
+enum class Step { Continue, Match, NoMatch, Malformed };
+
+Step matchUnit(const unsigned char*& p, const unsigned char*& n) {
+    Unit unit;
+    if (!takePatternUnit(p, unit)) return Step::Malformed;
+    if (isSingle(unit, '?')) return takeNameUnit(n).value == 0 ? Step::NoMatch : Step::Continue;
+    if (isSingle(unit, '[')) {
+        Unit u = takeNameUnit(n);
+        if (u.value == 0) return Step::NoMatch;
+        MatchResult member = matchClass(p, u.value);
+        if (member == MatchResult::Malformed) return Step::Malformed;
+        return member == MatchResult::Match ? Step::Continue : Step::NoMatch;
+    }
+    // A literal unit, or the end of the pattern, which matches only the end of the name.
+    Unit u = takeNameUnit(n);
+    if (u.value != unit.value) return Step::NoMatch;
+    return unit.value == 0 ? Step::Match : Step::Continue;
+}
+
+// Converts the pattern into the scan: letters to upper case, '/' to '\' (also in
+// the caller's pattern), the directory prefix up to the last '\' or ':', the
+// file-name part after it. False for a lead byte at the end.
+bool readPattern(std::string& pattern) {
+    std::string converted;
+    std::size_t prefixLength = 0;
+    for (std::size_t i = 0; i < pattern.size() && pattern[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(pattern[i]);
+        if (isLeadByte(c)) {
+            if (i + 1 >= pattern.size() || pattern[i + 1] == '\0') return false;
+            converted += pattern[i];
+            converted += pattern[++i];
+            continue;
+        }
+        if (c == '/') {
+            c = '\\';
+            pattern[i] = '\\';
+        } else if (c >= 'a' && c <= 'z') {
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        }
+        converted += static_cast<char>(c);
+        if (c == '\\' || c == ':') prefixLength = converted.size();
+    }
+    scan.namePattern = converted.substr(prefixLength);
+    scan.specification = converted.substr(0, prefixLength) + "*.*";
+    scan.prefixLength = prefixLength;
+
+    const std::string& name = scan.namePattern;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(name[i]);
+        if (isLeadByte(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '[') scan.hasWildcards = true;
+        if (c == '.' && i + 1 == name.size()) scan.trailingDot = true;
+    }
+    return true;
+}
+
+// Tests the entries the search gives, starting with the one its last call found
+// (status 0), until one matches or the search ends.
+int testEntries(std::string& result, int status) {
+    for (; status == 0; status = dosFindNext(scan.search)) {
+        const std::string& found = scan.search.foundName;
+        // A pattern ending in '.' stands for names without extension: "ABC." is
+        // "ABC".
+        bool addDot = scan.trailingDot && found.find('.') == std::string::npos;
+        std::string name = addDot ? found + "." : found;
+        if (wildcardMatch(scan.namePattern.c_str(), name.c_str()) == MatchResult::Match) {
+            result = scan.specification.substr(0, scan.prefixLength) + found;
+            scan.foundAny = true;
+            return kExpandMatch;
+        }
+    }
+    if (status == kDosNoMoreFiles) return scan.foundAny ? kExpandNoMore : kExpandNone;
+    return status;
+}
+
+}  // namespace
+
+// The search record lives in the scan and is handed to every search call, so no
+// other search can disturb it between the calls of one expansion.
+int expandFirst(std::string& result, std::string& pattern, uint16_t attributes) {
+    // All three flags belong to this expansion alone; a trailing dot of an earlier
+    // pattern must not change how this one matches.
+    scan.hasWildcards = false;
+    scan.trailingDot = false;
+    scan.foundAny = false;
+    if (!readPattern(pattern)) return kExpandMalformed;
+    return testEntries(result, dosFindFirst(scan.specification.c_str(), attributes, scan.search));
+}
+
+int expandNext(std::string& result) {
+    if (!scan.hasWildcards) return kExpandNoMore;
+    return testEntries(result, dosFindNext(scan.search));
+}
+
+// '*' stands for zero or more units, tried shortest first. Only the last '*' seen
+// needs to be tried again after a failure: the units between two stars each take
+// exactly one name unit, so giving an earlier star more of the name only offers the
+// later star name positions it has already tried. This bounds the work by the
+// pattern's length times the name's, whatever the number of stars, and gives the
+// same results as trying every star again (an unclosed class runs to the end of
+// the pattern, so it always lies after the last star).
+MatchResult wildcardMatch(const char* pattern, const char* name) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(pattern);
+    const unsigned char* n = reinterpret_cast<const unsigned char*>(name);
+    const unsigned char* afterStar = nullptr;  // the pattern after the last '*'
+    const unsigned char* starName = nullptr;   // where the rest after it was last tried
+    for (;;) {
+        if (*p == '*') {
+            afterStar = ++p;
+            starName = n;
+            continue;
+        }
+        switch (matchUnit(p, n)) {
+            case Step::Continue: continue;
+            case Step::Match: return MatchResult::Match;
+            case Step::Malformed: return MatchResult::Malformed;
+            case Step::NoMatch: break;
+        }
+        if (afterStar == nullptr) return MatchResult::NoMatch;
+        if (takeNameUnit(starName).value == 0) return MatchResult::NoMatch;
+        p = afterStar;
+        n = starName;
+    }
+}

@@ -1,3 +1,5 @@
+// MS-DOS file streams on host stdio: text-mode line ends, held scratch files,
+// DOS-style rename and delete, and the packed date and time of an open file.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
@@ -93,8 +95,12 @@ DosFilePtr dosOpenHeld(const char* dosPath) {
 }
 
 void dosSetBuffer(DosFile& file, std::size_t size) {
-    file.buffer.reset(new char[size]);
-    std::setvbuf(file.fp, file.buffer.get(), _IOFBF, size);
+    if (size == 0) return;
+    // The stream may still hold data in the buffer it has: it writes that out while
+    // taking the new one, so the old buffer is freed only afterwards (and kept when
+    // the stream refuses the new one).
+    std::unique_ptr<char[]> fresh(new char[size]);
+    if (std::setvbuf(file.fp, fresh.get(), _IOFBF, size) == 0) file.buffer = std::move(fresh);
 }
 
 std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file) {

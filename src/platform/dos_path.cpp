@@ -1,3 +1,5 @@
+// DOS-style paths on the host: components found without regard to letter case,
+// drive prefixes dropped, new names kept as given.
 #include "platform/dos_path.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// Find first and find next over a host directory listing taken when the search
+// starts, with the entries a DOS attribute mask lets through.
 #include "platform/dos_search.h"
 
 #include <dirent.h>

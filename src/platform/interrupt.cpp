@@ -12,6 +12,16 @@
 namespace {
 
 const char* interruptMessage = "";
+sigset_t maskBeforeHold;
+
+sigset_t interruptSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGQUIT);
+    return set;
+}
 
 extern "C" void onInterruptSignal(int) {
     runExitCleanup();
@@ -37,3 +47,10 @@ void installInterruptHandler(const char* message) {
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGQUIT, &action, nullptr);
 }
+
+void holdInterrupts() {
+    sigset_t set = interruptSignals();
+    sigprocmask(SIG_BLOCK, &set, &maskBeforeHold);
+}
+
+void releaseInterrupts() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }

@@ -1,0 +1,110 @@
+// The DOS directory search and file streams on the host: which entries a search
+// with attribute mask 0 finds, text-mode line ends, and stream buffers.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/dos_search.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(DosFindFirst, MaskZeroFindsRegularFilesInListingOrder) {
+    TempDir dir;
+    const std::vector<std::string> files = {"a.pic", "Mixed.Tif", "README", "z.q0"};
+    for (const std::string& name : files) dir.write(name, "");
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    dir.write(".hidden", "");
+    ASSERT_EQ(symlink("sub", dir.file("linkdir").c_str()), 0);
+    ASSERT_EQ(symlink("a.pic", dir.file("linkfile").c_str()), 0);  // a link to a file is that file
+    ASSERT_EQ(symlink("gone", dir.file("dangling").c_str()), 0);
+
+    std::vector<std::string> expected;
+    DIR* d = opendir(dir.path().c_str());
+    ASSERT_NE(d, nullptr);
+    while (dirent* entry = readdir(d)) {
+        std::string name = entry->d_name;
+        if (name != "linkfile" && std::find(files.begin(), files.end(), name) == files.end()) continue;
+        expected.push_back(dosUpperCase(name));
+    }
+    closedir(d);
+
+    DosSearch search;
+    std::vector<std::string> found;
+    int code = dosFindFirst((dir.path() + "\\*.*").c_str(), 0, search);
+    for (; code == 0 && found.size() <= expected.size(); code = dosFindNext(search)) found.push_back(search.foundName);
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(code, kDosNoMoreFiles);
+}
+
+TEST(DosFindFirst, ErrorCodes) {
+    TempDir dir;
+    dir.write("file", "");
+    ASSERT_EQ(mkdir(dir.file("empty").c_str(), 0755), 0);
+    struct Case {
+        std::string specification;
+        int code;
+    };
+    const Case cases[] = {
+        {dir.path() + "\\NODIR\\*.*", kDosPathNotFound},
+        {dir.path() + "\\FILE\\*.*", kDosPathNotFound},   // a file is no directory
+        {dir.path() + "\\EMPTY\\*.*", kDosNoMoreFiles},
+        {dir.path() + "\\NONE.PIC", kDosFileNotFound},
+    };
+    for (const Case& c : cases) {
+        DosSearch search;
+        EXPECT_EQ(dosFindFirst(c.specification.c_str(), 0, search), c.code) << c.specification;
+    }
+}
+
+TEST(DosStreams, TextModeWritesCrLf) {
+    TempDir dir;
+    struct Case {
+        const char* mode;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"w", "a\r\nb\r\n\r\n7\r\n"},
+        {"wt", "a\r\nb\r\n\r\n7\r\n"},
+        {"wb", "a\nb\n\n7\n"},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir.file("out.txt");
+        DosFilePtr file = dosOpen(path.c_str(), c.mode);
+        ASSERT_TRUE(file) << c.mode;
+        EXPECT_EQ(dosWrite("a\nb\n\n", 1, 5, *file), 5u);
+        EXPECT_EQ(dosPrintf(*file, "%d\n", 7), 2);
+        EXPECT_EQ(dosClose(file), 0);
+        EXPECT_EQ(dir.read("out.txt"), c.expected) << c.mode;
+    }
+}
+
+TEST(DosStreams, OpenRefusesDirectoriesAndMissingFiles) {
+    TempDir dir;
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    EXPECT_FALSE(dosOpen(dir.file("sub").c_str(), "rb"));
+    EXPECT_FALSE(dosOpen(dir.file("sub").c_str(), "wb"));
+    EXPECT_FALSE(dosOpen(dir.file("missing").c_str(), "rb"));
+}
+
+TEST(DosStreams, NewBufferKeepsWhatTheOldOneHeld) {
+    TempDir dir;
+    DosFilePtr file = dosOpen(dir.file("out.bin").c_str(), "wb");
+    ASSERT_TRUE(file);
+    dosSetBuffer(*file, 4096);
+    EXPECT_EQ(dosWrite("first ", 1, 6, *file), 6u);
+    dosSetBuffer(*file, 8192);  // while "first " still waits in the old buffer
+    EXPECT_EQ(dosWrite("second", 1, 6, *file), 6u);
+    EXPECT_EQ(dosClose(file), 0);
+    EXPECT_EQ(dir.read("out.bin"), "first second");
+}
+
+}  // namespace
