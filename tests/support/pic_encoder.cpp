@@ -344,7 +344,11 @@ PixelWord expectedPixel(const PicPicture& picture, uint32_t code) {
             uint8_t index = static_cast<uint8_t>(code & (readerOf(picture) == PicReader::p4 ? 0x0F : 0xFF));
             std::vector<uint8_t> palette = memoryPalette(picture);
             std::size_t at = std::size_t{index} * 3;
-            if (at + 2 >= palette.size()) return makePixel(0, 0, 0, index);
+            if (at + 2 >= palette.size()) {
+                // A picture that carries no palette reads as a fixed grey ramp.
+                uint8_t grey = readerOf(picture) == PicReader::p4 ? static_cast<uint8_t>(index * 17) : index;
+                return makePixel(grey, grey, grey, index);
+            }
             return makePixel(palette[at], palette[at + 1], palette[at + 2], index);
         }
         case PicReader::p12:

@@ -121,7 +121,8 @@ uint32_t pairCode(uint8_t left, uint8_t right);
 // carries none or cannot be read (paletteBits above 8).
 std::vector<uint8_t> memoryPalette(const PicPicture& picture);
 // The pixel word the colour reader makes of a code. Index pictures without a
-// palette give black with the index in byte 3.
+// palette read as a fixed grey ramp (index * 17 at 4 bits, the index at 8 bits)
+// with the index in byte 3.
 PixelWord expectedPixel(const PicPicture& picture, uint32_t code);
 // Every output line the decoder hands on, top first: one per line, two per line of
 // type word 0x0021 (split into palette pixels). With a first length n other than 1
