@@ -356,7 +356,8 @@ TEST(PicEncoderColours, LooksUpPaletteIndices) {
     } cases[] = {
         {"x68000 entry with intensity", x68k, 3, makePixel(252, 4, 252, 3)},
         {"generic 3-bit entry", generic, 5, makePixel(224, 32, 0, 5)},
-        {"no palette in the file", ofType(2, 4), 9, makePixel(0, 0, 0, 9)},
+        {"no palette in the file: grey ramp", ofType(2, 4), 9, makePixel(153, 153, 153, 9)},
+        {"no palette at 8 bits: grey ramp", ofType(3, 8), 200, makePixel(200, 200, 200, 200)},
         {"two indices in one code", ofType(0x0021, 16), pairCode(1, 2), 0x0201},
     };
     for (const auto& c : cases) {
