@@ -1,0 +1,530 @@
+// The conversion benchmark: it draws its pictures with the test encoder into a
+// scratch directory, runs the built tovix binary on each of them for each output
+// format as a user would (a fresh process, stdout to /dev/null), and sets the wall
+// time against the I/O floor: reading the same PIC file and writing as many bytes
+// as the conversion wrote, with plain buffered stdio, on the same file system.
+//
+//   tovix_bench [--runs N] [--quick] [--csv FILE] [--dir DIR] [--keep] [--only TEXT] [TOVIX]
+//
+// Each figure is the median of N runs (5 by default) after one run that is not
+// timed; the peak resident memory is the largest of the child's ru_maxrss. The
+// pictures are drawn in a child process, so the benchmark itself stays small when
+// it forks a conversion: a forked child starts with its parent's resident pages
+// counted towards its peak.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/bench_pictures.h"
+#include "support/pic_encoder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct BenchOptions {
+    std::string binary;      // the tovix to measure
+    int runs = 5;            // timed runs per figure
+    bool quick = false;      // pictures up to 1024x1024, formats Q0, BMP and TIFF
+    std::string csvPath;     // also write the table here when not empty
+    std::string directory;   // scratch directory; a fresh one under TMPDIR when empty
+    bool keep = false;       // leave the pictures behind
+    std::string only;        // measure only pictures whose kind or file name holds this
+};
+
+// What a row of the format table adds to the plain conversion.
+enum class Variant { plain, widen, dither };
+
+struct FormatCase {
+    const char* label;
+    std::vector<std::string> args;
+    Variant variant;
+    bool floorTarget;        // Q0, BMP and TIFF are held to the floor ratio
+    bool inQuick;
+};
+
+const FormatCase kFormats[] = {
+    {"Q0", {".q0"}, Variant::plain, true, true},
+    {"BMP", {".bmp"}, Variant::plain, true, true},
+    {"TIFF", {".tif"}, Variant::plain, true, true},
+    {"PMT", {".pmt"}, Variant::plain, false, false},
+    {"DJP", {".djp"}, Variant::plain, false, false},
+    {"BMP -x", {".bmp", "-x"}, Variant::widen, false, false},
+    {"BMP -m4", {".bmp", "-m4"}, Variant::dither, false, false},
+};
+
+// The widening the program applies to a picture of 13:9 pixels with -x (3 by default):
+// the width grows by 4/3, rounded up.
+constexpr int kWidenDivisor = 3;
+
+int widenedWidth(int width) {
+    int grown = width * (kWidenDivisor + 1);
+    if (grown % kWidenDivisor != 0) grown += kWidenDivisor;
+    return grown / kWidenDivisor;
+}
+
+const BenchPictureSpec kPictures[] = {
+    {BenchKind::cartoon, 512, 512, "CART512.PIC"},
+    {BenchKind::photo, 512, 512, "PHOT512.PIC"},
+    {BenchKind::x68k, 512, 512, "X68K512.PIC"},
+    {BenchKind::palette4, 640, 400, "PAL4.PIC"},
+    {BenchKind::cartoon, 1024, 1024, "CART1K.PIC"},
+    {BenchKind::photo, 1024, 1024, "PHOT1K.PIC"},
+    {BenchKind::cartoon, 2048, 2048, "CART2K.PIC"},
+    {BenchKind::photo, 2048, 2048, "PHOT2K.PIC"},
+    {BenchKind::cartoon, 4096, 4096, "CART4K.PIC"},
+    {BenchKind::photo, 4096, 4096, "PHOT4K.PIC"},
+};
+
+bool widens(const BenchPictureSpec& spec) { return spec.kind != BenchKind::palette4; }
+
+// What the drawing child reports back through its pipe.
+struct PictureFacts {
+    uint64_t fileBytes = 0;
+    int64_t changePoints = 0;
+    int64_t chainSteps = 0;
+    int64_t cacheHits = 0;
+    int64_t cacheMisses = 0;
+    double drawMs = 0;
+    int ok = 0;
+};
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return false;
+    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
+    return std::fclose(out) == 0 && written == bytes.size();
+}
+
+// Draws, encodes and writes one picture in a child process and gives its facts.
+PictureFacts makePicture(const BenchPictureSpec& spec, const std::string& path) {
+    PictureFacts facts;
+    int channel[2];
+    if (::pipe(channel) != 0) return facts;
+    pid_t pid = ::fork();
+    if (pid < 0) return facts;
+    if (pid == 0) {
+        ::close(channel[0]);
+        auto start = Clock::now();
+        PicEncoding encoding = encodePic(drawBenchPicture(spec));
+        PictureFacts made;
+        made.fileBytes = encoding.bytes.size();
+        made.changePoints = encoding.stats.changePoints;
+        made.chainSteps = encoding.stats.chainSteps;
+        made.cacheHits = encoding.stats.cacheHits;
+        made.cacheMisses = encoding.stats.cacheMisses;
+        made.ok = writeWholeFile(path, encoding.bytes) ? 1 : 0;
+        made.drawMs = millisecondsSince(start);
+        ssize_t sent = ::write(channel[1], &made, sizeof made);
+        _exit(sent == static_cast<ssize_t>(sizeof made) ? 0 : 1);
+    }
+    ::close(channel[1]);
+    ssize_t got = ::read(channel[0], &facts, sizeof facts);
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (got != static_cast<ssize_t>(sizeof facts) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) facts.ok = 0;
+    return facts;
+}
+
+struct ChildRun {
+    int status = -1;         // exit status, or 128 + signal
+    double ms = 0;
+    long peakRssKiB = 0;
+};
+
+// Runs the program in the directory as a user would, stdin and stdout on /dev/null.
+ChildRun runProgram(const std::string& binary, const std::vector<std::string>& args, const std::string& directory) {
+    std::vector<char*> argv;
+    std::string program = binary;
+    argv.push_back(program.data());
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ChildRun run;
+    auto start = Clock::now();
+    pid_t pid = ::fork();
+    if (pid < 0) return run;
+    if (pid == 0) {
+        int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::chdir(directory.c_str()) != 0) _exit(127);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.ms = millisecondsSince(start);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.peakRssKiB = usage.ru_maxrss;
+    return run;
+}
+
+// The I/O floor: read the whole input and write the given number of bytes to a new
+// file beside it, through stdio streams with the program's 24 KiB buffer, then close.
+// The file is removed afterwards, outside the timed part.
+double ioFloorMs(const std::string& input, uint64_t outBytes, const std::string& scratch) {
+    constexpr std::size_t kBlock = 24576;
+    static char block[kBlock];
+    auto start = Clock::now();
+    std::FILE* in = std::fopen(input.c_str(), "rb");
+    if (in == nullptr) return -1;
+    std::setvbuf(in, nullptr, _IOFBF, kBlock);
+    unsigned sum = 0;
+    for (std::size_t got; (got = std::fread(block, 1, kBlock, in)) > 0;) sum += static_cast<unsigned char>(block[0]);
+    std::fclose(in);
+    std::FILE* out = std::fopen(scratch.c_str(), "wb");
+    if (out == nullptr) return -1;
+    std::setvbuf(out, nullptr, _IOFBF, kBlock);
+    block[0] = static_cast<char>(sum);
+    bool good = true;
+    for (uint64_t left = outBytes; left > 0 && good;) {
+        std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(left, kBlock));
+        good = std::fwrite(block, 1, piece, out) == piece;
+        left -= piece;
+    }
+    good = std::fclose(out) == 0 && good;
+    double ms = millisecondsSince(start);
+    ::unlink(scratch.c_str());
+    return good ? ms : -1;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
+}
+
+std::set<std::string> namesIn(const std::string& directory) {
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(directory, ignored)) names.insert(entry.path().filename());
+    return names;
+}
+
+// Sums and removes every file that is not in the list of those kept.
+uint64_t takeOutputs(const std::string& directory, const std::set<std::string>& kept) {
+    uint64_t bytes = 0;
+    std::error_code ignored;
+    for (const std::string& name : namesIn(directory)) {
+        if (kept.count(name) != 0) continue;
+        fs::path path = fs::path(directory) / name;
+        if (fs::is_regular_file(path, ignored)) bytes += fs::file_size(path, ignored);
+        fs::remove_all(path, ignored);
+    }
+    return bytes;
+}
+
+struct Row {
+    const BenchPictureSpec* picture = nullptr;
+    const FormatCase* format = nullptr;
+    uint64_t picBytes = 0;
+    uint64_t outBytes = 0;
+    uint64_t outPixels = 0;
+    int status = 0;
+    double ms = 0;
+    double floorMs = 0;
+    long peakRssKiB = 0;
+    double vsBmp = -1;       // time per output pixel against plain BMP, minus one; -1 when not measured
+    std::string verdict;
+};
+
+constexpr double kMiB = 1024.0 * 1024.0;
+
+double rssLimitMiB(const BenchPictureSpec& spec) {
+    return static_cast<double>(spec.width) * spec.height / 2 / kMiB + 4;
+}
+
+// Checks a measured row against the targets that apply to it.
+std::string verdictOf(const Row& row) {
+    if (row.status != 0) return "failed (status " + std::to_string(row.status) + ")";
+    std::string misses;
+    if (row.peakRssKiB / 1024.0 > rssLimitMiB(*row.picture)) misses += " RSS";
+    bool large = static_cast<long>(row.picture->width) * row.picture->height >= 1024L * 1024;
+    double ratio = row.floorMs > 0 ? row.ms / row.floorMs : 0;
+    if (row.format->floorTarget && large) {
+        if (row.picture->kind == BenchKind::cartoon && ratio > 2.0) misses += " ratio>2";
+        if (row.picture->kind == BenchKind::photo && ratio > 3.0) misses += " ratio>3";
+    }
+    if (row.vsBmp > 0.30) misses += " +30%";
+    return misses.empty() ? "ok" : "MISS" + misses;
+}
+
+void printHeader() {
+    std::printf("%-9s %-9s %-8s %8s %8s %9s %8s %8s %8s %7s %9s %7s %7s  %s\n", "picture", "size", "format", "PIC MB",
+                "out MB", "ms", "MP/s", "MB/s in", "RSS MiB", "limit", "floor ms", "ratio", "vs BMP", "target");
+}
+
+void printRow(const Row& row) {
+    char size[24];
+    std::snprintf(size, sizeof size, "%dx%d", row.picture->width, row.picture->height);
+    const char* kind = kindName(row.picture->kind);
+    if (row.status != 0) {
+        std::printf("%-9s %-9s %-8s %8.2f %8s %9s %8s %8s %8s %7.2f %9s %7s %7s  %s\n", kind, size, row.format->label,
+                    row.picBytes / 1e6, "-", "-", "-", "-", "-", rssLimitMiB(*row.picture), "-", "-", "-",
+                    row.verdict.c_str());
+        return;
+    }
+    double seconds = row.ms / 1000.0;
+    double megapixels = static_cast<double>(row.picture->width) * row.picture->height / 1e6;
+    char vs[16] = "-";
+    if (row.vsBmp > -1) std::snprintf(vs, sizeof vs, "%+.0f%%", row.vsBmp * 100);
+    std::printf("%-9s %-9s %-8s %8.2f %8.2f %9.1f %8.1f %8.1f %8.2f %7.2f %9.1f %7.2f %7s  %s\n", kind, size,
+                row.format->label, row.picBytes / 1e6, row.outBytes / 1e6, row.ms, megapixels / seconds,
+                row.picBytes / 1e6 / seconds, row.peakRssKiB / 1024.0, rssLimitMiB(*row.picture), row.floorMs,
+                row.floorMs > 0 ? row.ms / row.floorMs : 0.0, vs, row.verdict.c_str());
+    std::fflush(stdout);
+}
+
+void printCsvHeader(std::FILE* csv) {
+    std::fprintf(csv,
+                 "picture,width,height,format,pic_bytes,out_bytes,ms,mp_per_s,mb_per_s_in,peak_rss_mib,"
+                 "rss_limit_mib,floor_ms,ratio,vs_bmp,target\n");
+}
+
+void printCsvRow(std::FILE* csv, const Row& row) {
+    double seconds = row.ms / 1000.0;
+    bool ran = row.status == 0 && seconds > 0;
+    double megapixels = static_cast<double>(row.picture->width) * row.picture->height / 1e6;
+    std::fprintf(csv, "%s,%d,%d,%s,%llu,%llu,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,%.3f,", kindName(row.picture->kind),
+                 row.picture->width, row.picture->height, row.format->label,
+                 static_cast<unsigned long long>(row.picBytes), static_cast<unsigned long long>(row.outBytes),
+                 row.ms, ran ? megapixels / seconds : 0.0, ran ? row.picBytes / 1e6 / seconds : 0.0,
+                 row.peakRssKiB / 1024.0, rssLimitMiB(*row.picture), row.floorMs,
+                 row.floorMs > 0 ? row.ms / row.floorMs : 0.0);
+    if (row.vsBmp > -1) std::fprintf(csv, "%.4f", row.vsBmp);
+    std::fprintf(csv, ",%s\n", row.verdict.c_str());
+}
+
+// Measures one picture in one format: one run that is not timed (it also finds the
+// output size and whether the conversion works at all), then N runs of the program
+// each followed by one run of the floor.
+Row measure(const BenchOptions& options, const BenchPictureSpec& picture, const FormatCase& format,
+            const std::string& directory, const std::set<std::string>& kept, uint64_t picBytes) {
+    Row row;
+    row.picture = &picture;
+    row.format = &format;
+    row.picBytes = picBytes;
+    std::vector<std::string> args = format.args;
+    args.push_back(picture.fileName);
+    ChildRun first = runProgram(options.binary, args, directory);
+    row.outBytes = takeOutputs(directory, kept);
+    row.status = first.status;
+    if (first.status == 0 && row.outBytes == 0) row.status = -1;
+    int outWidth = format.variant == Variant::widen ? widenedWidth(picture.width) : picture.width;
+    row.outPixels = static_cast<uint64_t>(outWidth) * picture.height;
+    if (row.status == 0) {
+        std::vector<double> times, floors;
+        std::string input = directory + "/" + picture.fileName;
+        std::string floorFile = directory + "/FLOOR.TMP";
+        row.peakRssKiB = first.peakRssKiB;
+        for (int i = 0; i < options.runs; ++i) {
+            ChildRun run = runProgram(options.binary, args, directory);
+            takeOutputs(directory, kept);
+            if (run.status != 0) {
+                row.status = run.status;
+                break;
+            }
+            times.push_back(run.ms);
+            row.peakRssKiB = std::max(row.peakRssKiB, run.peakRssKiB);
+            floors.push_back(ioFloorMs(input, row.outBytes, floorFile));
+        }
+        row.ms = median(times);
+        row.floorMs = median(floors);
+    }
+    return row;
+}
+
+[[noreturn]] void usage(int status) {
+    std::fprintf(status == 0 ? stdout : stderr,
+                 "usage: tovix_bench [--runs N] [--quick] [--csv FILE] [--dir DIR] [--keep] [--only TEXT] [TOVIX]\n"
+                 "  --runs N     timed runs per figure, the median is shown (default 5)\n"
+                 "  --quick      pictures up to 1024x1024, formats Q0, BMP and TIFF only\n"
+                 "  --csv FILE   also write the table as CSV\n"
+                 "  --dir DIR    scratch directory on the file system to measure (default: a new one in TMPDIR)\n"
+                 "  --keep       leave the pictures in the scratch directory\n"
+                 "  --only TEXT  only pictures whose kind or file name contains TEXT\n"
+                 "  TOVIX        the program to measure (default: the tovix beside this binary)\n");
+    std::exit(status);
+}
+
+BenchOptions parseOptions(int argc, char** argv) {
+    BenchOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= argc) usage(2);
+            return argv[++i];
+        };
+        if (arg == "--runs") {
+            options.runs = std::atoi(value().c_str());
+            if (options.runs < 1) usage(2);
+        } else if (arg == "--quick") {
+            options.quick = true;
+        } else if (arg == "--csv") {
+            options.csvPath = value();
+        } else if (arg == "--dir") {
+            options.directory = value();
+        } else if (arg == "--keep") {
+            options.keep = true;
+        } else if (arg == "--only") {
+            options.only = value();
+        } else if (arg == "--help" || arg == "-h") {
+            usage(0);
+        } else if (!arg.empty() && arg[0] == '-') {
+            usage(2);
+        } else {
+            options.binary = arg;
+        }
+    }
+    if (options.binary.empty()) {
+        std::error_code ignored;
+        options.binary = (fs::read_symlink("/proc/self/exe", ignored).parent_path() / "tovix").string();
+    }
+    return options;
+}
+
+bool selected(const BenchOptions& options, const BenchPictureSpec& picture) {
+    if (options.quick && static_cast<long>(picture.width) * picture.height > 1024L * 1024) return false;
+    if (options.only.empty()) return true;
+    return std::string(kindName(picture.kind)).find(options.only) != std::string::npos ||
+           picture.fileName.find(options.only) != std::string::npos;
+}
+
+// Fills in, for the widening and dither rows, the time per output pixel against that
+// of the plain BMP row of the same picture.
+void compareWithBmp(std::vector<Row>& rows) {
+    const Row* bmp = nullptr;
+    for (Row& row : rows) {
+        if (row.format->variant == Variant::plain && std::string(row.format->label) == "BMP") bmp = &row;
+        if (row.format->variant == Variant::plain || bmp == nullptr || bmp->status != 0 || row.status != 0) continue;
+        double perPixel = row.ms / static_cast<double>(row.outPixels);
+        double bmpPerPixel = bmp->ms / static_cast<double>(bmp->outPixels);
+        row.vsBmp = perPixel / bmpPerPixel - 1;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchOptions options = parseOptions(argc, argv);
+    if (::access(options.binary.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "tovix_bench: no program to measure at %s\n", options.binary.c_str());
+        return 2;
+    }
+#ifndef __OPTIMIZE__
+    std::fprintf(stderr, "tovix_bench: built without optimisation; build with -DCMAKE_BUILD_TYPE=Release to measure\n");
+#endif
+
+    bool ownDirectory = options.directory.empty();
+    std::string directory = options.directory;
+    if (ownDirectory) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/tovix-bench-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            std::fprintf(stderr, "tovix_bench: cannot make a scratch directory\n");
+            return 2;
+        }
+        directory = pattern;
+    } else {
+        std::error_code ignored;
+        fs::create_directories(directory, ignored);
+    }
+    directory = fs::absolute(directory).string();
+
+    std::FILE* csv = nullptr;
+    if (!options.csvPath.empty()) {
+        csv = std::fopen(options.csvPath.c_str(), "w");
+        if (csv == nullptr) {
+            std::fprintf(stderr, "tovix_bench: cannot write %s\n", options.csvPath.c_str());
+            return 2;
+        }
+        printCsvHeader(csv);
+    }
+
+    std::printf("tovix_bench: %s, median of %d runs, scratch %s\n", options.binary.c_str(), options.runs,
+                directory.c_str());
+    // The cost of a run that converts nothing: a picture name that matches no file.
+    std::vector<double> idle;
+    long idleRss = 0;
+    for (int i = 0; i < options.runs; ++i) {
+        ChildRun run = runProgram(options.binary, {"NOSUCH.PIC"}, directory);
+        idle.push_back(run.ms);
+        idleRss = std::max(idleRss, run.peakRssKiB);
+    }
+    std::printf("start-up (no picture): %.2f ms, peak RSS %.2f MiB\n\n", median(idle), idleRss / 1024.0);
+
+    bool allMet = true;
+    bool headerShown = false;
+    for (const BenchPictureSpec& picture : kPictures) {
+        if (!selected(options, picture)) continue;
+        std::string path = directory + "/" + picture.fileName;
+        PictureFacts facts = makePicture(picture, path);
+        if (facts.ok == 0) {
+            std::fprintf(stderr, "tovix_bench: cannot make %s\n", path.c_str());
+            return 2;
+        }
+        double pixels = static_cast<double>(picture.width) * picture.height;
+        int64_t colours = facts.cacheHits + facts.cacheMisses;
+        std::printf("%s %dx%d (%s, %llu bytes): %.3f change points per pixel, %.3f chain steps per pixel, "
+                    "cache hits %.0f%%; drawn in %.1f s\n",
+                    kindName(picture.kind), picture.width, picture.height, picture.fileName.c_str(),
+                    static_cast<unsigned long long>(facts.fileBytes), facts.changePoints / pixels,
+                    facts.chainSteps / pixels, colours > 0 ? 100.0 * facts.cacheHits / colours : 0.0,
+                    facts.drawMs / 1000);
+        if (!headerShown) {
+            printHeader();
+            headerShown = true;
+        }
+        std::fflush(stdout);
+        std::set<std::string> kept = namesIn(directory);
+        std::vector<Row> rows;
+        for (const FormatCase& format : kFormats) {
+            if (options.quick && !format.inQuick) continue;
+            if (format.variant == Variant::widen && !widens(picture)) continue;
+            rows.push_back(measure(options, picture, format, directory, kept, facts.fileBytes));
+        }
+        compareWithBmp(rows);
+        for (Row& row : rows) {
+            row.verdict = verdictOf(row);
+            if (row.verdict != "ok") allMet = false;
+            printRow(row);
+            if (csv != nullptr) printCsvRow(csv, row);
+        }
+        if (!options.keep) ::unlink(path.c_str());
+    }
+
+    if (csv != nullptr && std::fclose(csv) != 0) {
+        std::fprintf(stderr, "tovix_bench: cannot write %s\n", options.csvPath.c_str());
+        return 2;
+    }
+    if (ownDirectory && !options.keep) {
+        std::error_code ignored;
+        fs::remove_all(directory, ignored);
+    }
+    std::printf("\n%s\n", allMet ? "every target met" : "some targets missed (see the target column)");
+    return allMet ? 0 : 1;
+}
