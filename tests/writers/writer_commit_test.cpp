@@ -120,6 +120,22 @@ TEST(WriterOutputFile, StreamCarriesTheDateTheDriverSets) {
     }
 }
 
+TEST(WriterOutputFile, NegativeSizeIsRefusedBeforeAnythingIsMade) {
+    struct Size {
+        int16_t width, height;
+    };
+    const Size sizes[] = {{-1, 4}, {8, -1}, {-32768, -32768}};
+    for (const FormatCase& c : kFormats) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
+            TempDir dir;
+            std::string path = dir.file(c.target);
+            EXPECT_EQ(c.format->open(rgbArgs(path, size.width, size.height)), nullptr);
+            EXPECT_TRUE(dir.list().empty());
+        }
+    }
+}
+
 // The allocation the filter refuses in the next test.
 uint16_t refusedCount = 0;
 uint16_t refusedSize = 0;
