@@ -18,8 +18,7 @@ namespace {
 
 using namespace writertest;
 
-// Writes a picture of test lines under the name and gives nothing but what the
-// open gave.
+// Writes a picture of test lines under the name; false when the open gave nothing.
 bool writeRaw(const TempDir& dir, const std::string& name, WriterOpenArgs args) {
     std::string path = dir.file(name);
     args.outputName = path.c_str();
