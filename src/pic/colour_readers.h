@@ -18,6 +18,13 @@ PixelWord cacheUse(PicImage& picture, uint16_t slot);
 // and allocates splitLine. An unusable depth ends the program with status 1.
 void chooseReader(PicImage& picture);
 
+// A palette pixel: red, green and blue of the palette entry and the index in the top
+// byte. A picture that carries no palette (machines 1 to 14 at 8 bits or less) gets
+// a grey ramp instead: at 4 bits each component is the index times 17, at 8 bits the
+// index itself. A palette always has 2^depth entries, so a 4-bit index read from a
+// 4-bit picture and an 8-bit index from an 8-bit one always fit it.
+PixelWord palettePixel(const PicImage& picture, uint8_t index, int bits);
+
 PixelWord readP4(PicImage& picture);
 PixelWord readP8(PicImage& picture);
 PixelWord readP12(PicImage& picture);
