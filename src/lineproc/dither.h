@@ -2,13 +2,14 @@
 // colour bytes of each pixel word and write the colour number into its index byte.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "pic/pic_image.h"
 
 // The five 8x8 threshold patterns (values 0 to 63), row by row: pattern 0 is the 8x8
 // Bayer matrix, patterns 1 to 4 repeat a 4x4 block.
-extern const uint8_t ditherPatterns[5][64];
+extern const std::array<uint8_t, 64> ditherPatterns[5];
 
 // The fixed 16-entry palettes of the 8- and 16-colour reductions (3 bytes an entry).
 extern const uint8_t palette8[16 * 3];

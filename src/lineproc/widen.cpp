@@ -1,5 +1,112 @@
-// PLACEHOLDER: replaced by the widening unit.
+// X68K aspect widening: the choice between widening, line repeat and neither, made
+// once per picture from its pixel aspect, and the widening of one decoded line.
+//
+// A widened line of W pixels with factor N holds, after every N input pixels, one
+// pixel that averages its two neighbours, and it ends by repeating the last input
+// pixel:
+//
+//   N = 3:  in   a b c   d e f   g
+//           out  a b c ~ d e f ~ g g      (~ = average of its neighbours)
 #include "lineproc/widen.h"
-void setupWidening(PicImage& picture, int16_t) { picture.widen = 0; }
-PixelWord* widenLine(PicImage& picture, const PixelWord*) { return picture.widenBuf.get(); }
-PixelWord averagePixel(PixelWord a, PixelWord) { return a; }
+
+#include <cstdint>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "platform/console.h"
+
+namespace {
+
+// The ratio bands of aspectX * 100 / aspectY, bounds included.
+constexpr int32_t kWideLow = 125, kWideHigh = 150;        // X68K-like: widen by (N+1)/N
+constexpr int32_t kDoubleLow = 180, kDoubleHigh = 230;    // about 2:1: double the width
+constexpr int32_t kTallLow = 40, kTallHigh = 60;          // about 1:2: repeat every line
+
+// The widened buffer is counted as the DOS program counted it: 4 bytes a pixel word.
+constexpr uint16_t kPixelWordDosSize = 4;
+
+// The mode for the picture's aspect: N > 0 widening by (N+1)/N, -1 line repeat, 0
+// neither.
+int16_t chooseMode(const PicImage& picture, int16_t divisor) {
+    if (picture.aspectY == 0) return 0;
+    int32_t ratio = static_cast<int32_t>(picture.aspectX) * 100 / picture.aspectY;
+    if (ratio >= kWideLow && ratio <= kWideHigh) return divisor;
+    if (ratio >= kDoubleLow && ratio <= kDoubleHigh) return 1;
+    if (ratio >= kTallLow && ratio <= kTallHigh) return -1;
+    return 0;
+}
+
+// The widened width: W * (N + 1) / N, rounded up when N > 1. The product is formed
+// in 32 bits: wherever it fits in 16 bits this is the 16-bit result, and a wide
+// picture whose product would wrap gets its true width instead of a short buffer
+// that the line would overrun.
+int32_t widenedWidth(int32_t width, int32_t divisor) {
+    int32_t product = width * (divisor + 1);
+    if (divisor > 1 && product % divisor != 0) product += divisor;
+    return product / divisor;
+}
+
+}  // namespace
+
+void setupWidening(PicImage& picture, int16_t divisor) {
+    picture.widen = 0;
+    if (divisor <= 0) return;
+    int16_t mode = chooseMode(picture, divisor);
+    if (mode <= 0) {
+        picture.widen = mode;
+        return;
+    }
+    // A line without pixels has nothing to widen.
+    if (picture.width < 1) return;
+
+    int32_t outWidth = widenedWidth(picture.width, mode);
+    // The buffer is N + 1 words longer than the widened line; those spare words are
+    // never written.
+    int32_t count = outWidth + mode + 1;
+    // When the buffer cannot be had the picture is converted unwidened, as if no
+    // widening had been asked for: the message says why, and widen, outWidth and the
+    // output aspect keep their values. A count beyond 16 bits is refused with the
+    // same message, as the 64 KB rule would refuse it.
+    if (count > UINT16_MAX) {
+        say(msg::noMemory, static_cast<int>(count), static_cast<int>(kPixelWordDosSize));
+        return;
+    }
+    std::unique_ptr<PixelWord[]> buffer = callocOrWarn<PixelWord>(static_cast<uint16_t>(count), kPixelWordDosSize);
+    if (!buffer) return;
+
+    picture.widenBuf = std::move(buffer);
+    picture.widen = mode;
+    picture.outWidth = static_cast<int16_t>(outWidth);
+    picture.outAspectX = 1;
+    picture.outAspectY = 1;
+}
+
+PixelWord* widenLine(PicImage& picture, const PixelWord* line) {
+    PixelWord* out = picture.widenBuf.get();
+    const int width = picture.width;
+    const int divisor = picture.widen;
+    if (width < 1 || divisor < 1) return out;
+
+    // The run counter starts afresh on every line, so the inserted pixels stand in
+    // the same columns on every line, and none follows the last input pixel.
+    int k = 0;
+    int run = 0;
+    for (int j = 0; j + 1 < width; ++j) {
+        out[k++] = line[j];
+        if (++run == divisor) {
+            out[k++] = averagePixel(line[j], line[j + 1]);
+            run = 0;
+        }
+    }
+    out[k] = line[width - 1];
+    // The loop leaves the last position of the widened line free; it repeats the last
+    // input pixel, so the right edge keeps its colour instead of a black column.
+    out[picture.outWidth - 1] = line[width - 1];
+    return out;
+}
+
+PixelWord averagePixel(PixelWord a, PixelWord b) {
+    // Each sum is formed in int, so 255 + 255 does not wrap before it is halved.
+    return makePixel(static_cast<uint8_t>((redOf(a) + redOf(b)) / 2), static_cast<uint8_t>((greenOf(a) + greenOf(b)) / 2),
+                     static_cast<uint8_t>((blueOf(a) + blueOf(b)) / 2), indexOf(a));
+}

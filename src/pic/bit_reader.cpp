@@ -1,7 +1,55 @@
-// PLACEHOLDER: replaced by the bit reader unit.
+// The input buffer of a PIC file and the parts of the bit reader that are not inline:
+// the refill with its end-of-file rule, the run-length code and the overrun flag
+// that the whole run of the program shares.
 #include "pic/bit_reader.h"
-void fillBuffer(PicImage&) {}
-void refillOrOverrun(PicImage&) {}
-uint32_t getLength(PicImage&) { return 1; }
-bool overrunHappened() { return false; }
-void resetOverrun() {}
+
+#include <cstring>
+
+#include "driver/messages.h"
+#include "platform/console.h"
+
+namespace {
+
+// Set at the first read past the end of any file; it stays set for the rest of the
+// run, so that a second overrun, in the same file or a later one, ends the program.
+bool overrunFlag = false;
+
+}  // namespace
+
+void fillBuffer(PicImage& picture) {
+    std::size_t wanted = picture.bufSize > 0 ? static_cast<std::size_t>(picture.bufSize) : 0;
+    std::size_t got = 0;
+    if (picture.file && picture.buffer && wanted > 0) got = dosRead(picture.buffer.get(), 1, wanted, *picture.file);
+    picture.bufCount = static_cast<uint16_t>(got);
+    if (picture.file && dosError(*picture.file)) say("%s", msg::readError);
+    picture.bufPos = 0;
+}
+
+// The one place where the end of the file is handled. The buffer is refilled; when
+// the file has nothing more, there are two outcomes. The first overrun of the run
+// prints its message and hands out four zero bytes (32 zero bits), which is enough
+// for most damaged pictures to run to their last line. Any later overrun prints the
+// same message and ends the program with status 1, so a reader that keeps asking for
+// bytes past the end can never loop for ever.
+void refillOrOverrun(PicImage& picture) {
+    fillBuffer(picture);
+    if (picture.bufCount != 0) return;
+    say("%s", msg::readPastEnd);
+    std::memset(picture.buffer.get(), 0, 4);
+    picture.bufCount = 4;
+    if (overrunFlag) exitProgram(1);
+    overrunFlag = true;
+}
+
+uint32_t getLength(PicImage& picture) {
+    int b = 1;
+    while (getBit(picture) == 1) ++b;
+    uint32_t value = getBits(picture, b);
+    // 2^b - 1 in 32 bits: from b = 32 on, 2^b is 0 modulo 2^32.
+    uint32_t base = b >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << b) - 1;
+    return value + base;
+}
+
+bool overrunHappened() { return overrunFlag; }
+
+void resetOverrun() { overrunFlag = false; }

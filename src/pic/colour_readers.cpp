@@ -1,15 +1,187 @@
-// PLACEHOLDER: replaced by the colour reader unit.
+// The colour readers, one per colour coding, the 128-slot colour cache that the
+// direct-colour codings share, and the choice of the reader for a picture.
 #include "pic/colour_readers.h"
-void initColourCache(PicImage&) {}
-void cacheInsert(PicImage&, PixelWord) {}
-PixelWord cacheUse(PicImage&, uint16_t) { return 0; }
-void chooseReader(PicImage&) {}
-PixelWord readP4(PicImage&) { return 0; }
-PixelWord readP8(PicImage&) { return 0; }
-PixelWord readP12(PicImage&) { return 0; }
-PixelWord readP15(PicImage&) { return 0; }
-PixelWord readP16(PicImage&) { return 0; }
-PixelWord readP24(PicImage&) { return 0; }
-PixelWord readPmac(PicImage&) { return 0; }
-PixelWord readP16m1(PicImage&) { return 0; }
-PixelWord readP8va(PicImage&) { return 0; }
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "pic/bit_reader.h"
+#include "pic/trace.h"
+#include "platform/console.h"
+
+namespace {
+
+constexpr int kCacheSlots = 128;
+
+uint8_t component5(uint32_t value) { return static_cast<uint8_t>(value << 3); }
+
+// What every cached reader shares: a 1 bit names a cache slot, a 0 bit is followed by
+// a new colour in the reader's own coding, which then goes into the cache.
+PixelWord readCached(PicImage& picture, PixelWord (*readFields)(PicImage&), const char* trace) {
+    if (getBit(picture) == 1) {
+        uint16_t slot = static_cast<uint16_t>(getBits(picture, 7));
+        PixelWord colour = cacheUse(picture, slot);
+        if (traceLevel == 2) say(msg::cacheHitTrace, static_cast<unsigned long>(colour));
+        return colour;
+    }
+    PixelWord colour = readFields(picture);
+    cacheInsert(picture, colour);
+    if (traceLevel == 2) say(trace, static_cast<unsigned long>(colour));
+    return colour;
+}
+
+// The codings of a new colour. The components come green, red, blue in the file
+// (Macintosh pictures excepted) and go red, green, blue into the pixel word.
+
+PixelWord fieldsP12(PicImage& picture) {
+    uint32_t green = getBits(picture, 4);
+    uint32_t red = getBits(picture, 4);
+    uint32_t blue = getBits(picture, 4);
+    return makePixel(static_cast<uint8_t>(red * 17), static_cast<uint8_t>(green * 17), static_cast<uint8_t>(blue * 17));
+}
+
+PixelWord fieldsP15(PicImage& picture) {
+    uint32_t green = getBits(picture, 5);
+    uint32_t red = getBits(picture, 5);
+    uint32_t blue = getBits(picture, 5);
+    return makePixel(component5(red), component5(green), component5(blue));
+}
+
+PixelWord fieldsP16(PicImage& picture) {
+    uint32_t green = getBits(picture, 5);
+    uint32_t red = getBits(picture, 5);
+    uint32_t blue = getBits(picture, 5);
+    uint8_t intensity = getBit(picture) == 1 ? 4 : 0;
+    return makePixel(component5(red) | intensity, component5(green) | intensity, component5(blue) | intensity);
+}
+
+PixelWord fieldsP24(PicImage& picture) {
+    uint32_t green = getBits(picture, 8);
+    uint32_t red = getBits(picture, 8);
+    uint32_t blue = getBits(picture, 8);
+    return makePixel(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
+}
+
+// Macintosh: red, green, blue; at 16 bits a leading bit that carries nothing.
+PixelWord fieldsPmac(PicImage& picture) {
+    if (picture.depth == 16) getBit(picture);
+    uint32_t red = getBits(picture, 5);
+    uint32_t green = getBits(picture, 5);
+    uint32_t blue = getBits(picture, 5);
+    return makePixel(component5(red), component5(green), component5(blue));
+}
+
+// Machine 1 at 16 bits: six bits of green; red and blue get 4 added unless they are 0.
+PixelWord fieldsP16m1(PicImage& picture) {
+    uint32_t green = getBits(picture, 6);
+    uint32_t red = getBits(picture, 5);
+    uint32_t blue = getBits(picture, 5);
+    auto lifted = [](uint32_t c) { return static_cast<uint8_t>(component5(c) | (c != 0 ? 4 : 0)); };
+    return makePixel(lifted(red), static_cast<uint8_t>(green << 2), lifted(blue));
+}
+
+// Two palette indices in one 16-bit code, split into two pixels when the line is
+// emitted.
+PixelWord fieldsP8va(PicImage& picture) { return getBits(picture, 16) & 0xFFFF; }
+
+}  // namespace
+
+PixelWord palettePixel(const PicImage& picture, uint8_t index, int bits) {
+    if (picture.palette) {
+        const uint8_t* entry = picture.palette.get() + 3 * index;
+        return makePixel(entry[0], entry[1], entry[2], index);
+    }
+    // No palette: a grey ramp, so that the pixels still tell their indices apart.
+    uint8_t grey = bits == 4 ? static_cast<uint8_t>(index * 17) : index;
+    return makePixel(grey, grey, grey, index);
+}
+
+void initColourCache(PicImage& picture) {
+    picture.cache = callocOrWarn<ColourCacheSlot>(kCacheSlots, 8);
+    if (!picture.cache) exitProgram(1);
+    for (int i = 0; i < kCacheSlots; ++i) {
+        picture.cache[i].colour = 0;
+        picture.cache[i].next = static_cast<uint16_t>((i + 1) % kCacheSlots);
+        picture.cache[i].prev = static_cast<uint16_t>((i + kCacheSlots - 1) % kCacheSlots);
+    }
+    picture.cacheHead = 0;
+}
+
+void cacheInsert(PicImage& picture, PixelWord colour) {
+    ColourCacheSlot* cache = picture.cache.get();
+    picture.cacheHead = static_cast<int16_t>(cache[picture.cacheHead].next);
+    cache[picture.cacheHead].colour = colour;
+}
+
+// The slot numbers come from the file as 7-bit fields and the links only ever hold
+// slot numbers, so every index below stays within the 128 slots.
+PixelWord cacheUse(PicImage& picture, uint16_t slot) {
+    ColourCacheSlot* cache = picture.cache.get();
+    uint16_t i = slot % kCacheSlots;
+    uint16_t head = static_cast<uint16_t>(picture.cacheHead);
+    if (i != head) {
+        cache[cache[i].next].prev = cache[i].prev;
+        cache[cache[i].prev].next = cache[i].next;
+        cache[cache[head].next].prev = i;
+        cache[i].next = cache[head].next;
+        cache[head].next = i;
+        cache[i].prev = head;
+        picture.cacheHead = static_cast<int16_t>(i);
+    }
+    return cache[i].colour;
+}
+
+void chooseReader(PicImage& picture) {
+    switch (picture.depth) {
+        case 4: picture.readColour = readP4; break;
+        case 8: picture.readColour = readP8; break;
+        case 12: picture.readColour = readP12; break;
+        case 15: picture.readColour = readP15; break;
+        case 16: picture.readColour = readP16; break;
+        case 24: picture.readColour = readP24; break;
+        case 32:
+            say("%s", msg::depth32);
+            exitProgram(1);
+        default:
+            say("%s", msg::badDepth);
+            exitProgram(1);
+    }
+    switch (picture.machine) {
+        case 0:
+        case 2:
+        case 15: break;
+        case 1:
+            if (picture.mode == 2) {
+                picture.depth = 8;
+                picture.readColour = readP8va;
+                uint16_t words = static_cast<uint16_t>(2 * picture.width + 1);
+                picture.splitLine = callocOrWarn<PixelWord>(words, 4);
+            } else if (picture.depth == 16) {
+                picture.readColour = readP16m1;
+            }
+            break;
+        case 3:
+            if (picture.depth == 15 || picture.depth == 16) picture.readColour = readPmac;
+            break;
+        default: say("%s", msg::unknownType); break;
+    }
+}
+
+PixelWord readP4(PicImage& picture) {
+    PixelWord colour = palettePixel(picture, static_cast<uint8_t>(getBits(picture, 4)), 4);
+    if (traceLevel == 2) say(msg::p4Trace, static_cast<unsigned long>(colour));
+    return colour;
+}
+
+PixelWord readP8(PicImage& picture) {
+    PixelWord colour = palettePixel(picture, static_cast<uint8_t>(getBits(picture, 8)), 8);
+    if (traceLevel == 2) say(msg::p8Trace, static_cast<unsigned long>(colour));
+    return colour;
+}
+
+PixelWord readP12(PicImage& picture) { return readCached(picture, fieldsP12, msg::p12Trace); }
+PixelWord readP15(PicImage& picture) { return readCached(picture, fieldsP15, msg::p15Trace); }
+PixelWord readP16(PicImage& picture) { return readCached(picture, fieldsP16, msg::p16Trace); }
+PixelWord readP24(PicImage& picture) { return readCached(picture, fieldsP24, msg::p24Trace); }
+PixelWord readPmac(PicImage& picture) { return readCached(picture, fieldsPmac, msg::pmacTrace); }
+PixelWord readP16m1(PicImage& picture) { return readCached(picture, fieldsP16m1, msg::p16Trace); }
+PixelWord readP8va(PicImage& picture) { return readCached(picture, fieldsP8va, msg::p8vaTrace); }

@@ -1,5 +1,39 @@
 // Opening and closing a PIC file: ID, comment with its structured forms, header,
 // machine-15 extension and palette, read into a new PicImage.
+//
+// The file up to the picture data (numbers big-endian):
+//
+//   "PIC"                 3 bytes
+//   comment               any bytes up to 0x1A; zero bytes are dropped, at most
+//                         4094 are kept
+//   0x1A 0x00             terminator and separator
+//   type word             16 bits: bits 0-3 machine, bits 4-7 mode
+//   depth, width, height  16 bits each
+//   machine 15 only:      X, Y position (16 bits each, 0xFFFF means 0), aspect X
+//                         and Y (8 bits each, a 0 makes both 1), and at 8 bits or
+//                         less the palette field width (8 bits, at most 8)
+//   palette               machines 0 and 15 at 8 bits or less: 2^depth entries
+//   picture data          a bit stream, see reconstruct.h
+//
+// A palette entry in the file, green first:
+//
+//   machine 0    | green 5 | red 5 | blue 5 | I |   each value x8, I adds 4 to all
+//   machine 15   | green n | red n | blue n |       each value moved to the top of
+//                                                   its byte (n = field width)
+//
+// Structured comments:
+//
+//   "/mfged5/XXXXYYYY..."   the position in two fields of four decimal digits; the
+//                           comment proper begins at character 16
+//   "/MM/KEY/KEY/.../:..."  keys up to one that begins with ':', after which the
+//                           comment proper begins: XYxxxxyyyy position, AUname
+//                           author, XSN / XSS X68000 or square pixels, XFL with
+//                           XSN the 32:25 screen, MY doubled height; MK, MHY and
+//                           MSn are read and have no effect
+//
+// A four-digit field counts each character as its code minus '0' in 16-bit
+// arithmetic; a field cut short by the end of the comment or of its key is left as
+// it was.
 #pragma once
 
 #include <cstdint>

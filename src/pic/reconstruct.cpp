@@ -1,7 +1,224 @@
-// PLACEHOLDER: replaced by the reconstruction unit.
+// Picture reconstruction: the walk over the change points of a PIC picture, the
+// chains that carry a colour down the following lines, the 4-bit code map that
+// remembers where they pass, and the hand-over of each finished line through the
+// line hooks to the writer.
 #include "pic/reconstruct.h"
-int decodePicture(PicImage&, void*, LineOperation) { return 1; }
-void setCode(PicImage&, int, int, int) {}
-int getCode(const PicImage&, int, int) { return 0; }
-void readChain(PicImage&, int, int) {}
-PixelWord* splitPairs(PicImage& picture, const PixelWord*) { return picture.splitLine.get(); }
+
+#include <new>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "lineproc/widen.h"
+#include "pic/bit_reader.h"
+#include "pic/colour_readers.h"
+#include "pic/trace.h"
+#include "platform/console.h"
+
+namespace {
+
+// The 32-bit lengths are printed as the signed 32-bit numbers they were on the
+// machine the format comes from.
+long asLong(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
+
+std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t bytes, int row) {
+    if (picture.rowAllocator != nullptr) return picture.rowAllocator(bytes, row);
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
+}
+
+// Hands on one line the number of times its hooks ask for. A picture of type word
+// 0x0021 gives two output lines per decoded line (its two halves after the split);
+// a negative widen repeats each of them; the dither runs before every call of the
+// writer, so a repeated line is dithered again each time.
+void emitLine(PicImage& picture, int16_t y, void* writerContext, LineOperation writeLine) {
+    PixelWord* line = picture.lineBuf[y & 1].get();
+    bool split = false;
+    if (picture.typeWord == 0x0021) {
+        split = true;
+        line = splitPairs(picture, line);
+    }
+    for (;;) {
+        PixelWord* out = line;
+        int repeat = 0;
+        if (picture.widen > 0) out = widenLine(picture, line);
+        else if (picture.widen < 0) repeat = -picture.widen;
+        for (;;) {
+            if (picture.dither != 0 && picture.ditherLine != nullptr) picture.ditherLine(picture, out);
+            writeLine(writerContext, out);
+            if (traceLevel == 1) say(msg::lineCount, static_cast<int>(y));
+            else if (traceLevel == 2) say(msg::lineCountTrace, static_cast<int>(y));
+            if (repeat == 0) break;
+            --repeat;
+        }
+        if (!split) break;
+        split = false;
+        line = picture.splitLine.get() + picture.width;
+    }
+}
+
+// The end of decoding: the buffers that only the decoding needs go back at once.
+void releaseDecodeBuffers(PicImage& picture) {
+    picture.cache.reset();
+    if (picture.codeMap) {
+        int rows = picture.lines < picture.height ? picture.lines : picture.height;
+        for (int y = rows - 1; y >= 0; --y) picture.codeMap[y].reset();
+    }
+    picture.codeMap.reset();
+    picture.lineBuf[1].reset();
+    picture.lineBuf[0].reset();
+}
+
+}  // namespace
+
+void setCode(PicImage& picture, int x, int y, int code) {
+    if (x < 0 || x >= picture.width || y < 0 || y >= picture.lines) return;
+    uint8_t& cell = picture.codeMap[y][x / 2];
+    if (x & 1) cell = static_cast<uint8_t>((cell & 0xF0) | (code & 0x0F));
+    else cell = static_cast<uint8_t>((cell & 0x0F) | (code & 0x0F) << 4);
+}
+
+int getCode(const PicImage& picture, int x, int y) {
+    if (x < 0 || x >= picture.width || y < 0 || y >= picture.lines) return 0;
+    uint8_t cell = picture.codeMap[y][x / 2];
+    return (x & 1) ? cell & 0x0F : cell >> 4;
+}
+
+// Each step goes one line down and marks the new point with the code that points
+// back at the previous one. A step may leave the line (x below 0 or at the width or
+// beyond) only in a damaged file: such a point gets no mark, but the chain goes on
+// being read, and may come back into the line. Points below the last decoded line
+// are not stored either. The position is kept wider than 16 bits so that no chain,
+// however long, can wrap it round into the picture again.
+void readChain(PicImage& picture, int x, int y) {
+    long cx = x;
+    long cy = y;
+    long count = 0;
+    for (;;) {
+        ++cy;
+        int code;
+        if (getBit(picture) == 1) {
+            if (getBit(picture) == 1) {
+                cx += 1;
+                code = 3;
+            } else {
+                code = 4;
+            }
+        } else if (getBit(picture) == 1) {
+            cx -= 1;
+            code = 5;
+        } else if (getBit(picture) == 1) {
+            if (getBit(picture) == 1) {
+                cx += 2;
+                code = 2;
+            } else {
+                cx -= 2;
+                code = 6;
+            }
+        } else {
+            if (traceLevel == 2) say(msg::chainEndTrace, static_cast<int>(count));
+            return;
+        }
+        if (cy < picture.lines && cx >= 0 && cx < picture.width) {
+            setCode(picture, static_cast<int>(cx), static_cast<int>(cy), code);
+        }
+        if (traceLevel == 2) say(msg::chainStepTrace, static_cast<int>(cx), static_cast<int>(cy));
+        ++count;
+    }
+}
+
+PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
+    PixelWord* out = picture.splitLine.get();
+    for (int i = 0; i < picture.width; ++i) {
+        uint16_t code = static_cast<uint16_t>(line[i]);
+        out[2 * i] = palettePixel(picture, static_cast<uint8_t>(code), 8);
+        out[2 * i + 1] = palettePixel(picture, static_cast<uint8_t>(code >> 8), 8);
+    }
+    return out;
+}
+
+int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLine) {
+    // Set-up. A line of pixel words counts 4 bytes a pixel and a row reference 4
+    // bytes, so a line of more than 16383 pixels or a picture of more than 16383
+    // lines does not fit a block and fails here.
+    picture.lineBuf[0] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
+    picture.lineBuf[1] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
+    initColourCache(picture);
+    chooseReader(picture);
+    picture.codeMap = callocOrWarn<std::unique_ptr<uint8_t[]>>(static_cast<uint16_t>(picture.height), 4);
+    // The two-pixels-per-code mode cannot be split without its line, so it is not
+    // decoded at all rather than decoded into nowhere.
+    bool splitMissing = picture.machine == 1 && picture.mode == 2 && !picture.splitLine;
+    if (!picture.lineBuf[0] || !picture.lineBuf[1] || !picture.codeMap || splitMissing) {
+        say("%s", msg::decodeNoMemory);
+        return 1;
+    }
+    // A picture without pixels has no line to hand on.
+    if (picture.width <= 0 || picture.lines <= 0) {
+        releaseDecodeBuffers(picture);
+        return 0;
+    }
+
+    // The code map, row by row, so that a shortage still leaves the top of the
+    // picture to convert.
+    const int16_t width = picture.width;
+    const std::size_t rowBytes = static_cast<std::size_t>((width + 1) / 2);
+    for (int16_t y = 0; y < picture.lines; ++y) {
+        std::unique_ptr<uint8_t[]> row = allocateRow(picture, rowBytes, y);
+        if (!row) {
+            if (y == 0) {
+                say("%s", msg::decodeNoMemory);
+                return 1;
+            }
+            say(msg::partialDecode, static_cast<int>(y));
+            picture.lines = y;
+            break;
+        }
+        picture.codeMap[y] = std::move(row);
+    }
+
+    int16_t x = 0;
+    int16_t y = 0;
+    PixelWord colour = 0;
+    uint32_t remaining = 0;
+    bool atChangePoint = true;
+    uint32_t first = getLength(picture);
+    if (first != 1) {
+        if (traceLevel == 2) say(msg::lengthTrace, asLong(first));
+        say(msg::firstLength, static_cast<int>(static_cast<int16_t>(first)));
+        remaining = first - 1;
+        colour = 0;
+        atChangePoint = false;
+    }
+
+    for (;;) {
+        if (atChangePoint) {
+            colour = picture.readColour(picture);
+            if (getBit(picture) == 1) readChain(picture, x, y);
+            remaining = getLength(picture);
+            if (traceLevel == 2) say(msg::changePointTrace, static_cast<unsigned long>(colour), asLong(remaining));
+        }
+        // A chain mark takes the colour of its source pixel in the line above, even at
+        // a change point whose colour was just read. A source outside the line comes
+        // only from a damaged file and is ignored: the current colour stays.
+        int k = getCode(picture, x, y);
+        if (k != 0) {
+            int source = x + k - 4;
+            if (source >= 0 && source < width) {
+                colour = picture.lineBuf[(y - 1) & 1][source];
+                if (traceLevel == 2) say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
+            }
+        }
+        picture.lineBuf[y & 1][x] = colour;
+        ++x;
+        if (x == width) {
+            emitLine(picture, y, writerContext, writeLine);
+            x = 0;
+            ++y;
+            if (y >= picture.lines) break;
+        }
+        --remaining;
+        atChangePoint = remaining == 0;
+    }
+
+    releaseDecodeBuffers(picture);
+    return 0;
+}

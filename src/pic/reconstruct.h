@@ -1,4 +1,25 @@
 // Picture reconstruction: from change points and chains to pixel lines.
+//
+// The picture is one walk over all pixels in reading order, lines joined end to
+// end, that stops at change points. The data after the header:
+//
+//   first length (run-length code, normally 1)
+//   repeated until the last pixel:
+//     colour      see colour_readers.h
+//     chain flag  1 bit; 1: chain steps follow, up to the end code
+//     length      run-length code: the distance to the next change point
+//
+// A chain carries the change point's colour straight down: each step goes one line
+// down and moves x, and the point it reaches takes the colour of the point above it:
+//
+//   bits      1 1   1 0   0 1   0 0 1 1   0 0 1 0   0 0 0
+//   x moves   +1    0     -1    +2        -2        end of chain
+//   code      3     4     5     2         6
+//
+// A pixel with code k takes the colour of pixel x + k - 4 of the line above, and
+// that colour goes on to the right until the next change point. The codes live in a
+// map of 4 bits a pixel for the whole picture (high half of a byte for even x, low
+// half for odd x); colours are kept for two lines only.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,170 @@
+// The BMP writer: headers and colour table, the packing of rows, and the walk from
+// the last row of the file back to the first.
+#include "writers/bmp_writer.h"
+
+#include <cstdio>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "platform/console.h"
+#include "writers/byte_order.h"
+#include "writers/writer_context.h"
+
+namespace {
+
+// The size of the context record in the DOS program: three far pointers, two
+// 16-bit numbers, the 32-bit stride and the line buffer's pointer.
+constexpr uint16_t kBmpWriterDosSize = 24;
+
+constexpr uint32_t kHeadersSize = 54;  // file header and information header
+
+uint32_t rowStrideOf(int16_t depth, int16_t width) {
+    uint32_t bytes = static_cast<uint32_t>(width);
+    if (depth == 4) bytes = (bytes + 1) / 2;
+    else if (depth == 24) bytes *= 3;
+    return (bytes + 3) & ~uint32_t{3};
+}
+
+// Both headers, then the colour table. A picture without a palette gets a grey
+// ramp, the same reading of its indices that a palette-less TIFF states.
+void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenArgs& args, uint32_t colours,
+                    uint32_t dataOffset) {
+    uint8_t header[kHeadersSize] = {};
+    header[0] = 'B';
+    header[1] = 'M';
+    putLe32(header + 2, dataOffset + static_cast<uint32_t>(args.height) * writer.rowStride);  // file size
+    putLe32(header + 6, 0);                                                                 // reserved
+    putLe32(header + 10, dataOffset);                                                       // data offset
+    putLe32(header + 14, 40);                                                    // information header size
+    putLe32(header + 18, static_cast<uint32_t>(static_cast<int32_t>(writer.width)));  // width
+    putLe32(header + 22, static_cast<uint32_t>(static_cast<int32_t>(args.height)));   // height: bottom-up
+    putLe16(header + 26, 1);                                                     // planes
+    putLe16(header + 28, static_cast<uint16_t>(writer.depth));                   // bits per pixel
+    putLe32(header + 30, 0);                                                     // compression: none
+    putLe32(header + 34, 0);                                                     // image size
+    putLe32(header + 38, static_cast<uint32_t>(args.ppmX));                      // horizontal pixels per metre
+    putLe32(header + 42, static_cast<uint32_t>(args.ppmY));                      // vertical pixels per metre
+    putLe32(header + 46, colours);                                               // colours used
+    putLe32(header + 50, colours);                                               // important colours
+    fwriteOrExit(header, 1, sizeof header, stream);
+
+    if (colours == 0) return;
+    uint8_t table[256 * 4];
+    for (uint32_t i = 0; i < colours; ++i) {
+        uint8_t* entry = table + i * 4;
+        if (args.palette != nullptr) {
+            entry[0] = args.palette[i * 3 + 2];  // blue
+            entry[1] = args.palette[i * 3 + 1];  // green
+            entry[2] = args.palette[i * 3];      // red
+        } else {
+            uint8_t grey = static_cast<uint8_t>(colours == 16 ? i * 17 : i);
+            entry[0] = entry[1] = entry[2] = grey;
+        }
+        entry[3] = 0;
+    }
+    fwriteOrExit(table, 4, colours, stream);
+}
+
+}  // namespace
+
+std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
+    // No picture the reader accepts has a negative size; a negative height would
+    // turn the file top-down while its rows are laid bottom-up.
+    if (args.width < 0 || args.height < 0) return nullptr;
+    std::unique_ptr<BmpWriter> writer = allocateContext<BmpWriter>(kBmpWriterDosSize);
+    if (!writer) return nullptr;
+    // Only 16 and 256 colours have a palette form; every deeper picture is 24-bit.
+    writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
+    writer->width = args.width;
+    writer->rowStride = rowStrideOf(writer->depth, writer->width);
+    writer->height = args.height;
+    writer->rowsLeft = args.height;
+    writer->finalName = args.outputName;
+    uint32_t colours = writer->depth == 24 ? 0 : 1u << writer->depth;
+    uint32_t dataOffset = kHeadersSize + 4 * colours;
+
+    writer->lineBuffer = allocateBytes(writer->rowStride, 1);
+    if (!writer->lineBuffer) {
+        releaseBmp(std::move(writer));
+        return nullptr;
+    }
+    writer->stream = createOutputFile(writer->finalName, writer->tempName);
+    if (!writer->stream) {
+        releaseBmp(std::move(writer));
+        return nullptr;
+    }
+    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
+    writeBmpHeader(*writer->stream, *writer, args, colours, dataOffset);
+
+    // To the end of the pixel area, then back to the start of the last stored row,
+    // which holds the top line of the picture.
+    long end = static_cast<long>(dataOffset) + static_cast<long>(args.height) * static_cast<long>(writer->rowStride);
+    if (dosFlush(*writer->stream) != 0 || dosSeek(*writer->stream, end, SEEK_SET) != 0) {
+        say("%s", msg::bmpSeekError);
+        releaseBmp(std::move(writer));
+        return nullptr;
+    }
+    // Only a picture of no lines can fail here (it would have to step back over the
+    // headers), and then no row is written.
+    static_cast<void>(dosSeek(*writer->stream, -static_cast<long>(writer->rowStride), SEEK_CUR));
+    return writer;
+}
+
+int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
+    // A line past the height would land on the headers.
+    if (writer.rowsLeft <= 0) return 1;
+    uint8_t* out = writer.lineBuffer.get();
+    switch (writer.depth) {
+    case 4:
+        // Two pixels a byte, the left one in the high nibble; the right nibble of an
+        // odd width's last byte stands for no pixel and is 0.
+        for (int32_t i = 0; i < writer.width; i += 2) {
+            uint8_t left = indexOf(line[i]) & 0x0F;
+            uint8_t right = i + 1 < writer.width ? indexOf(line[i + 1]) & 0x0F : 0;
+            *out++ = static_cast<uint8_t>(left << 4 | right);
+        }
+        break;
+    case 8:
+        for (int32_t i = 0; i < writer.width; ++i) *out++ = indexOf(line[i]);
+        break;
+    default:
+        for (int32_t i = 0; i < writer.width; ++i) {
+            *out++ = blueOf(line[i]);
+            *out++ = greenOf(line[i]);
+            *out++ = redOf(line[i]);
+        }
+        break;
+    }
+    // The padding after the packed bytes was zeroed at allocation and is never
+    // written to, so the whole row goes out as it is.
+    fwriteOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.stream);
+    --writer.rowsLeft;
+    return dosSeek(*writer.stream, -2 * static_cast<long>(writer.rowStride), SEEK_CUR);
+}
+
+void closeBmp(std::unique_ptr<BmpWriter> writer) {
+    if (!writer) return;
+    if (writer->stream && !writer->tempName.empty()) {
+        // The first line written makes the file as long as its header says; when no
+        // line came at all, a zero row at the top does that instead, and every row
+        // reads as zeros. Rows that later lines did not reach are zeros as well.
+        if (writer->height > 0 && writer->rowsLeft == writer->height)
+            fwriteOrExit(writer->lineBuffer.get(), 1, writer->rowStride, *writer->stream);
+        commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+    }
+    releaseBmp(std::move(writer));
+}
+
+void releaseBmp(std::unique_ptr<BmpWriter> writer) {
+    // The stream, the names and the line buffer go with the record; a stream still
+    // open is closed without a word, as nobody is left to hear of its errors.
+    writer.reset();
+}
+
+void discardBmp(std::unique_ptr<BmpWriter> writer) {
+    if (!writer) return;
+    if (writer->stream) discardOutputFile(writer->stream, writer->tempName);
+    releaseBmp(std::move(writer));
+}
+
+const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, discardBmp>();

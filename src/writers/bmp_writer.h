@@ -1,0 +1,74 @@
+// The BMP writer: uncompressed Windows bitmaps of 4, 8 or 24 bits per pixel, with
+// a colour table for 16 and 256 colours.
+//
+//   offset  size  field
+//   0       2     "BM"
+//   2       4     file size: data offset + height * rowStride
+//   6       4     reserved, 0
+//   10      4     data offset: 54 + 4 * colour count
+//   14      4     information header size, 40
+//   18      4     width, sign-extended
+//   22      4     height, sign-extended and positive: rows stored bottom-up
+//   26      2     planes, 1
+//   28      2     bits per pixel: 4, 8 or 24
+//   30      4     compression, 0
+//   34      4     image size, 0
+//   38      4     horizontal pixels per metre
+//   42      4     vertical pixels per metre
+//   46      4     colours used: 16, 256 or 0
+//   50      4     important colours: the same
+//   54      4n    colour table: blue, green, red, 0 for each colour
+//   data offset   the rows, each padded with zeros to a multiple of 4 bytes, the
+//                 bottom row of the picture first
+//
+// Lines arrive top line first, so the writer goes backwards through the file: after
+// the header it moves to the last row, and after each line one row back. Only one
+// row is ever held.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pic/pixel.h"
+#include "platform/dos_file.h"
+#include "writers/format_writer.h"
+
+struct BmpWriter {
+    DosFilePtr stream;                      // the temporary output file; empty once closed
+    std::string finalName;                  // the output path given to the open
+    std::string tempName;                   // the temporary file the output is written to until the close
+    int16_t depth = 0;                      // bits per pixel: 4, 8 or 24
+    int16_t width = 0;                      // pixels per line
+    uint32_t rowStride = 0;                 // bytes per stored row, a multiple of 4
+    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row with its zero padding, reused for every line
+    int32_t height = 0;                     // rows in the file
+    int32_t rowsLeft = 0;                   // rows that no line has reached yet
+};
+
+// Creates the temporary output, writes the headers and the colour table, places
+// the stream at the top row and gives the context, or nothing (having printed the
+// reason where there is one). Takes outputName, clampedDepth, width, height, ppmX,
+// ppmY and palette.
+std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args);
+
+// Packs one line into the row at the current position and moves to the row before
+// it. Gives the result of that move: after the last line it may point before the
+// start of the file and fail, which does no harm. A line beyond the height has no
+// row and is not written (result 1).
+int writeBmpLine(BmpWriter& writer, const PixelWord* line);
+
+// Commits the output: the temporary file becomes the target, an old target its
+// ".bak" namesake. A failed flush is a failed write (message, status 1). Rows that
+// no line reached hold zeros.
+void closeBmp(std::unique_ptr<BmpWriter> writer);
+
+// Frees the context and closes the stream without committing; the temporary file
+// stays where it is.
+void releaseBmp(std::unique_ptr<BmpWriter> writer);
+
+// Gives up the output: the temporary file is closed and removed, the target is not
+// touched.
+void discardBmp(std::unique_ptr<BmpWriter> writer);
+
+extern const FormatWriter bmpFormat;

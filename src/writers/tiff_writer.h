@@ -1,0 +1,61 @@
+// The TIFF writer: uncompressed TIFF with one image file directory of fixed layout,
+// in Intel (II) or Motorola (MM) byte order. 16- and 256-colour pictures become
+// palette-colour images (greyscale when no palette is given), every deeper picture
+// a 24-bit RGB image. The file is written front to back in one pass: every offset
+// is known from the depth and the palette before the first pixel.
+//
+//   offset  content
+//   0       "II" or "MM", 42, directory offset 8
+//   8       entry count n, n entries of 12 bytes in ascending tag order, next
+//           directory offset 0
+//   ...     zero bytes up to the value area
+//   222     24-bit only: BitsPerSample 8,8,8; MinSampleValue 0,0,0;
+//           MaxSampleValue 255,255,255
+//   240     XResolution, YResolution as two rationals
+//   256     palette pictures: the colour map (all reds, all greens, all blues, each
+//           component times 257); for 16 colours zero bytes follow up to 512
+//   256, 512 or 1792   the pixels: one strip, top line first
+//
+// There is no RowsPerStrip and no StripByteCounts entry: the one strip runs from
+// StripOffsets to the end of the file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "pic/pixel.h"
+#include "platform/dos_file.h"
+#include "writers/format_writer.h"
+
+struct TiffWriter {
+    DosFilePtr stream;                      // the temporary output file; empty once closed
+    std::string finalName;                  // the output path given to the open
+    std::string tempName;                   // the temporary file the output is written to until the close
+    int16_t depth = 0;                      // bits per pixel: 4, 8 or 24
+    int32_t width = 0;                      // pixels per stored line, made even for depth 4
+    int32_t sourceWidth = 0;                // pixel words in each line handed to the writer
+    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, reused for every line
+};
+
+// Creates the temporary output, writes the whole header and gives the context, or
+// nothing (having printed the reason where there is one). Takes outputName,
+// clampedDepth, width, height, dpiX, dpiY, palette and tiffMotorola.
+std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args);
+
+// Packs one line of width pixel words and appends it to the strip.
+void writeTiffLine(TiffWriter& writer, const PixelWord* line);
+
+// Commits the output: the temporary file becomes the target, an old target its
+// ".bak" namesake. A failed final flush is a failed write (message, status 1).
+void closeTiff(std::unique_ptr<TiffWriter> writer);
+
+// Frees the context and closes the stream without committing; the temporary file
+// stays where it is.
+void releaseTiff(std::unique_ptr<TiffWriter> writer);
+
+// Gives up the output: the temporary file is closed and removed, the target is not
+// touched.
+void discardTiff(std::unique_ptr<TiffWriter> writer);
+
+extern const FormatWriter tiffFormat;

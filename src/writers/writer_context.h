@@ -1,0 +1,61 @@
+// What the writers of TIFF, BMP and raw RGB/Q0 files share: the allocation of their
+// context record and line buffer under the same rules as every other block of the
+// program, the size of the stream buffer they give their output, and the making of
+// a format's row of operations from its typed functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <new>
+
+#include "driver/file_services.h"
+#include "driver/messages.h"
+#include "platform/console.h"
+#include "writers/format_writer.h"
+
+// Output streams are fully buffered in blocks of this size, so that a picture is
+// written in a few large writes.
+inline constexpr std::size_t kWriterStreamBuffer = 24576;
+
+// A zeroed context record, or nothing with the out-of-memory message. The record
+// counts as one item of dosSize bytes, the size the DOS program gave it, so the
+// allocation filter of the tests sees the same request whatever the host.
+template <class Context>
+std::unique_ptr<Context> allocateContext(uint16_t dosSize) {
+    if (!allocationAllowed(1, dosSize)) {
+        warnNoMemory(1, dosSize);
+        return nullptr;
+    }
+    std::unique_ptr<Context> context(new (std::nothrow) Context());
+    if (!context) warnNoMemory(1, dosSize);
+    return context;
+}
+
+// A zeroed block of count items of size bytes each (a line of 3-byte pixels is
+// asked for as width items of 3), under the 64 KB rule; nothing with the
+// out-of-memory message. The count is taken in 32 bits so that a row size past
+// 16 bits is refused, not wrapped.
+inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size) {
+    if (count > 0xFFFF || !allocationAllowed(static_cast<uint16_t>(count), size)) {
+        say(msg::noMemory, static_cast<int>(count), static_cast<int>(size));
+        return nullptr;
+    }
+    std::size_t bytes = static_cast<std::size_t>(count) * size;
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
+    if (!block) say(msg::noMemory, static_cast<int>(count), static_cast<int>(size));
+    return block;
+}
+
+// The row of a format: the driver's untyped operations over the writer's own. The
+// line operation's result, where it has one, is not looked at by the driver.
+template <class Context, auto Open, auto WriteLine, auto Close, auto Discard>
+constexpr FormatWriter formatWriterOf() {
+    return FormatWriter{
+        [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
+        [](void* context, const PixelWord* line) { static_cast<void>(WriteLine(*static_cast<Context*>(context), line)); },
+        [](void* context) { Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
+        [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
+        [](void* context) -> DosFile* { return static_cast<Context*>(context)->stream.get(); },
+    };
+}

@@ -1,0 +1,110 @@
+// The bit reader: bit order, fixed-width numbers, the run-length code and the
+// end-of-file rule with its process-wide overrun flag.
+#include "pic/bit_reader.h"
+
+#include "pic/pic_fixture.h"
+
+namespace {
+
+class PicBitReader : public PicTestBase {
+protected:
+    // A 16-bit machine-0 picture carries no palette, so the data follows the header.
+    std::unique_ptr<PicImage> openWithData(const std::string& data, const std::string& name = "bits.pic") {
+        return open(picHeader("", 0x0000, 16, 1, 1) + data, name);
+    }
+};
+
+TEST_F(PicBitReader, HandsOutBitsMostSignificantFirst) {
+    auto picture = openWithData("\xA5\x0F\xA5\x0F");
+    ASSERT_TRUE(picture);
+    const int expected[16] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+    for (int bit : expected) EXPECT_EQ(getBit(*picture), bit);
+    EXPECT_EQ(getBits(*picture, 12), 0xA50u);
+    EXPECT_EQ(getBits(*picture, 0), 0u);   // reads nothing
+    EXPECT_EQ(getBits(*picture, -3), 0u);  // reads nothing
+    EXPECT_EQ(getBits(*picture, 4), 0xFu);
+}
+
+TEST_F(PicBitReader, KeepsTheLast32BitsOfALongerField) {
+    auto picture = openWithData("\x01\x12\x34\x56\x78");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(getBits(*picture, 40), 0x12345678u);
+}
+
+TEST_F(PicBitReader, ReadsBigEndianWords) {
+    auto picture = openWithData("\x02\x80\xFF\xFE");
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(getWord(*picture), 640);
+    EXPECT_EQ(getWord(*picture), 0xFFFE);
+}
+
+TEST_F(PicBitReader, DecodesTheRunLengthCode) {
+    struct Case {
+        const char* bits;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {"00", 1},       {"01", 2},          {"1000", 3},       {"1011", 6},
+        {"110000", 7},   {"110111", 14},     {"1110 0000", 15}, {"1110 1111", 30},
+        // 31 one bits give 32 value bits; 2^32 - 1 wraps, so the value 1 gives 0.
+        {"1111111111111111111111111111111 0 00000000000000000000000000000001", 0},
+    };
+    for (const Case& c : cases) {
+        BitWriter data;
+        data.code(c.bits);
+        data.code("1010");  // a marker after the code
+        auto picture = openWithData(data.bytes());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(getLength(*picture), c.value) << c.bits;
+        EXPECT_EQ(getBits(*picture, 4), 0xAu) << c.bits;
+    }
+}
+
+TEST_F(PicBitReader, RunLengthCodeCoversEveryValue) {
+    // Every value from 1 on, and the ends of each code width, come back as written.
+    BitWriter data;
+    std::vector<uint32_t> values;
+    for (uint32_t v = 1; v <= 600; ++v) values.push_back(v);
+    for (int b = 10; b < 32; ++b) {
+        values.push_back((uint32_t{1} << b) - 1);
+        values.push_back((uint32_t{1} << b) - 2);
+    }
+    values.push_back(0xFFFFFFFEu);
+    for (uint32_t v : values) data.length(v);
+    auto picture = openWithData(data.bytes());
+    ASSERT_TRUE(picture);
+    for (uint32_t v : values) ASSERT_EQ(getLength(*picture), v);
+    EXPECT_FALSE(overrunHappened());
+}
+
+TEST_F(PicBitReader, FirstOverrunSuppliesZerosAndTheSecondEndsTheRun) {
+    const std::string message = toCp932("ファイルサイズ以上に読込もうとした...？！\n");
+    auto first = openWithData("\xFF", "first.pic");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(getBits(*first, 8), 0xFFu);
+    EXPECT_FALSE(overrunHappened());
+    EXPECT_EQ(getBits(*first, 32), 0u);  // the four zero bytes
+    EXPECT_TRUE(overrunHappened());
+    EXPECT_EQ(printed(), message);
+    EXPECT_EQ(exitStatusOf([&] { getBit(*first); }), 1);
+    EXPECT_EQ(printed(), message + message);
+
+    // The flag outlives the file: a later file of the run stops at its first overrun.
+    auto second = openWithData("", "second.pic");
+    ASSERT_TRUE(second);
+    output->clear();
+    EXPECT_EQ(exitStatusOf([&] { getByte(*second); }), 1);
+    EXPECT_EQ(printed(), message);
+}
+
+TEST_F(PicBitReader, RefillsAcrossTheBufferBoundary) {
+    // More data than one buffer holds: the bytes come out in order across refills.
+    std::string data;
+    for (int i = 0; i < 30000; ++i) data.push_back(static_cast<char>(i * 7));
+    auto picture = openWithData(data);
+    ASSERT_TRUE(picture);
+    for (int i = 0; i < 30000; ++i) ASSERT_EQ(getBits(*picture, 8), static_cast<uint8_t>(i * 7)) << i;
+    EXPECT_FALSE(overrunHappened());
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// Real PIC pictures made by other programs: each opens with the header its manifest
+// lists and decodes to its last line with every pixel in the range its coding
+// allows. Skipped when the pictures are not there.
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "pic/colour_readers.h"
+#include "pic/pic_fixture.h"
+
+namespace {
+
+#ifndef TOVIX_SOURCE_DIR
+#define TOVIX_SOURCE_DIR "."
+#endif
+
+struct CorpusEntry {
+    std::string file;
+    unsigned typeWord = 0;
+    int machine = 0, mode = 0, depth = 0, width = 0, height = 0;
+    std::size_t commentLength = 0;
+};
+
+std::string corpusDirectory() {
+    for (const char* candidate : {"/work/shared/corpus", TOVIX_SOURCE_DIR "/../shared/corpus"}) {
+        std::ifstream manifest(std::string(candidate) + "/MANIFEST.md");
+        if (manifest) return candidate;
+    }
+    return "";
+}
+
+// The rows of the manifest's table: file, source, path, commit, size, type word,
+// machine, mode, depth, width, height, comment length, comment.
+std::vector<CorpusEntry> readManifest(const std::string& directory) {
+    std::vector<CorpusEntry> entries;
+    std::ifstream manifest(directory + "/MANIFEST.md");
+    std::string line;
+    while (std::getline(manifest, line)) {
+        std::vector<std::string> cells;
+        std::stringstream row(line);
+        std::string cell;
+        while (std::getline(row, cell, '|')) {
+            std::size_t first = cell.find_first_not_of(' ');
+            std::size_t last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+        }
+        // A leading '|' gives an empty first cell.
+        if (cells.size() < 13 || cells[1].size() < 5 || cells[1].substr(cells[1].size() - 4) != ".pic") continue;
+        CorpusEntry e;
+        e.file = cells[1];
+        e.typeWord = static_cast<unsigned>(std::stoul(cells[6], nullptr, 16));
+        e.machine = std::stoi(cells[7]);
+        e.mode = std::stoi(cells[8]);
+        e.depth = std::stoi(cells[9]);
+        e.width = std::stoi(cells[10]);
+        e.height = std::stoi(cells[11]);
+        e.commentLength = std::stoul(cells[12]);
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+// Checks every pixel as it is handed on: a palette pixel is its entry with its
+// index, a direct-colour pixel has index 0 and the low bits its coding leaves.
+struct CheckingSink {
+    const PicImage* picture = nullptr;
+    int lines = 0;
+    int badPixels = 0;
+
+    static void take(void* context, const PixelWord* line) {
+        CheckingSink& sink = *static_cast<CheckingSink*>(context);
+        const PicImage& picture = *sink.picture;
+        for (int x = 0; x < picture.outWidth; ++x) {
+            PixelWord p = line[x];
+            bool good = true;
+            switch (picture.depth) {
+                case 4:
+                case 8: good = indexOf(p) < (1 << picture.depth) && p == palettePixel(picture, indexOf(p), picture.depth); break;
+                case 15: good = indexOf(p) == 0 && ((redOf(p) | greenOf(p) | blueOf(p)) & 7) == 0; break;
+                case 16: {
+                    uint8_t low = redOf(p) & 7;
+                    good = indexOf(p) == 0 && (low == 0 || low == 4) && (greenOf(p) & 7) == low && (blueOf(p) & 7) == low;
+                    break;
+                }
+                default: good = indexOf(p) == 0; break;
+            }
+            if (!good) ++sink.badPixels;
+        }
+        ++sink.lines;
+    }
+};
+
+class PicCorpus : public PicTestBase {};
+
+TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
+    std::string directory = corpusDirectory();
+    if (directory.empty()) GTEST_SKIP() << "no corpus";
+    std::vector<CorpusEntry> entries = readManifest(directory);
+    ASSERT_FALSE(entries.empty());
+    std::set<std::string> listed, present;
+    for (const CorpusEntry& e : entries) listed.insert(e.file);
+    for (const auto& item : std::filesystem::directory_iterator(directory)) {
+        if (item.path().extension() == ".pic") present.insert(item.path().filename().string());
+    }
+    EXPECT_EQ(listed, present) << "every picture is in the manifest";
+    for (const CorpusEntry& e : entries) {
+        SCOPED_TRACE(e.file);
+        resetOverrun();
+        output->clear();
+        std::unique_ptr<PicImage> picture = openPic((directory + "/" + e.file).c_str(), 0);
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->typeWord, e.typeWord);
+        EXPECT_EQ(picture->machine, e.machine);
+        EXPECT_EQ(picture->mode, e.mode);
+        EXPECT_EQ(picture->depth, e.depth);
+        EXPECT_EQ(picture->width, e.width);
+        EXPECT_EQ(picture->height, e.height);
+        EXPECT_EQ(picture->comment.size(), e.commentLength);
+        CheckingSink sink;
+        sink.picture = picture.get();
+        EXPECT_EQ(decodePicture(*picture, &sink, CheckingSink::take), 0);
+        EXPECT_EQ(sink.lines, e.height);
+        EXPECT_EQ(sink.badPixels, 0);
+        EXPECT_FALSE(overrunHappened()) << "the data ends before the picture does";
+        EXPECT_EQ(printed(), "");
+        closePic(std::move(picture));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+// Small tools for the PIC decoder tests: a bit writer that lays out picture data the
+// way the decoder reads it, the bytes of a PIC header, a line sink that keeps what
+// the decoder hands on, and a test base that gives every test a clear overrun flag
+// and its own copy of the printed output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "driver/file_services.h"
+#include "pic/bit_reader.h"
+#include "pic/pic_image.h"
+#include "pic/pic_open.h"
+#include "pic/reconstruct.h"
+#include "pic/trace.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+// Bits most significant first, packed into bytes; the last byte is padded with
+// zero bits.
+class BitWriter {
+public:
+    // count bits of the value; above 32 the extra leading bits are zero.
+    void put(uint32_t value, int count) {
+        for (int i = count - 1; i >= 0; --i) bit(i < 32 ? (value >> i) & 1 : 0);
+    }
+    void bit(uint32_t b) {
+        if (used_ == 0) bytes_.push_back('\0');
+        if (b) bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> used_));
+        used_ = (used_ + 1) % 8;
+    }
+    // A string of '0' and '1'; any other character (a space) only separates.
+    void code(const std::string& bits) {
+        for (char c : bits) {
+            if (c == '0' || c == '1') bit(c == '1');
+        }
+    }
+    // The run-length code: b-1 one bits, a zero bit, then value - (2^b - 1) in b
+    // bits, for the b with 2^b - 1 <= value <= 2^(b+1) - 2.
+    void length(uint32_t value) {
+        int b = 1;
+        while (b < 32 && value > (uint64_t{1} << (b + 1)) - 2) ++b;
+        for (int i = 1; i < b; ++i) bit(1);
+        bit(0);
+        put(static_cast<uint32_t>(value - ((uint64_t{1} << b) - 1)), b);
+    }
+    // A new colour of a 24-bit picture: the flag 0, then green, red, blue.
+    void newColour24(PixelWord colour) {
+        bit(0);
+        put(greenOf(colour), 8);
+        put(redOf(colour), 8);
+        put(blueOf(colour), 8);
+    }
+    const std::string& bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+    int used_ = 0;
+};
+
+inline std::string be16(uint16_t value) {
+    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
+}
+
+// The fixed part of a PIC file up to the end of the header words.
+inline std::string picHeader(const std::string& comment, uint16_t typeWord, uint16_t depth, uint16_t width,
+                             uint16_t height) {
+    return std::string("PIC")   // ID
+           + comment            // comment
+           + "\x1A" + std::string(1, '\0')  // terminator, separator
+           + be16(typeWord)     // machine in bits 0-3, mode in bits 4-7
+           + be16(depth)        // bits per pixel
+           + be16(width)        // pixels per line
+           + be16(height);      // lines
+}
+
+// The chain step codes.
+inline constexpr const char* kStepDown = "10";
+inline constexpr const char* kStepRight = "11";
+inline constexpr const char* kStepLeft = "01";
+inline constexpr const char* kStepRight2 = "0011";
+inline constexpr const char* kStepLeft2 = "0010";
+inline constexpr const char* kChainEnd = "000";
+
+// Keeps a copy of every line the decoder hands on.
+struct LineSink {
+    int width = 0;
+    std::vector<std::vector<PixelWord>> lines;
+    std::vector<const PixelWord*> addresses;
+
+    static void take(void* context, const PixelWord* line) {
+        LineSink& sink = *static_cast<LineSink*>(context);
+        sink.lines.emplace_back(line, line + sink.width);
+        sink.addresses.push_back(line);
+    }
+};
+
+class PicTestBase : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetOverrun();
+        traceLevel = 0;
+        output = std::make_unique<CapturedOutput>();
+    }
+    void TearDown() override {
+        output.reset();
+        traceLevel = 0;
+        setAllocationFilter(nullptr);
+        resetOverrun();
+    }
+
+    // Writes the bytes to a file and opens it.
+    std::unique_ptr<PicImage> open(const std::string& bytes, const std::string& name = "test.pic") {
+        dir.write(name, bytes);
+        return openPic(dir.file(name).c_str(), 0);
+    }
+
+    // Decodes into a sink of outWidth words a line.
+    int decode(PicImage& picture, LineSink& sink) {
+        sink.width = picture.outWidth;
+        return decodePicture(picture, &sink, LineSink::take);
+    }
+
+    const std::string& printed() const { return output->text(); }
+
+    TempDir dir;
+    std::unique_ptr<CapturedOutput> output;
+};

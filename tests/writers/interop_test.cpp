@@ -1,0 +1,260 @@
+// Our TIFF and BMP files read by other programs: libtiff's tools, ImageMagick and
+// Pillow must accept every depth, byte order and palette form, odd widths
+// included, and see the pixels that were written. A reader that is not installed
+// skips its part with a note.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "writers/bmp_writer.h"
+#include "writers/tiff_writer.h"
+#include "writers/writer_test_support.h"
+
+namespace {
+
+using namespace writertest;
+
+struct CommandResult {
+    int status = -1;
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+CommandResult runCommand(const TempDir& dir, const std::string& command) {
+    std::string errFile = dir.file("stderr.txt");
+    CommandResult result;
+    std::FILE* pipe = ::popen((command + " 2>'" + errFile + "'").c_str(), "r");
+    if (pipe == nullptr) return result;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
+    int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = readFileBytes(errFile);
+    return result;
+}
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+bool haveLibtiffTools() { return onPath("tiffinfo") && onPath("tiffdump") && onPath("tiff2rgba"); }
+
+// ImageMagick's converter: "magick", or a "convert" that says it is ImageMagick
+// (another program of that name may come first on the path).
+std::string imageMagick() {
+    static const std::string found = [] {
+        TempDir dir;
+        for (const char* candidate : {"magick", "/usr/bin/convert", "convert"}) {
+            CommandResult r = runCommand(dir, std::string(candidate) + " -version");
+            if (r.status == 0 && r.out.find("ImageMagick") != std::string::npos) return std::string(candidate);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
+// Pillow, in the system's interpreter: the first python3 on the path may be
+// another one without it.
+std::string pillowPython() {
+    static const std::string found = [] {
+        TempDir dir;
+        for (const char* candidate : {"/usr/bin/python3", "python3"}) {
+            if (runCommand(dir, std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
+// What a reader should see: the size and the RGB bytes of every pixel, top line
+// first.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+};
+
+struct InteropCase {
+    const char* format;  // "TIF" or "BMP"
+    int16_t depth;
+    bool motorola;
+    bool palette;
+    int16_t width;
+};
+
+const InteropCase kCases[] = {
+    {"TIF", 24, false, false, 7}, {"TIF", 24, true, false, 7},
+    {"TIF", 8, false, true, 7},   {"TIF", 8, true, true, 7},
+    {"TIF", 8, false, false, 7},  {"TIF", 8, true, false, 7},
+    {"TIF", 4, false, true, 7},   {"TIF", 4, true, true, 7},  // odd: stored 8 wide
+    {"TIF", 4, false, false, 6},  {"TIF", 4, true, false, 9},
+    {"BMP", 24, false, false, 7}, {"BMP", 24, false, false, 1},
+    {"BMP", 8, false, true, 7},   {"BMP", 8, false, false, 5},
+    {"BMP", 4, false, true, 7},   {"BMP", 4, false, false, 9},
+};
+const int kHeight = 5;
+
+std::string caseName(const InteropCase& c) {
+    return std::string(c.format) + " depth " + std::to_string(c.depth) + (c.motorola ? " MM" : "") +
+           (c.palette ? " palette" : " grey") + " width " + std::to_string(c.width);
+}
+
+// Writes the case's picture and gives its path and what a reader should see.
+std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expected) {
+    int colours = c.depth == 24 ? 256 : 1 << c.depth;
+    std::vector<uint8_t> palette = testPalette(colours);
+    bool tiff = std::string(c.format) == "TIF";
+    std::string path = dir.file(tiff ? "OUT.TIF" : "OUT.BMP");
+    WriterOpenArgs args;
+    args.outputName = path.c_str();
+    args.clampedDepth = c.depth;
+    args.width = c.width;
+    args.height = kHeight;
+    args.palette = c.palette ? palette.data() : nullptr;
+    args.tiffMotorola = c.motorola;
+
+    // A 16-colour TIFF of odd width is stored one column wider; that column holds
+    // colour 0.
+    expected.width = tiff && c.depth == 4 && c.width % 2 != 0 ? c.width + 1 : c.width;
+    expected.height = kHeight;
+    expected.rgb.clear();
+    for (int y = 0; y < kHeight; ++y) {
+        std::vector<PixelWord> line = testLine(c.width, y, colours);
+        line.resize(static_cast<std::size_t>(expected.width), 0);
+        for (PixelWord p : line) {
+            uint8_t index = indexOf(p);
+            if (c.depth == 24) {
+                expected.rgb += {static_cast<char>(redOf(p)), static_cast<char>(greenOf(p)), static_cast<char>(blueOf(p))};
+            } else if (c.palette) {
+                for (int k = 0; k < 3; ++k) expected.rgb += static_cast<char>(palette[index * 3u + k]);
+            } else {
+                char grey = static_cast<char>(c.depth == 4 ? index * 17 : index);
+                expected.rgb += {grey, grey, grey};
+            }
+        }
+    }
+
+    CapturedOutput quiet;  // the odd-width note
+    if (tiff) {
+        std::unique_ptr<TiffWriter> writer = openTiff(args);
+        if (!writer) return {};
+        for (int y = 0; y < kHeight; ++y) writeTiffLine(*writer, testLine(c.width, y, colours).data());
+        closeTiff(std::move(writer));
+    } else {
+        std::unique_ptr<BmpWriter> writer = openBmp(args);
+        if (!writer) return {};
+        for (int y = 0; y < kHeight; ++y) writeBmpLine(*writer, testLine(c.width, y, colours).data());
+        closeBmp(std::move(writer));
+    }
+    return path;
+}
+
+// "W H" on the first line, then the RGB bytes in hex: what Pillow makes of a file.
+Picture readWithPillow(const TempDir& dir, const std::string& path, CommandResult& run) {
+    const char* script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1]).convert('RGB')\n"
+        "sys.stdout.write('%d %d\\n' % im.size + im.tobytes().hex())\n";
+    run = runCommand(dir, pillowPython() + " -c \"" + script + "\" '" + path + "'");
+    Picture picture;
+    std::istringstream in(run.out);
+    std::string hex;
+    in >> picture.width >> picture.height >> hex;
+    picture.rgb = hexBytes(hex.c_str());
+    return picture;
+}
+
+Picture readWithImageMagick(const TempDir& dir, const std::string& path, CommandResult& run) {
+    Picture picture;
+    CommandResult size = runCommand(dir, imageMagick() + " '" + path + "' -format '%w %h' info:");
+    std::istringstream in(size.out);
+    in >> picture.width >> picture.height;
+    run = runCommand(dir, imageMagick() + " '" + path + "' -depth 8 rgb:-");
+    picture.rgb = run.out;
+    return picture;
+}
+
+TEST(WriterInterop, PillowReadsEveryForm) {
+    if (pillowPython().empty()) GTEST_SKIP() << "Pillow is not installed (/usr/bin/python3 -c 'import PIL' fails)";
+    for (const InteropCase& c : kCases) {
+        SCOPED_TRACE(caseName(c));
+        TempDir dir;
+        Picture expected;
+        std::string path = writeCase(dir, c, expected);
+        ASSERT_FALSE(path.empty());
+        CommandResult run;
+        Picture seen = readWithPillow(dir, path, run);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(seen.width, expected.width);
+        EXPECT_EQ(seen.height, expected.height);
+        EXPECT_EQ(seen.rgb, expected.rgb);
+    }
+}
+
+TEST(WriterInterop, ImageMagickReadsEveryForm) {
+    if (imageMagick().empty()) GTEST_SKIP() << "ImageMagick is not installed (no magick, no convert that is ImageMagick)";
+    for (const InteropCase& c : kCases) {
+        SCOPED_TRACE(caseName(c));
+        TempDir dir;
+        Picture expected;
+        std::string path = writeCase(dir, c, expected);
+        ASSERT_FALSE(path.empty());
+        CommandResult run;
+        Picture seen = readWithImageMagick(dir, path, run);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(seen.width, expected.width);
+        EXPECT_EQ(seen.height, expected.height);
+        EXPECT_EQ(seen.rgb, expected.rgb);
+    }
+}
+
+TEST(WriterInterop, LibtiffToolsReadEveryTiff) {
+    if (!haveLibtiffTools()) GTEST_SKIP() << "libtiff's tools are not installed (tiffinfo, tiffdump, tiff2rgba)";
+    for (const InteropCase& c : kCases) {
+        if (std::string(c.format) != "TIF") continue;
+        SCOPED_TRACE(caseName(c));
+        TempDir dir;
+        Picture expected;
+        std::string path = writeCase(dir, c, expected);
+        ASSERT_FALSE(path.empty());
+        CommandResult dump = runCommand(dir, "tiffdump '" + path + "'");
+        EXPECT_EQ(dump.status, 0) << dump.err;
+        // -D reads every strip of the picture.
+        CommandResult info = runCommand(dir, "tiffinfo -D '" + path + "'");
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("Image Width: " + std::to_string(expected.width) +
+                                " Image Length: " + std::to_string(expected.height)),
+                  std::string::npos)
+            << info.out;
+        EXPECT_EQ(info.err.find("rror"), std::string::npos) << info.err;
+        // libtiff's own decoding, as RGB without alpha, seen through a second reader.
+        std::string rgba = dir.file("RGBA.TIF");
+        CommandResult convert = runCommand(dir, "tiff2rgba -c none -n '" + path + "' '" + rgba + "'");
+        ASSERT_EQ(convert.status, 0) << convert.err;
+        if (pillowPython().empty() && imageMagick().empty()) continue;
+        CommandResult run;
+        Picture seen = pillowPython().empty() ? readWithImageMagick(dir, rgba, run) : readWithPillow(dir, rgba, run);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(seen.width, expected.width);
+        EXPECT_EQ(seen.height, expected.height);
+        EXPECT_EQ(seen.rgb, expected.rgb);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// What the TIFF, BMP and raw writers share through their format rows: the output is
+// written under a temporary name and committed at the close with the old target
+// kept as ".bak", given up without a trace by discard, refused cleanly when memory
+// runs out, and never committed after a failed write.
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "driver/file_services.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+#include "writers/bmp_writer.h"
+#include "writers/raw_writer.h"
+#include "writers/tiff_writer.h"
+#include "writers/writer_test_support.h"
+
+namespace {
+
+using namespace writertest;
+
+struct FormatCase {
+    const char* name;
+    const FormatWriter* format;
+    const char* target;
+};
+
+const FormatCase kFormats[] = {
+    {"TIF", &tiffFormat, "PIC.TIF"},
+    {"BMP", &bmpFormat, "PIC.BMP"},
+    {"Q0", &rawFormat, "PIC.Q0"},
+};
+
+const char* const kOldTarget = "the picture converted last time";
+
+WriterOpenArgs rgbArgs(const std::string& path, int16_t width, int16_t height) {
+    WriterOpenArgs args;
+    args.outputName = path.c_str();
+    args.clampedDepth = 24;
+    args.pictureDepth = 24;
+    args.width = width;
+    args.height = height;
+    return args;
+}
+
+void writeLines(const FormatWriter& format, void* context, int width, int height) {
+    for (int y = 0; y < height; ++y) format.writeLine(context, testLine(width, y).data());
+}
+
+bool hasTemporaryFile(const TempDir& dir) {
+    for (const std::string& name : dir.list())
+        if (name.rfind("vxq$$", 0) == 0) return true;
+    return false;
+}
+
+TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write(c.target, kOldTarget);
+        dir.write("PIC.bak", "an older backup");
+        std::string path = dir.file(c.target);
+        void* context = c.format->open(rgbArgs(path, 8, 4));
+        ASSERT_NE(context, nullptr);
+        writeLines(*c.format, context, 8, 4);
+        // Until the close the output lives under its temporary name.
+        EXPECT_TRUE(dir.exists("vxq$$000.bak"));
+        EXPECT_EQ(dir.read(c.target), kOldTarget);
+        c.format->close(context);
+        EXPECT_EQ(dir.read("PIC.bak"), kOldTarget);
+        EXPECT_NE(dir.read(c.target), kOldTarget);
+        EXPECT_FALSE(hasTemporaryFile(dir));
+    }
+}
+
+TEST(WriterOutputFile, DiscardLeavesTheTargetAsItWas) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.write(c.target, kOldTarget);
+        std::string path = dir.file(c.target);
+        void* context = c.format->open(rgbArgs(path, 8, 4));
+        ASSERT_NE(context, nullptr);
+        writeLines(*c.format, context, 8, 1);
+        c.format->discard(context);
+        EXPECT_EQ(dir.read(c.target), kOldTarget);
+        EXPECT_FALSE(dir.exists("PIC.bak"));
+        EXPECT_FALSE(hasTemporaryFile(dir));
+    }
+}
+
+TEST(WriterOutputFile, StreamCarriesTheDateTheDriverSets) {
+    // 1996-03-04 05:06:08 in the packed DOS form.
+    const uint16_t date = (1996 - 1980) * 512 + 3 * 32 + 4;
+    const uint16_t time = 5 * 2048 + 6 * 32 + 8 / 2;
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string path = dir.file(c.target);
+        void* context = c.format->open(rgbArgs(path, 8, 2));
+        ASSERT_NE(context, nullptr);
+        writeLines(*c.format, context, 8, 2);
+        DosFile* stream = c.format->stream(context);
+        ASSERT_NE(stream, nullptr);
+        EXPECT_EQ(setFileStamp(*stream, date, time), 0);
+        c.format->close(context);
+        struct stat info;
+        ASSERT_EQ(::stat(path.c_str(), &info), 0);
+        std::tm parts{};
+        ::localtime_r(&info.st_mtime, &parts);
+        EXPECT_EQ(parts.tm_year + 1900, 1996);
+        EXPECT_EQ(parts.tm_mon + 1, 3);
+        EXPECT_EQ(parts.tm_mday, 4);
+        EXPECT_EQ(parts.tm_hour, 5);
+        EXPECT_EQ(parts.tm_min, 6);
+        EXPECT_EQ(parts.tm_sec, 8);
+    }
+}
+
+TEST(WriterOutputFile, NegativeSizeIsRefusedBeforeAnythingIsMade) {
+    struct Size {
+        int16_t width, height;
+    };
+    const Size sizes[] = {{-1, 4}, {8, -1}, {-32768, -32768}};
+    for (const FormatCase& c : kFormats) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
+            TempDir dir;
+            std::string path = dir.file(c.target);
+            EXPECT_EQ(c.format->open(rgbArgs(path, size.width, size.height)), nullptr);
+            EXPECT_TRUE(dir.list().empty());
+        }
+    }
+}
+
+// The allocation the filter refuses in the next test.
+uint16_t refusedCount = 0;
+uint16_t refusedSize = 0;
+bool refuseOne(uint16_t count, uint16_t size) { return !(count == refusedCount && (refusedSize == 0 || size == refusedSize)); }
+
+TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
+    struct Case {
+        const FormatCase& format;
+        uint16_t count, size;     // the refused request (size 0: any size)
+        const char* message;      // what the open prints
+        bool temporaryFileLeft;   // the refusal came after the temporary file was made
+    };
+    const Case cases[] = {
+        {kFormats[0], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n", true},  // TIFF line buffer
+        {kFormats[2], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n", true},  // raw line buffer
+        {kFormats[1], 1924, 1, "必要なメモリ(1924*1)を確保できないよお(T^T)\n", false},  // BMP row, before the file
+        {kFormats[0], 1, 0, nullptr, false},  // the context records
+        {kFormats[1], 1, 0, nullptr, false},
+        {kFormats[2], 1, 0, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format.name) + " refusing " + std::to_string(c.count));
+        TempDir dir;
+        dir.write(c.format.target, kOldTarget);
+        std::string path = dir.file(c.format.target);
+        refusedCount = c.count;
+        refusedSize = c.size;
+        setAllocationFilter(refuseOne);
+        CapturedOutput out;
+        void* context = c.format.format->open(rgbArgs(path, 641, 2));
+        setAllocationFilter(nullptr);
+        EXPECT_EQ(context, nullptr);
+        if (c.message != nullptr) EXPECT_EQ(out.text(), toCp932(c.message));
+        else EXPECT_EQ(out.text().rfind(toCp932("必要なメモリ(1*"), 0), 0u) << out.text();
+        EXPECT_EQ(dir.read(c.format.target), kOldTarget);
+        EXPECT_FALSE(dir.exists("PIC.bak"));
+        EXPECT_EQ(dir.exists("vxq$$000.bak"), c.temporaryFileLeft);
+        if (c.temporaryFileLeft) {
+            // It was closed: the next output may take the same name.
+            std::string temp;
+            DosFilePtr again = createOutputFile(path, temp);
+            EXPECT_EQ(temp, dir.file("vxq$$000.bak"));
+        }
+    }
+}
+
+TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
+    // 640 x 400 pictures of 3 bytes a pixel; the stream reaches the disk in blocks
+    // of 24,576 bytes, so the last block starts at 761,856 and a limit beyond it is
+    // met only by the flush of the close.
+    struct Case {
+        const FormatCase& format;
+        long limit;
+        const char* output;  // the child's markers and the messages, in UTF-8
+        int status;
+        bool temporaryFileLeft = true;  // the partial output stays under its temporary name
+    };
+    const Case cases[] = {
+        // A line crosses the limit.
+        {kFormats[0], 300000, "<opened>ファイル書き込みでエラー\n", 1},
+        {kFormats[2], 300000, "<opened>ファイル書き込みでエラー\n", 1},
+        // Every line went into the buffer; only the flush of the close fails.
+        {kFormats[0], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
+        {kFormats[2], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
+        // The BMP moves after every row; the failed moves are ignored, the close is not.
+        {kFormats[1], 300000, "<opened><lines>ファイル書き込みでエラー\n", 1},
+        // The info file cannot be completed: no output is begun.
+        {kFormats[2], 20, "ファイル書き込みでエラー\n", 1, false},
+        // The BMP headers cannot reach the disk: the open gives up with its own message.
+        {kFormats[1], 40, "BMP出力で書込みエラー\n<refused>", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.format.name) + " limit " + std::to_string(c.limit));
+        TempDir dir;
+        dir.write(c.format.target, kOldTarget);
+        std::string path = dir.file(c.format.target);
+        ChildResult child = runWithFileSizeLimit(c.limit, [&] {
+            void* context = c.format.format->open(rgbArgs(path, 640, 400));
+            if (context == nullptr) {
+                markReached("<refused>");
+                return;
+            }
+            markReached("<opened>");
+            writeLines(*c.format.format, context, 640, 400);
+            markReached("<lines>");
+            c.format.format->close(context);
+            markReached("<closed>");
+        });
+        EXPECT_EQ(child.status, c.status);
+        EXPECT_EQ(child.output, toCp932(c.output));
+        EXPECT_EQ(dir.exists("vxq$$000.bak"), c.temporaryFileLeft);
+        EXPECT_EQ(dir.read(c.format.target), kOldTarget);
+        EXPECT_FALSE(dir.exists("PIC.bak"));
+    }
+}
+
+}  // namespace
