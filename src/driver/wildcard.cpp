@@ -14,7 +14,7 @@ namespace {
 // from it until a call gives something other than a match.
 struct WildcardScan {
     DosSearch search;           // the directory-search record, kept between calls
-    std::string specification;  // the directory prefix followed by "*.*"
+    std::string searchQuery;  // the directory prefix followed by "*.*"
     std::size_t prefixLength = 0;  // length of the directory prefix within it
     std::string namePattern;    // the pattern's file-name part, letters in upper case
     bool hasWildcards = false;  // the name pattern holds '*', '?' or '['
@@ -144,7 +144,7 @@ bool readPattern(std::string& pattern) {
         if (c == '\\' || c == ':') prefixLength = converted.size();
     }
     scan.namePattern = converted.substr(prefixLength);
-    scan.specification = converted.substr(0, prefixLength) + "*.*";
+    scan.searchQuery = converted.substr(0, prefixLength) + "*.*";
     scan.prefixLength = prefixLength;
 
     const std::string& name = scan.namePattern;
@@ -170,7 +170,7 @@ int testEntries(std::string& result, int status) {
         bool addDot = scan.trailingDot && found.find('.') == std::string::npos;
         std::string name = addDot ? found + "." : found;
         if (wildcardMatch(scan.namePattern.c_str(), name.c_str()) == MatchResult::Match) {
-            result = scan.specification.substr(0, scan.prefixLength) + found;
+            result = scan.searchQuery.substr(0, scan.prefixLength) + found;
             scan.foundAny = true;
             return kExpandMatch;
         }
@@ -190,7 +190,7 @@ int expandFirst(std::string& result, std::string& pattern, uint16_t attributes) 
     scan.trailingDot = false;
     scan.foundAny = false;
     if (!readPattern(pattern)) return kExpandMalformed;
-    return testEntries(result, dosFindFirst(scan.specification.c_str(), attributes, scan.search));
+    return testEntries(result, dosFindFirst(scan.searchQuery.c_str(), attributes, scan.search));
 }
 
 int expandNext(std::string& result) {

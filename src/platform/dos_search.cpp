@@ -9,13 +9,13 @@
 
 namespace {
 
-// Splits a specification after its last separator (a '\' or '/' that is not the
+// Splits a query after its last separator (a '\' or '/' that is not the
 // second byte of a double-byte character, or a drive's ':').
-std::size_t namePartOf(const std::string& spec) {
+std::size_t namePartOf(const std::string& query) {
     std::size_t start = 0;
-    for (std::size_t i = 0; i < spec.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(spec[i]);
-        if (isLeadByte(c) && i + 1 < spec.size()) {
+    for (std::size_t i = 0; i < query.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(query[i]);
+        if (isLeadByte(c) && i + 1 < query.size()) {
             ++i;
         } else if (c == '\\' || c == '/' || c == ':') {
             start = i + 1;
@@ -36,12 +36,12 @@ bool wanted(const std::string& directory, const std::string& name, uint16_t attr
 
 }  // namespace
 
-int dosFindFirst(const char* specification, uint16_t attributes, DosSearch& record) {
+int dosFindFirst(const char* searchQuery, uint16_t attributes, DosSearch& record) {
     record = DosSearch{};
-    std::string spec = specification;
-    std::size_t split = namePartOf(spec);
-    std::string prefix = spec.substr(0, split);
-    std::string pattern = spec.substr(split);
+    std::string query = searchQuery;
+    std::size_t split = namePartOf(query);
+    std::string prefix = query.substr(0, split);
+    std::string pattern = query.substr(split);
     std::string directory = hostPath(prefix.empty() ? "." : prefix);
     DIR* dir = ::opendir(directory.c_str());
     if (dir == nullptr) return kDosPathNotFound;

@@ -1,6 +1,6 @@
 // MS-DOS directory search (find first, find next) on the host.
 //
-// A search specification is a directory prefix and a name ("PICS\*.*"); "*.*" lists
+// A search query is a directory prefix and a name ("PICS\*.*"); "*.*" lists
 // every entry. With attribute mask 0 only regular files are found: no directories,
 // and no names beginning with '.', which play the part of hidden files. Names come
 // in the DOS view (ASCII letters in upper case), whole, in the directory's order.
@@ -31,5 +31,5 @@ struct DosSearch {
 };
 
 // 0 with record.foundName set, or a DOS error code.
-int dosFindFirst(const char* specification, uint16_t attributes, DosSearch& record);
+int dosFindFirst(const char* query, uint16_t attributes, DosSearch& record);
 int dosFindNext(DosSearch& record);

@@ -8,6 +8,7 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "writers/byte_order.h"
+#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 namespace {
@@ -116,23 +117,14 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     uint8_t* out = writer.lineBuffer.get();
     switch (writer.depth) {
     case 4:
-        // Two pixels a byte, the left one in the high nibble; the right nibble of an
-        // odd width's last byte stands for no pixel and is 0.
-        for (int32_t i = 0; i < writer.width; i += 2) {
-            uint8_t left = indexOf(line[i]) & 0x0F;
-            uint8_t right = i + 1 < writer.width ? indexOf(line[i + 1]) & 0x0F : 0;
-            *out++ = static_cast<uint8_t>(left << 4 | right);
-        }
+        // The right nibble of an odd width's last byte stands for no pixel and is 0.
+        packNibbles(out, line, writer.width, writer.width);
         break;
     case 8:
-        for (int32_t i = 0; i < writer.width; ++i) *out++ = indexOf(line[i]);
+        packIndices(out, line, writer.width);
         break;
     default:
-        for (int32_t i = 0; i < writer.width; ++i) {
-            *out++ = blueOf(line[i]);
-            *out++ = greenOf(line[i]);
-            *out++ = redOf(line[i]);
-        }
+        packBgr(out, line, writer.width);
         break;
     }
     // The padding after the packed bytes was zeroed at allocation and is never

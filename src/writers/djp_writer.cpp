@@ -9,35 +9,19 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "writers/byte_order.h"
+#include "writers/line_packing.h"
+#include "writers/writer_context.h"
 
 namespace {
 
-constexpr std::size_t kStreamBufferSize = 24576;
 constexpr int kPaletteKindMaxBits = 8;
 constexpr uint16_t kPaletteKind = 0;
 constexpr uint16_t kColourKind = 24;
 
-// The context, counted against the 64 KB rule like any other block.
-std::unique_ptr<DjpWriter> newContext() {
-    if (!allocationAllowed(1, kDjpContextSize)) {
-        warnNoMemory(1, kDjpContextSize);
-        return nullptr;
-    }
-    std::unique_ptr<DjpWriter> writer(new (std::nothrow) DjpWriter);
-    if (!writer) warnNoMemory(1, kDjpContextSize);
-    return writer;
-}
-
 // The line buffer: one byte or three per pixel and 4 to spare. A line too long for
-// one 64 KB block is refused with the size it would need, where a 16-bit sum would
-// have wrapped to a small buffer.
+// one 64 KB block is refused with the size it would need.
 std::unique_ptr<uint8_t[]> newLineBuffer(uint16_t width, bool colourKind) {
-    uint32_t bytes = static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4;
-    if (bytes > 0xFFFF) {
-        say(msg::noMemory, static_cast<int>(bytes), 1);
-        return nullptr;
-    }
-    return callocOrWarn<uint8_t>(static_cast<uint16_t>(bytes), 1);
+    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
 }
 
 void writeLineBuffer(DjpWriter& writer) {
@@ -47,7 +31,7 @@ void writeLineBuffer(DjpWriter& writer) {
 }  // namespace
 
 std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
-    std::unique_ptr<DjpWriter> writer = newContext();
+    std::unique_ptr<DjpWriter> writer = allocateContext<DjpWriter>(kDjpContextSize);
     if (!writer) return nullptr;
 
     const int bits = args.depth;
@@ -77,7 +61,7 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
         releaseDjp(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kStreamBufferSize);
+    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
     // The header only fills the stream buffer here; a disk that is full shows at the
     // first line that reaches it, and the stream's error state is checked at the close.
     dosWrite(h, 1, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, *writer->stream);
@@ -87,16 +71,8 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
 void writeDjpLine(DjpWriter& writer, const PixelWord* line) {
     // The header gives the number of lines; a line beyond it is not written.
     if (writer.linesWritten >= writer.height) return;
-    uint8_t* out = writer.lineBuffer.get();
-    if (writer.colourKind) {
-        for (uint16_t x = 0; x < writer.width; ++x) {
-            *out++ = redOf(line[x]);
-            *out++ = greenOf(line[x]);
-            *out++ = blueOf(line[x]);
-        }
-    } else {
-        for (uint16_t x = 0; x < writer.width; ++x) *out++ = indexOf(line[x]);
-    }
+    if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
+    else packIndices(writer.lineBuffer.get(), line, writer.width);
     writeLineBuffer(writer);
     ++writer.linesWritten;
 }
@@ -123,16 +99,4 @@ void discardDjp(std::unique_ptr<DjpWriter> writer) {
     dosRemove(name.c_str());
 }
 
-namespace {
-
-DjpWriter* contextOf(void* context) { return static_cast<DjpWriter*>(context); }
-
-void* openRow(const WriterOpenArgs& args) { return openDjp(args).release(); }
-void lineRow(void* context, const PixelWord* line) { writeDjpLine(*contextOf(context), line); }
-void closeRow(void* context) { closeDjp(std::unique_ptr<DjpWriter>(contextOf(context))); }
-void discardRow(void* context) { discardDjp(std::unique_ptr<DjpWriter>(contextOf(context))); }
-DosFile* streamRow(void* context) { return contextOf(context)->stream.get(); }
-
-}  // namespace
-
-const FormatWriter djpFormat{openRow, lineRow, closeRow, discardRow, streamRow};
+const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, discardDjp>();

@@ -9,36 +9,20 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "writers/byte_order.h"
+#include "writers/line_packing.h"
+#include "writers/writer_context.h"
 
 namespace {
 
-constexpr std::size_t kStreamBufferSize = 24576;
 constexpr std::size_t kPaletteOffset = 0x40;
 constexpr std::size_t kAuthorSize = 18;
 constexpr int kPaletteKindMaxBits = 8;
 constexpr int kPmyPaletteBits = 24;  // the pixel bits PMY gives a palette picture
 
-// The context, counted against the 64 KB rule like any other block.
-std::unique_ptr<PmtWriter> newContext() {
-    if (!allocationAllowed(1, kPmtContextSize)) {
-        warnNoMemory(1, kPmtContextSize);
-        return nullptr;
-    }
-    std::unique_ptr<PmtWriter> writer(new (std::nothrow) PmtWriter);
-    if (!writer) warnNoMemory(1, kPmtContextSize);
-    return writer;
-}
-
 // The line buffer: one byte or three per pixel and 4 to spare. A line too long for
-// one 64 KB block is refused with the size it would need, where a 16-bit sum would
-// have wrapped to a small buffer.
+// one 64 KB block is refused with the size it would need.
 std::unique_ptr<uint8_t[]> newLineBuffer(uint16_t width, bool colourKind) {
-    uint32_t bytes = static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4;
-    if (bytes > 0xFFFF) {
-        say(msg::noMemory, static_cast<int>(bytes), 1);
-        return nullptr;
-    }
-    return callocOrWarn<uint8_t>(static_cast<uint16_t>(bytes), 1);
+    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
 }
 
 // The palette-kind area holds 2^bits entries of the picture's palette; the rest of
@@ -55,7 +39,7 @@ void writeLineBuffer(PmtWriter& writer) {
 }  // namespace
 
 std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
-    std::unique_ptr<PmtWriter> writer = newContext();
+    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize);
     if (!writer) return nullptr;
 
     const int bits = args.depth;
@@ -99,7 +83,7 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
         releasePmt(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kStreamBufferSize);
+    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
     // The header only fills the stream buffer here; a disk that is full shows at the
     // first line that reaches it, and the stream's error state is checked at the close.
     dosWrite(h, 1, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, *writer->stream);
@@ -110,16 +94,8 @@ void writePmtLine(PmtWriter& writer, const PixelWord* line) {
     // The header has room for its height only: a line beyond it would push the
     // comment away from its offset.
     if (writer.linesWritten >= writer.height) return;
-    uint8_t* out = writer.lineBuffer.get();
-    if (writer.colourKind) {
-        for (uint16_t x = 0; x < writer.width; ++x) {
-            *out++ = redOf(line[x]);
-            *out++ = greenOf(line[x]);
-            *out++ = blueOf(line[x]);
-        }
-    } else {
-        for (uint16_t x = 0; x < writer.width; ++x) *out++ = indexOf(line[x]);
-    }
+    if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
+    else packIndices(writer.lineBuffer.get(), line, writer.width);
     writeLineBuffer(writer);
     ++writer.linesWritten;
 }
@@ -148,16 +124,4 @@ void discardPmt(std::unique_ptr<PmtWriter> writer) {
     dosRemove(name.c_str());
 }
 
-namespace {
-
-PmtWriter* contextOf(void* context) { return static_cast<PmtWriter*>(context); }
-
-void* openRow(const WriterOpenArgs& args) { return openPmt(args).release(); }
-void lineRow(void* context, const PixelWord* line) { writePmtLine(*contextOf(context), line); }
-void closeRow(void* context) { closePmt(std::unique_ptr<PmtWriter>(contextOf(context))); }
-void discardRow(void* context) { discardPmt(std::unique_ptr<PmtWriter>(contextOf(context))); }
-DosFile* streamRow(void* context) { return contextOf(context)->stream.get(); }
-
-}  // namespace
-
-const FormatWriter pmtFormat{openRow, lineRow, closeRow, discardRow, streamRow};
+const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, discardPmt>();

@@ -2,6 +2,8 @@
 // temporary output.
 #include "writers/raw_writer.h"
 
+#include "writers/line_packing.h"
+
 #include "driver/file_services.h"
 #include "writers/writer_context.h"
 
@@ -62,12 +64,7 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
 void writeRawLine(RawWriter& writer, const PixelWord* line) {
     // The index byte is left out: a dithered picture keeps the colours it had
     // before the reduction.
-    uint8_t* out = writer.lineBuffer.get();
-    for (int32_t i = 0; i < writer.width; ++i) {
-        *out++ = redOf(line[i]);
-        *out++ = greenOf(line[i]);
-        *out++ = blueOf(line[i]);
-    }
+    packRgb(writer.lineBuffer.get(), line, writer.width);
     fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
 }
 

@@ -2,6 +2,8 @@
 // 24-bit lines, and the commit of the temporary output.
 #include "writers/tiff_writer.h"
 
+#include "writers/line_packing.h"
+
 #include "driver/file_services.h"
 #include "driver/messages.h"
 #include "platform/console.h"
@@ -200,25 +202,17 @@ void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
     uint8_t* out = writer.lineBuffer.get();
     switch (writer.depth) {
     case 4:
-        // Two pixels a byte, the left one in the high nibble. The column added to
-        // make an odd width even has no pixel word behind it: its nibble is 0.
-        for (int32_t i = 0; i < writer.width; i += 2) {
-            uint8_t left = indexOf(line[i]) & 0x0F;
-            uint8_t right = i + 1 < writer.sourceWidth ? indexOf(line[i + 1]) & 0x0F : 0;
-            *out++ = static_cast<uint8_t>(left << 4 | right);
-        }
+        // The column added to make an odd width even has no pixel word behind it:
+        // its nibble is 0.
+        packNibbles(out, line, writer.width, writer.sourceWidth);
         fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.width / 2), *writer.stream);
         break;
     case 8:
-        for (int32_t i = 0; i < writer.width; ++i) out[i] = indexOf(line[i]);
+        packIndices(out, line, writer.width);
         fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.width), *writer.stream);
         break;
     default:
-        for (int32_t i = 0; i < writer.width; ++i) {
-            *out++ = redOf(line[i]);
-            *out++ = greenOf(line[i]);
-            *out++ = blueOf(line[i]);
-        }
+        packRgb(out, line, writer.width);
         fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
         break;
     }

@@ -1,4 +1,4 @@
-// What the writers of TIFF, BMP and raw RGB/Q0 files share: the allocation of their
+// What the writers share: the allocation of their
 // context record and line buffer under the same rules as every other block of the
 // program, the size of the stream buffer they give their output, and the making of
 // a format's row of operations from its typed functions.

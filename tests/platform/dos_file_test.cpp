@@ -50,7 +50,7 @@ TEST(DosFindFirst, ErrorCodes) {
     dir.write("file", "");
     ASSERT_EQ(mkdir(dir.file("empty").c_str(), 0755), 0);
     struct Case {
-        std::string specification;
+        std::string query;
         int code;
     };
     const Case cases[] = {
@@ -61,7 +61,7 @@ TEST(DosFindFirst, ErrorCodes) {
     };
     for (const Case& c : cases) {
         DosSearch search;
-        EXPECT_EQ(dosFindFirst(c.specification.c_str(), 0, search), c.code) << c.specification;
+        EXPECT_EQ(dosFindFirst(c.query.c_str(), 0, search), c.code) << c.query;
     }
 }
 
