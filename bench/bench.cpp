@@ -6,8 +6,9 @@
 //
 //   tovix_bench [--runs N] [--quick] [--csv FILE] [--dir DIR] [--keep] [--only TEXT] [TOVIX]
 //
-// Each figure is the median of N runs (5 by default) after one run that is not
-// timed; the peak resident memory is the largest of the child's ru_maxrss. The
+// Each figure is the median of N runs (5 by default; up to 4N for pictures below
+// 1024x1024) after one run that is not timed; the peak resident memory is the
+// largest of the child's ru_maxrss. The
 // pictures are drawn in a child process, so the benchmark itself stays small when
 // it forks a conversion: a forked child starts with its parent's resident pages
 // counted towards its peak.
@@ -91,6 +92,14 @@ const BenchPictureSpec kPictures[] = {
 };
 
 bool widens(const BenchPictureSpec& spec) { return spec.kind != BenchKind::palette4; }
+
+// Runs of a few milliseconds scatter more, so pictures below 1024x1024 get up to four
+// times the runs.
+int runsFor(const BenchOptions& options, const BenchPictureSpec& spec) {
+    long pixels = static_cast<long>(spec.width) * spec.height;
+    long factor = std::clamp(1024L * 1024 / std::max(pixels, 1L), 1L, 4L);
+    return options.runs * static_cast<int>(factor);
+}
 
 // What the drawing child reports back through its pipe.
 struct PictureFacts {
@@ -258,7 +267,9 @@ double rssLimitMiB(const BenchPictureSpec& spec) {
     return static_cast<double>(spec.width) * spec.height / 2 / kMiB + 4;
 }
 
-// Checks a measured row against the targets that apply to it.
+// Checks a measured row against the targets that apply to it. The floor ratio and the
+// overhead of widening and dither are judged from 1024x1024 up: below that a run
+// lasts a few milliseconds, of which process start-up is a good part.
 std::string verdictOf(const Row& row) {
     if (row.status != 0) return "failed (status " + std::to_string(row.status) + ")";
     std::string misses;
@@ -269,7 +280,7 @@ std::string verdictOf(const Row& row) {
         if (row.picture->kind == BenchKind::cartoon && ratio > 2.0) misses += " ratio>2";
         if (row.picture->kind == BenchKind::photo && ratio > 3.0) misses += " ratio>3";
     }
-    if (row.vsBmp > 0.30) misses += " +30%";
+    if (large && row.vsBmp > 0.30) misses += " +30%";
     return misses.empty() ? "ok" : "MISS" + misses;
 }
 
@@ -341,7 +352,7 @@ Row measure(const BenchOptions& options, const BenchPictureSpec& picture, const 
         std::string input = directory + "/" + picture.fileName;
         std::string floorFile = directory + "/FLOOR.TMP";
         row.peakRssKiB = first.peakRssKiB;
-        for (int i = 0; i < options.runs; ++i) {
+        for (int i = 0, runs = runsFor(options, picture); i < runs; ++i) {
             ChildRun run = runProgram(options.binary, args, directory);
             takeOutputs(directory, kept);
             if (run.status != 0) {
@@ -465,8 +476,14 @@ int main(int argc, char** argv) {
         printCsvHeader(csv);
     }
 
-    std::printf("tovix_bench: %s, median of %d runs, scratch %s\n", options.binary.c_str(), options.runs,
-                directory.c_str());
+    // Other work on the machine shows in every figure; the load average says how much.
+    double load = -1;
+    if (std::FILE* loadFile = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(loadFile, "%lf", &load) != 1) load = -1;
+        std::fclose(loadFile);
+    }
+    std::printf("tovix_bench: %s, median of %d runs (up to 4x for small pictures), scratch %s, load %.2f on %ld CPUs\n",
+                options.binary.c_str(), options.runs, directory.c_str(), load, ::sysconf(_SC_NPROCESSORS_ONLN));
     // The cost of a run that converts nothing: a picture name that matches no file.
     std::vector<double> idle;
     long idleRss = 0;
