@@ -78,7 +78,7 @@ int widenedWidth(int width) {
     return grown / kWidenDivisor;
 }
 
-const BenchPictureSpec kPictures[] = {
+const BenchPicture kPictures[] = {
     {BenchKind::cartoon, 512, 512, "CART512.PIC"},
     {BenchKind::photo, 512, 512, "PHOT512.PIC"},
     {BenchKind::x68k, 512, 512, "X68K512.PIC"},
@@ -91,12 +91,12 @@ const BenchPictureSpec kPictures[] = {
     {BenchKind::photo, 4096, 4096, "PHOT4K.PIC"},
 };
 
-bool widens(const BenchPictureSpec& spec) { return spec.kind != BenchKind::palette4; }
+bool widens(const BenchPicture& wanted) { return wanted.kind != BenchKind::palette4; }
 
 // Runs of a few milliseconds scatter more, so pictures below 1024x1024 get up to four
 // times the runs.
-int runsFor(const BenchOptions& options, const BenchPictureSpec& spec) {
-    long pixels = static_cast<long>(spec.width) * spec.height;
+int runsFor(const BenchOptions& options, const BenchPicture& wanted) {
+    long pixels = static_cast<long>(wanted.width) * wanted.height;
     long factor = std::clamp(1024L * 1024 / std::max(pixels, 1L), 1L, 4L);
     return options.runs * static_cast<int>(factor);
 }
@@ -124,7 +124,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 }
 
 // Draws, encodes and writes one picture in a child process and gives its facts.
-PictureFacts makePicture(const BenchPictureSpec& spec, const std::string& path) {
+PictureFacts makePicture(const BenchPicture& wanted, const std::string& path) {
     PictureFacts facts;
     int channel[2];
     if (::pipe(channel) != 0) return facts;
@@ -133,7 +133,7 @@ PictureFacts makePicture(const BenchPictureSpec& spec, const std::string& path) 
     if (pid == 0) {
         ::close(channel[0]);
         auto start = Clock::now();
-        PicEncoding encoding = encodePic(drawBenchPicture(spec));
+        PicEncoding encoding = encodePic(drawBenchPicture(wanted));
         PictureFacts made;
         made.fileBytes = encoding.bytes.size();
         made.changePoints = encoding.stats.changePoints;
@@ -248,7 +248,7 @@ uint64_t takeOutputs(const std::string& directory, const std::set<std::string>& 
 }
 
 struct Row {
-    const BenchPictureSpec* picture = nullptr;
+    const BenchPicture* picture = nullptr;
     const FormatCase* format = nullptr;
     uint64_t picBytes = 0;
     uint64_t outBytes = 0;
@@ -263,8 +263,8 @@ struct Row {
 
 constexpr double kMiB = 1024.0 * 1024.0;
 
-double rssLimitMiB(const BenchPictureSpec& spec) {
-    return static_cast<double>(spec.width) * spec.height / 2 / kMiB + 4;
+double rssLimitMiB(const BenchPicture& wanted) {
+    return static_cast<double>(wanted.width) * wanted.height / 2 / kMiB + 4;
 }
 
 // Checks a measured row against the targets that apply to it. The floor ratio and the
@@ -333,7 +333,7 @@ void printCsvRow(std::FILE* csv, const Row& row) {
 // Measures one picture in one format: one run that is not timed (it also finds the
 // output size and whether the conversion works at all), then N runs of the program
 // each followed by one run of the floor.
-Row measure(const BenchOptions& options, const BenchPictureSpec& picture, const FormatCase& format,
+Row measure(const BenchOptions& options, const BenchPicture& picture, const FormatCase& format,
             const std::string& directory, const std::set<std::string>& kept, uint64_t picBytes) {
     Row row;
     row.picture = &picture;
@@ -418,7 +418,7 @@ BenchOptions parseOptions(int argc, char** argv) {
     return options;
 }
 
-bool selected(const BenchOptions& options, const BenchPictureSpec& picture) {
+bool selected(const BenchOptions& options, const BenchPicture& picture) {
     if (options.quick && static_cast<long>(picture.width) * picture.height > 1024L * 1024) return false;
     if (options.only.empty()) return true;
     return std::string(kindName(picture.kind)).find(options.only) != std::string::npos ||
@@ -496,7 +496,7 @@ int main(int argc, char** argv) {
 
     bool allMet = true;
     bool headerShown = false;
-    for (const BenchPictureSpec& picture : kPictures) {
+    for (const BenchPicture& picture : kPictures) {
         if (!selected(options, picture)) continue;
         std::string path = directory + "/" + picture.fileName;
         PictureFacts facts = makePicture(picture, path);

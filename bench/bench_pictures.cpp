@@ -101,31 +101,31 @@ struct CartoonScene {
 
 int clampByte(double value) { return static_cast<int>(std::clamp(value, 0.0, 255.0)); }
 
-PicPicture blank(uint16_t typeWord, uint16_t depth, const BenchPictureSpec& spec) {
+PicPicture blank(uint16_t typeWord, uint16_t depth, const BenchPicture& wanted) {
     PicPicture picture;
     picture.typeWord = typeWord;
     picture.depth = depth;
-    picture.width = spec.width;
-    picture.height = spec.height;
+    picture.width = wanted.width;
+    picture.height = wanted.height;
     picture.comment = "tovix bench";
-    picture.pixels.resize(static_cast<std::size_t>(spec.width) * spec.height);
+    picture.pixels.resize(static_cast<std::size_t>(wanted.width) * wanted.height);
     return picture;
 }
 
 // Machine 15 with the X68000's 13:9 pixels.
-PicPicture wideGeneric(uint16_t depth, const BenchPictureSpec& spec) {
-    PicPicture picture = blank(0x000F, depth, spec);
+PicPicture wideGeneric(uint16_t depth, const BenchPicture& wanted) {
+    PicPicture picture = blank(0x000F, depth, wanted);
     picture.aspectX = 13;
     picture.aspectY = 9;
     return picture;
 }
 
-PicPicture drawCartoon(const BenchPictureSpec& spec) {
-    PicPicture picture = wideGeneric(15, spec);
-    CartoonScene scene(spec.width, spec.height);
+PicPicture drawCartoon(const BenchPicture& wanted) {
+    PicPicture picture = wideGeneric(15, wanted);
+    CartoonScene scene(wanted.width, wanted.height);
     std::size_t p = 0;
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x, ++p) {
+    for (int y = 0; y < wanted.height; ++y)
+        for (int x = 0; x < wanted.width; ++x, ++p) {
             Colour5 c = scene.at(x, y);
             picture.pixels[p] = colourCode(picture, c.red, c.green, c.blue);
         }
@@ -135,15 +135,15 @@ PicPicture drawCartoon(const BenchPictureSpec& spec) {
 // Two crossing waves and a diagonal ramp, with noise of a few steps on each
 // component: neighbours almost never agree, but the colours of the last few dozen
 // pixels come back often, so the cache sees both hits and misses.
-PicPicture drawPhoto(const BenchPictureSpec& spec) {
-    PicPicture picture = wideGeneric(24, spec);
+PicPicture drawPhoto(const BenchPicture& wanted) {
+    PicPicture picture = wideGeneric(24, wanted);
     Rng rng{0x9407};
     constexpr double kTurn = 6.283185307179586;
     std::size_t p = 0;
-    for (int y = 0; y < spec.height; ++y) {
-        double fy = static_cast<double>(y) / spec.height;
-        for (int x = 0; x < spec.width; ++x, ++p) {
-            double fx = static_cast<double>(x) / spec.width;
+    for (int y = 0; y < wanted.height; ++y) {
+        double fy = static_cast<double>(y) / wanted.height;
+        for (int x = 0; x < wanted.width; ++x, ++p) {
+            double fx = static_cast<double>(x) / wanted.width;
             double red = 128 + 90 * std::sin(kTurn * (1.5 * fx + 0.5 * fy)) + 25 * std::sin(kTurn * 3 * fy);
             double green = 128 + 90 * std::cos(kTurn * (0.7 * fx - 1.2 * fy));
             double blue = 40 + 170 * fx * fy + 30 * std::sin(kTurn * 2 * fx);
@@ -161,9 +161,9 @@ PicPicture drawPhoto(const BenchPictureSpec& spec) {
 
 // A typical X68000 picture: a banded sky, a sun, rolling hills, fields tiled in two
 // colours (the machine's way to show a third) and a ball shaded in 15-bit colour.
-PicPicture drawX68k(const BenchPictureSpec& spec) {
-    PicPicture picture = blank(0x0000, 15, spec);
-    int w = spec.width, h = spec.height;
+PicPicture drawX68k(const BenchPicture& wanted) {
+    PicPicture picture = blank(0x0000, 15, wanted);
+    int w = wanted.width, h = wanted.height;
     std::size_t p = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x, ++p) {
@@ -196,8 +196,8 @@ PicPicture drawX68k(const BenchPictureSpec& spec) {
 
 // The cartoon scene in 16 palette colours, with every other field band tiled as a
 // half-tone of two entries.
-PicPicture drawPalette4(const BenchPictureSpec& spec) {
-    PicPicture picture = blank(0x0000, 4, spec);
+PicPicture drawPalette4(const BenchPicture& wanted) {
+    PicPicture picture = blank(0x0000, 4, wanted);
     picture.palette.resize(16);
     auto entry = [](const Colour5& c) {
         return PicPaletteEntry{static_cast<uint8_t>(c.red), static_cast<uint8_t>(c.green),
@@ -213,10 +213,10 @@ PicPicture drawPalette4(const BenchPictureSpec& spec) {
             if (colours[i].red == c.red && colours[i].green == c.green && colours[i].blue == c.blue) return i;
         return std::size_t{0};
     };
-    CartoonScene scene(spec.width, spec.height);
+    CartoonScene scene(wanted.width, wanted.height);
     std::size_t p = 0;
-    for (int y = 0; y < spec.height; ++y)
-        for (int x = 0; x < spec.width; ++x, ++p) {
+    for (int y = 0; y < wanted.height; ++y)
+        for (int x = 0; x < wanted.width; ++x, ++p) {
             std::size_t index = indexOfColour(scene.at(x, y));
             if (index == 3 && (x + y) % 2 == 0) index = 2;  // a half-tone of the two field greens
             picture.pixels[p] = static_cast<uint32_t>(index);
@@ -236,12 +236,12 @@ const char* kindName(BenchKind kind) {
     return "?";
 }
 
-PicPicture drawBenchPicture(const BenchPictureSpec& spec) {
-    switch (spec.kind) {
-        case BenchKind::cartoon: return drawCartoon(spec);
-        case BenchKind::photo: return drawPhoto(spec);
-        case BenchKind::x68k: return drawX68k(spec);
-        case BenchKind::palette4: return drawPalette4(spec);
+PicPicture drawBenchPicture(const BenchPicture& wanted) {
+    switch (wanted.kind) {
+        case BenchKind::cartoon: return drawCartoon(wanted);
+        case BenchKind::photo: return drawPhoto(wanted);
+        case BenchKind::x68k: return drawX68k(wanted);
+        case BenchKind::palette4: return drawPalette4(wanted);
     }
     return {};
 }

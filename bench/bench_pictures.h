@@ -16,7 +16,7 @@ enum class BenchKind {
     palette4, // a 16-colour palette picture with tiled half-tones; 4-bit
 };
 
-struct BenchPictureSpec {
+struct BenchPicture {
     BenchKind kind = BenchKind::cartoon;
     uint16_t width = 0;
     uint16_t height = 0;
@@ -28,4 +28,4 @@ const char* kindName(BenchKind kind);
 
 // The picture, ready for the encoder. Cartoon and photo pictures carry the 13:9
 // aspect of the X68000's wide pixels, so that widening applies to them.
-PicPicture drawBenchPicture(const BenchPictureSpec& spec);
+PicPicture drawBenchPicture(const BenchPicture& wanted);
