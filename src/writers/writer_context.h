@@ -1,7 +1,7 @@
-// What the writers share: the allocation of their
-// context record and line buffer under the same rules as every other block of the
-// program, the size of the stream buffer they give their output, and the making of
-// a format's row of operations from its typed functions.
+// What the writers share: the allocation of their context record and line buffer
+// under the same rules as every other block of the program, the size of the stream
+// buffer they give their output, and the making of a format's row of operations from
+// its typed functions.
 #pragma once
 
 #include <cstddef>

@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "support/byte_fields.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-uint16_t le16(const std::string& b, std::size_t at) {
-    return static_cast<uint16_t>(static_cast<uint8_t>(b.at(at)) | static_cast<uint8_t>(b.at(at + 1)) << 8);
-}
-uint32_t le32(const std::string& b, std::size_t at) { return le16(b, at) | static_cast<uint32_t>(le16(b, at + 2)) << 16; }
 
 // A 15-bit X68000 picture with a few flat areas and a gradient.
 PicPicture x68kPicture(uint16_t width, uint16_t height, const std::string& comment = "") {

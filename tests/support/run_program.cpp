@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -87,6 +88,35 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
         if (n <= 0) break;
         result.output.append(chunk, static_cast<std::size_t>(n));
     }
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return result;
+}
+
+ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body) {
+    std::fflush(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(out[0]);
+        ::dup2(out[1], 1);
+        ::close(out[1]);
+        setConsoleCapture(nullptr);
+        setExitHook([](int status) { ::_exit(status); });
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        body();
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    ChildResult result;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, static_cast<std::size_t>(n));
     ::close(out[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -22,6 +22,21 @@ struct RunSettings {
 ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
                              const RunSettings& settings = {});
 
+// The end of a body run in a child process: its exit status (the status it ended
+// the program with, 0 when it returned, 128 + signal when it was killed) and what
+// it printed.
+struct ChildResult {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the body in a forked child whose files may grow to at most sizeLimit bytes
+// (SIGXFSZ ignored, so a write past the limit fails with an error instead of
+// killing the child), as on a disk that fills up. The program's exit takes the child
+// down at once, without the destructors and leak checks of the test process it was
+// copied from.
+ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body);
+
 // Collects everything say() prints while it lives.
 class CapturedOutput {
 public:

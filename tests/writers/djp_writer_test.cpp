@@ -97,9 +97,9 @@ TEST(DjpWriter, KindHeaderPaletteAndPixels) {
         const std::size_t pixelSize = paletteKind ? 1 : 3;
         ASSERT_EQ(file.size(), pixels + kWidth * kHeight * pixelSize);  // nothing after the pixels
         EXPECT_EQ(file.substr(0, 6), "DJ505J");                          // printer model
-        EXPECT_EQ(le16At(file, 6), kWidth);                              // width
-        EXPECT_EQ(le16At(file, 8), kHeight);                             // height
-        EXPECT_EQ(le16At(file, 10), c.kind);                             // pixel kind
+        EXPECT_EQ(le16(file, 6), kWidth);                              // width
+        EXPECT_EQ(le16(file, 8), kHeight);                             // height
+        EXPECT_EQ(le16(file, 10), c.kind);                             // pixel kind
         if (paletteKind) {
             // The palette area: the picture's entries, then zeros up to 256 entries.
             const std::size_t used = c.withPalette ? palette.size() : 0;
@@ -208,7 +208,7 @@ TEST(DjpWriter, CloseThatCannotWriteEndsWithStatus1) {
         std::string output;
     };
     const LimitCase cases[] = {
-        {"the whole file fits", 4, 0, -1, ""},
+        {"the whole file fits", 4, 0, 0, ""},
         {"the last byte crosses the limit, palette kind", 4, 1, 1, toCp932("ファイル書き込みでエラー\n")},
         {"the last line crosses it, colour kind", 24, kWidth * 3, 1, toCp932("ファイル書き込みでエラー\n")},
     };
@@ -222,7 +222,7 @@ TEST(DjpWriter, CloseThatCannotWriteEndsWithStatus1) {
         WriterOpenArgs args = baseArgs(c.depth, path);
         args.palette = palette.data();
         const long fileSize = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
-        ChildRun run = runWithFileSizeLimit(fileSize - c.short_by, [&] {
+        ChildResult run = runWithFileSizeLimit(fileSize - c.short_by, [&] {
             std::unique_ptr<DjpWriter> writer = openDjp(args);
             if (!writer) return;
             for (const auto& line : picture) writeDjpLine(*writer, line.data());
@@ -230,7 +230,7 @@ TEST(DjpWriter, CloseThatCannotWriteEndsWithStatus1) {
         });
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, c.output);
-        if (c.status == -1) {
+        if (c.status == 0) {
             EXPECT_EQ(readFileBytes(path).size(), static_cast<std::size_t>(fileSize));
         }
     }

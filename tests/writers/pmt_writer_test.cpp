@@ -122,9 +122,9 @@ TEST(PmtWriter, KindHeaderPaletteAndPixels) {
         EXPECT_EQ(file.substr(0, 2), "Pm");                      // magic
         EXPECT_EQ(static_cast<uint8_t>(file[2]), c.pixelBits);   // pixel bits
         EXPECT_EQ(file[3], '\0');                                // reserved
-        EXPECT_EQ(le16At(file, 0x04), kWidth);                   // width
-        EXPECT_EQ(le16At(file, 0x06), kHeight);                  // height
-        EXPECT_EQ(le32At(file, 0x14), 0u);                       // comment offset: no comment
+        EXPECT_EQ(le16(file, 0x04), kWidth);                   // width
+        EXPECT_EQ(le16(file, 0x06), kHeight);                  // height
+        EXPECT_EQ(le32(file, 0x14), 0u);                       // comment offset: no comment
         if (paletteKind) {
             // The palette area: the picture's entries, then zeros up to 256 entries.
             const std::size_t used = c.withPalette ? palette.size() : 0;
@@ -172,14 +172,14 @@ TEST(PmtWriter, PositionAspectAndSourceDate) {
         args.fileDate = c.fileDate;
         std::string file = writeThroughRow(dir, args, makePicture(kWidth, kHeight, 24, {}, false));
         ASSERT_GE(file.size(), kColourKindPixels);
-        EXPECT_EQ(le16At(file, 0x08), static_cast<uint16_t>(c.posX));     // x position
-        EXPECT_EQ(le16At(file, 0x0A), static_cast<uint16_t>(c.posY));     // y position
+        EXPECT_EQ(le16(file, 0x08), static_cast<uint16_t>(c.posX));     // x position
+        EXPECT_EQ(le16(file, 0x0A), static_cast<uint16_t>(c.posY));     // y position
         EXPECT_TRUE(allZero(file, 0x0C, 0x10));                           // the zero word and the reserved one
-        EXPECT_EQ(le16At(file, 0x10), static_cast<uint16_t>(c.aspectX));  // aspect, horizontal
-        EXPECT_EQ(le16At(file, 0x12), static_cast<uint16_t>(c.aspectY));  // aspect, vertical
+        EXPECT_EQ(le16(file, 0x10), static_cast<uint16_t>(c.aspectX));  // aspect, horizontal
+        EXPECT_EQ(le16(file, 0x12), static_cast<uint16_t>(c.aspectY));  // aspect, vertical
         EXPECT_TRUE(allZero(file, 0x18, 0x2C));                           // no author, reserved word
-        EXPECT_EQ(le16At(file, 0x2C), c.fileTime);                        // DOS time of the source
-        EXPECT_EQ(le16At(file, 0x2E), c.fileDate);                        // DOS date of the source
+        EXPECT_EQ(le16(file, 0x2C), c.fileTime);                        // DOS time of the source
+        EXPECT_EQ(le16(file, 0x2E), c.fileDate);                        // DOS date of the source
         EXPECT_TRUE(allZero(file, 0x30, 0x40));                           // reserved
     }
 }
@@ -241,7 +241,7 @@ TEST(PmtWriter, CommentBehindThePixels) {
         const bool hasComment = c.comment != nullptr && c.comment[0] != '\0';
         const std::string tail = hasComment ? std::string(c.comment) + '\0' : "";
         ASSERT_EQ(file.size(), pixelEnd + tail.size());
-        EXPECT_EQ(le32At(file, 0x14), hasComment ? pixelEnd : 0u);  // comment offset
+        EXPECT_EQ(le32(file, 0x14), hasComment ? pixelEnd : 0u);  // comment offset
         EXPECT_EQ(file.substr(pixelEnd), tail);                     // the text and its zero byte
     }
 }
@@ -271,7 +271,7 @@ TEST(PmtWriter, FileHoldsTheAnnouncedLines) {
         const std::size_t lineSize = kWidth * (paletteKind ? 1 : 3);
         const std::size_t pixelEnd = pixels + lineSize * kHeight;
         ASSERT_EQ(file.size(), pixelEnd + 4);
-        EXPECT_EQ(le32At(file, 0x14), pixelEnd);  // comment offset
+        EXPECT_EQ(le32(file, 0x14), pixelEnd);  // comment offset
         EXPECT_EQ(file.substr(pixelEnd), std::string("end") + '\0');
         const std::size_t written = static_cast<std::size_t>(std::min<int>(c.delivered, kHeight));
         for (std::size_t y = 0; y < written; ++y) {
@@ -344,7 +344,7 @@ TEST(PmtWriter, CloseThatCannotWriteEndsWithStatus1) {
     };
     const std::string comment = "a comment that does not fit";
     const LimitCase cases[] = {
-        {"the whole file fits", 4, false, static_cast<long>(comment.size() + 1), -1, ""},
+        {"the whole file fits", 4, false, static_cast<long>(comment.size() + 1), 0, ""},
         {"the comment crosses the limit, palette kind", 4, false, 0, 1, toCp932("ファイル書き込みでエラー\n")},
         {"the comment's zero byte crosses it, colour kind", 24, true, static_cast<long>(comment.size()), 1,
          toCp932("ファイル書き込みでエラー\n")},
@@ -361,7 +361,7 @@ TEST(PmtWriter, CloseThatCannotWriteEndsWithStatus1) {
         args.comment = comment.c_str();
         const bool paletteKind = c.depth <= 8 && !c.pmy;
         const long pixelEnd = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
-        ChildRun run = runWithFileSizeLimit(pixelEnd + c.spare, [&] {
+        ChildResult run = runWithFileSizeLimit(pixelEnd + c.spare, [&] {
             std::unique_ptr<PmtWriter> writer = openPmt(args);
             if (!writer) return;
             for (const auto& line : picture) writePmtLine(*writer, line.data());
@@ -369,7 +369,7 @@ TEST(PmtWriter, CloseThatCannotWriteEndsWithStatus1) {
         });
         EXPECT_EQ(run.status, c.status);
         EXPECT_EQ(run.output, c.output);
-        if (c.status == -1) {
+        if (c.status == 0) {
             EXPECT_EQ(readFileBytes(path).size(), static_cast<std::size_t>(pixelEnd + c.spare));
         }
     }

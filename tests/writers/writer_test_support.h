@@ -16,6 +16,7 @@
 
 #include "pic/pixel.h"
 #include "platform/console.h"
+#include "support/byte_fields.h"
 
 namespace writertest {
 
@@ -45,14 +46,6 @@ inline std::vector<uint8_t> testPalette(int colours) {
     return palette;
 }
 
-inline uint32_t byteAt(const std::string& bytes, std::size_t offset) {
-    return offset < bytes.size() ? static_cast<uint8_t>(bytes[offset]) : 0x100;  // 0x100: past the end
-}
-inline uint32_t le16(const std::string& b, std::size_t o) { return byteAt(b, o) | byteAt(b, o + 1) << 8; }
-inline uint32_t le32(const std::string& b, std::size_t o) { return le16(b, o) | le16(b, o + 2) << 16; }
-inline uint32_t be16(const std::string& b, std::size_t o) { return byteAt(b, o) << 8 | byteAt(b, o + 1); }
-inline uint32_t be32(const std::string& b, std::size_t o) { return be16(b, o) << 16 | be16(b, o + 2); }
-
 // Bytes written as hex pairs, for fixtures copied from a dump.
 inline std::string hexBytes(const char* text) {
     std::string bytes;
@@ -72,45 +65,7 @@ inline std::string hexBytes(const char* text) {
     return bytes;
 }
 
-struct ChildResult {
-    int status = -1;     // exit status of the child, or 128 + signal
-    std::string output;  // what it printed, with the marker where the body reached it
-};
-
 // Written by the body of a child when it gets to a point the test wants to see.
 inline void markReached(const char* marker) { sayBytes(marker, std::char_traits<char>::length(marker)); }
-
-// Runs the body in a forked child whose files may grow to at most sizeLimit bytes
-// (SIGXFSZ ignored, so a write past the limit fails with an error instead of
-// killing the child). The program's exit takes the child down at once, without
-// the destructors and leak checks of the test process it was copied from.
-inline ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body) {
-    std::fflush(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(out[0]);
-        ::dup2(out[1], 1);
-        ::close(out[1]);
-        setConsoleCapture(nullptr);
-        setExitHook([](int status) { ::_exit(status); });
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        body();
-        ::_exit(0);
-    }
-    ::close(out[1]);
-    ChildResult result;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = ::read(out[0], chunk, sizeof chunk)) > 0) result.output.append(chunk, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return result;
-}
 
 }  // namespace writertest
