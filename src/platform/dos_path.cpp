@@ -92,6 +92,5 @@ std::string hostPath(std::string_view dosPath) {
     for (const std::string& component : splitComponents(dosPath)) {
         result = joinPath(result, findComponent(result, component));
     }
-    if (result.empty()) result = ".";
-    return result;
+    return result.empty() ? std::string(".") : result;
 }

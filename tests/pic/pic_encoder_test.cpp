@@ -388,22 +388,29 @@ TEST(PicEncoderColours, SplitsPairCodesIntoTwoLines) {
 
 // --- Damages ---------------------------------------------------------------------
 
+PicDamage damaged(void (*edit)(PicDamage&)) {
+    PicDamage damage;
+    edit(damage);
+    return damage;
+}
+
 TEST(PicEncoderDamage, DamagesTheSoundFileAsAsked) {
     PicPicture picture = lettersPicture({"RGBR", "BBBB"});
     const std::vector<uint8_t> sound = encodePic(picture).bytes;
-    const struct {
+    struct Case {
         const char* what;
         PicDamage damage;
         std::size_t at;                 // where the sound bytes are replaced
         std::vector<uint8_t> replaced;
         long size;                      // size of the damaged file, -1 for the sound size
-    } cases[] = {
-        {"bad ID", {.id = "PIX"}, 2, {'X'}, -1},
-        {"bad separator", {.separator = 0x01}, 4, {0x01}, -1},
-        {"cut", {.cutAt = 10}, 0, {}, 10},
-        {"cut beyond the end", {.cutAt = 1000}, 0, {}, -1},
-        {"last bytes dropped", {.dropLast = 3}, 0, {}, static_cast<long>(sound.size()) - 3},
-        {"cut, then dropped", {.cutAt = 12, .dropLast = 2}, 0, {}, 10},
+    };
+    const std::vector<Case> cases = {
+        {"bad ID", damaged([](PicDamage& d) { d.id = "PIX"; }), 2, {'X'}, -1},
+        {"bad separator", damaged([](PicDamage& d) { d.separator = 0x01; }), 4, {0x01}, -1},
+        {"cut", damaged([](PicDamage& d) { d.cutAt = 10; }), 0, {}, 10},
+        {"cut beyond the end", damaged([](PicDamage& d) { d.cutAt = 1000; }), 0, {}, -1},
+        {"last bytes dropped", damaged([](PicDamage& d) { d.dropLast = 3; }), 0, {}, static_cast<long>(sound.size()) - 3},
+        {"cut, then dropped", damaged([](PicDamage& d) { d.cutAt = 12, d.dropLast = 2; }), 0, {}, 10},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
