@@ -3,6 +3,8 @@
 // the picture through it line by line, give the output the input's date, close.
 #include "driver/convert.h"
 
+#include <memory>
+
 #include "driver/file_services.h"
 #include "driver/header_report.h"
 #include "driver/messages.h"
@@ -21,6 +23,15 @@ ResolutionKind resolutionKindOf(int16_t format) {
 }
 
 bool isRawFormat(int16_t format) { return format == kFormatRgb || format == kFormatQ0; }
+
+// The open writer's context, held so that leaving the conversion by any road other
+// than the close (an end of the program unwound in a test) still frees it, as a
+// discard.
+struct WriterHold {
+    const FormatWriter* writer;
+    void operator()(void* context) const { writer->discard(context); }
+};
+using HeldContext = std::unique_ptr<void, WriterHold>;
 
 }  // namespace
 
@@ -98,7 +109,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     args.infoIpr = options.infoIpr;
     args.pmy = format == kFormatPmy;
 
-    void* context = writer->open(args);
+    HeldContext context(writer->open(args), WriterHold{writer});
     if (context == nullptr) {
         closePic(std::move(picture));
         return 1;
@@ -106,20 +117,20 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
 
     // When not one line could be decoded the output would be an empty picture: it is
     // given up instead, so an existing target stays as it was.
-    if (decodePicture(*picture, context, writer->writeLine) != 0) {
-        writer->discard(context);
+    if (decodePicture(*picture, context.get(), writer->writeLine) != 0) {
+        context.reset();
         closePic(std::move(picture));
         return 1;
     }
 
     if (options.copyDate && format != kFormatDisplay) {
-        DosFile* stream = writer->stream(context);
+        DosFile* stream = writer->stream(context.get());
         if (stream != nullptr) {
             if (format == kFormatTif || isRawFormat(format)) dosSeek(*stream, 0, SEEK_SET);
             setFileStamp(*stream, fileDate, fileTime);
         }
     }
-    writer->close(context);
+    writer->close(context.release());
     closePic(std::move(picture));
     return 0;
 }
