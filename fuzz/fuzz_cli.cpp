@@ -16,6 +16,12 @@
 
 namespace {
 
+// A pattern that stays inside the scratch directory: no drive, no root, no way up.
+bool localPattern(const std::string& pattern) {
+    if (pattern.size() > 64 || pattern.find_first_of(":/") != std::string::npos) return false;
+    return pattern.find("..") == std::string::npos && (pattern.empty() || pattern[0] != '\\');
+}
+
 bool usableFileName(const std::string& name) {
     if (name.empty() || name.size() > 64 || name == "." || name == "..") return false;
     return name.find_first_of("/\\:") == std::string::npos;
@@ -54,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (parts.size() >= 2) {
         wildcardMatch(parts[0].c_str(), parts[1].c_str());
         exerciseNames(parts[1]);
-        if (usableFileName(parts[1]) && parts[0].size() <= 64 && parts[0].find('/') == std::string::npos) {
+        if (usableFileName(parts[1]) && localPattern(parts[0])) {
             clearScratchDir();
             writeScratchFile(parts[1].c_str(), data, 0);
             expandInScratch(parts[0]);

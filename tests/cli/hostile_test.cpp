@@ -175,9 +175,10 @@ TEST(HostileHeader, EndsAsSpecifiedInBoundedTimeAndMemory) {
         EXPECT_EQ(dir.list(), expected);
         EXPECT_EQ(dir.read("P.PIC"), std::string(c.file.begin(), c.file.end()));
 
-        // AddressSanitizer keeps one shadow byte for every 8 bytes of the heap.
+        // AddressSanitizer keeps one shadow byte for every 8 bytes of the heap and
+        // a guard zone around each row of the code map.
         long claimKb = c.codeMapBytes / 1024;
-        if (kAddressSanitizer) claimKb += claimKb / 8;
+        if (kAddressSanitizer) claimKb += claimKb / 2;
         EXPECT_LE(run.peakRssKb, baselineKb + claimKb + kSlackKb);
     }
 }
