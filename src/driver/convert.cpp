@@ -4,6 +4,8 @@
 #include "driver/convert.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "driver/file_services.h"
 #include "driver/header_report.h"
@@ -13,6 +15,7 @@
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -32,6 +35,28 @@ struct WriterHold {
     void operator()(void* context) const { writer->discard(context); }
 };
 using HeldContext = std::unique_ptr<void, WriterHold>;
+
+// The name of a file that the output would overwrite in place or delete and that
+// is the picture being read, or an empty text. PMT, PMY and DJP are written
+// directly under their names and the info file of RGB and Q0 beside them; the other
+// outputs delete their backup name before the old target takes it. An output under
+// a temporary name that replaces the input itself is safe: the input becomes the
+// backup.
+std::string inputWrittenOver(const PicImage& picture, int16_t format, const char* outputName, const RunOptions& options) {
+    std::vector<std::string> names;
+    if (format == kFormatPmt || format == kFormatPmy || format == kFormatDjp) names.emplace_back(outputName);
+    if (isRawFormat(format)) {
+        names.emplace_back(outputName);
+        replaceExtension(names.back(), options.infoIpr ? "IPR" : "FAL");
+    }
+    if (format == kFormatTif || format == kFormatBmp || isRawFormat(format)) {
+        names.emplace_back(outputName);
+        replaceExtension(names.back(), "bak");
+    }
+    for (const std::string& name : names)
+        if (dosIsSameFile(*picture.file, name.c_str())) return name;
+    return "";
+}
 
 }  // namespace
 
@@ -108,6 +133,14 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     args.tiffMotorola = options.tiffMotorola;
     args.infoIpr = options.infoIpr;
     args.pmy = format == kFormatPmy;
+
+    // Writing over the picture while it is read would lose it and spoil the output.
+    std::string clash = inputWrittenOver(*picture, format, outputName, options);
+    if (!clash.empty()) {
+        say(msg::cannotOpen, clash.c_str());
+        closePic(std::move(picture));
+        return 1;
+    }
 
     HeldContext context(writer->open(args), WriterHold{writer});
     if (context == nullptr) {

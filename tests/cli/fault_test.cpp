@@ -5,7 +5,8 @@
 // failed or interrupted run leaves the old target and its backup as they were and
 // adds nothing but the temporary file (and the info file of RGB and Q0, which is
 // written directly); PMT, PMY and DJP are written under their final names. The
-// input picture is never changed.
+// input picture is never changed, also when an output or a backup would take its
+// name.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -206,6 +207,52 @@ TEST(ConversionFault, NothingIsLost) {
                     break;
                 }
             }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+struct InputClash {
+    const char* what;
+    std::vector<std::string> args;  // the picture is always P.* of the row's name
+    const char* input;
+    const char* refused;            // the name given in the message, or nullptr
+};
+
+const InputClash kClashes[] = {
+    {"PMT output of the same name", {".pmt", "P.PMT"}, "P.PMT", "P.PMT"},
+    {"DJP output named by -o", {".djp", "-oP.PIC", "P.PIC"}, "P.PIC", "P.PIC"},
+    {"PMY output named in other letters", {".pmy", "-op.pic", "P.PIC"}, "P.PIC", "p.pic"},
+    {"Q0 info file", {".q0", "P.FAL"}, "P.FAL", "P.FAL"},
+    {"RGB info file with -ipr", {".rgb", "-ipr", "P.IPR"}, "P.IPR", "P.IPR"},
+    {"TIF backup name", {".tif", "P.BAK"}, "P.BAK", "P.bak"},
+    // Replacing the input through a temporary file keeps it as the backup.
+    {"TIF output over the input", {".tif", "-oP.PIC", "P.PIC"}, "P.PIC", nullptr},
+};
+
+// A picture that is the output of its own conversion, or whose name the conversion
+// would delete, is refused before any output is opened; the directory stays as it
+// was.
+TEST(ConversionFault, OutputNeverWritesOverItsInput) {
+    for (const InputClash& c : kClashes) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string small = smallPicture();
+        dir.write(c.input, small);
+        const Snapshot before = snapshotOf(dir);
+        ProgramResult run = runTovixBinary(c.args, dir.path());
+        Snapshot after = snapshotOf(dir);
+        if (c.refused != nullptr) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.output.find(formatted(msg::cannotOpen, c.refused)), std::string::npos);
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(after["P.bak"], small);
+            EXPECT_EQ(after["P.PIC"].substr(0, 2), "II");
         }
     }
 }
