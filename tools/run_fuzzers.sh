@@ -50,6 +50,7 @@ if [ -d "$corpus" ]; then
 fi
 
 pids=()
+rm -rf "$work/findings"
 for target in decode convert cli; do
   mkdir -p "$work/corpus/$target" "$work/findings/$target"
   "$fuzz_build/fuzz_$target" "$work/corpus/$target" "$seeds/$target" \
