@@ -162,11 +162,11 @@ int dosRename(const char* fromDosPath, const char* toDosPath) {
 }
 
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {
-    struct stat open;
+    struct stat opened;
     struct stat named;
-    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &open) != 0) return false;
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &opened) != 0) return false;
     if (::stat(hostPath(dosPath).c_str(), &named) != 0) return false;
-    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 int dosRemove(const char* dosPath) {
