@@ -1,9 +1,11 @@
-// Fuzz target: open and decode a PIC file into a sink that reads every word of every
-// line it is handed (the sanitizers catch a short line) and counts the lines.
+// Fuzz target: show the header of a PIC file as -i does (the small input buffer),
+// then open and decode it into a sink that reads every word of every line it is
+// handed (the sanitizers catch a short line) and counts the lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "driver/header_report.h"
 #include "fuzz_support.h"
 #include "pic/bit_reader.h"
 #include "pic/pic_open.h"
@@ -27,6 +29,12 @@ void takeLine(void* context, const PixelWord* line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string path = writeScratchFile("in.pic", data, size);
+    resetOverrun();
+    try {
+        showHeader(path.c_str());
+    } catch (const ProgramEnded&) {
+        // The header report ends the run the same ways as the open.
+    }
     resetOverrun();
     try {
         std::unique_ptr<PicImage> picture = openPic(path.c_str(), 0);

@@ -3,6 +3,10 @@
 // the picture through it line by line, give the output the input's date, close.
 #include "driver/convert.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "driver/file_services.h"
 #include "driver/header_report.h"
 #include "driver/messages.h"
@@ -11,6 +15,7 @@
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 
 namespace {
 
@@ -21,6 +26,37 @@ ResolutionKind resolutionKindOf(int16_t format) {
 }
 
 bool isRawFormat(int16_t format) { return format == kFormatRgb || format == kFormatQ0; }
+
+// The open writer's context, held so that leaving the conversion by any road other
+// than the close (an end of the program unwound in a test) still frees it, as a
+// discard.
+struct WriterHold {
+    const FormatWriter* writer;
+    void operator()(void* context) const { writer->discard(context); }
+};
+using HeldContext = std::unique_ptr<void, WriterHold>;
+
+// The name of a file that the output would overwrite in place or delete and that
+// is the picture being read, or an empty text. PMT, PMY and DJP are written
+// directly under their names and the info file of RGB and Q0 beside them; the other
+// outputs delete their backup name before the old target takes it. An output under
+// a temporary name that replaces the input itself is safe: the input becomes the
+// backup.
+std::string inputWrittenOver(const PicImage& picture, int16_t format, const char* outputName, const RunOptions& options) {
+    std::vector<std::string> names;
+    if (format == kFormatPmt || format == kFormatPmy || format == kFormatDjp) names.emplace_back(outputName);
+    if (isRawFormat(format)) {
+        names.emplace_back(outputName);
+        replaceExtension(names.back(), options.infoIpr ? "IPR" : "FAL");
+    }
+    if (format == kFormatTif || format == kFormatBmp || isRawFormat(format)) {
+        names.emplace_back(outputName);
+        replaceExtension(names.back(), "bak");
+    }
+    for (const std::string& name : names)
+        if (dosIsSameFile(*picture.file, name.c_str())) return name;
+    return "";
+}
 
 }  // namespace
 
@@ -98,6 +134,14 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     args.infoIpr = options.infoIpr;
     args.pmy = format == kFormatPmy;
 
+    // Writing over the picture while it is read would lose it and spoil the output.
+    std::string clash = inputWrittenOver(*picture, format, outputName, options);
+    if (!clash.empty()) {
+        say(msg::cannotOpen, clash.c_str());
+        closePic(std::move(picture));
+        return 1;
+    }
+
     // An undecodable picture (no memory for its lines) is given up before the writer
     // opens, so that no file is touched for it.
     if (prepareDecoding(*picture) != 0) {
@@ -105,7 +149,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
         return 1;
     }
 
-    void* context = writer->open(args);
+    HeldContext context(writer->open(args), WriterHold{writer});
     if (context == nullptr) {
         closePic(std::move(picture));
         return 1;
@@ -114,20 +158,20 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     // When not one line could be decoded (the first code-map row could not be had)
     // the output would be an empty picture: it is given up instead; an existing TIF,
     // BMP, RGB or Q0 target stays as it was.
-    if (decodePicture(*picture, context, writer->writeLine) != 0) {
-        writer->discard(context);
+    if (decodePicture(*picture, context.get(), writer->writeLine) != 0) {
+        context.reset();
         closePic(std::move(picture));
         return 1;
     }
 
     if (options.copyDate && format != kFormatDisplay) {
-        DosFile* stream = writer->stream(context);
+        DosFile* stream = writer->stream(context.get());
         if (stream != nullptr) {
             if (format == kFormatTif || isRawFormat(format)) dosSeek(*stream, 0, SEEK_SET);
             setFileStamp(*stream, fileDate, fileTime);
         }
     }
-    writer->close(context);
+    writer->close(context.release());
     closePic(std::move(picture));
     return 0;
 }

@@ -161,6 +161,14 @@ int dosRename(const char* fromDosPath, const char* toDosPath) {
     return std::rename(from.c_str(), to.c_str());
 }
 
+bool dosIsSameFile(const DosFile& file, const char* dosPath) {
+    struct stat opened;
+    struct stat named;
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &opened) != 0) return false;
+    if (::stat(hostPath(dosPath).c_str(), &named) != 0) return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 int dosRemove(const char* dosPath) {
     std::string host = hostPath(dosPath);
     struct stat info;

@@ -48,6 +48,10 @@ bool dosError(const DosFile& file);
 // 0 when every step succeeded.
 int dosClose(DosFilePtr& file);
 
+// Whether the path names the very file the stream is open on (through any name or
+// link); false when the path names no file.
+bool dosIsSameFile(const DosFile& file, const char* dosPath);
+
 int dosRename(const char* fromDosPath, const char* toDosPath);
 int dosRemove(const char* dosPath);
 

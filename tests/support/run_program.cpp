@@ -1,6 +1,7 @@
 #include "support/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
@@ -50,6 +51,10 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
         for (const std::string& entry : settings.env) ::putenv(const_cast<char*>(entry.c_str()));
+        if (settings.runAsUid >= 0) {
+            uid_t id = static_cast<uid_t>(settings.runAsUid);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) _exit(126);
+        }
         std::vector<char*> argv;
         std::string binary = TOVIX_BINARY;
         argv.push_back(binary.data());
@@ -70,16 +75,26 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     bool interrupted = false;
     char chunk[65536];
     for (;;) {
+        auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         int timeout = -1;
         if (settings.interruptAfterMs >= 0 && !interrupted) {
-            auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             timeout = elapsed >= settings.interruptAfterMs ? 0 : static_cast<int>(settings.interruptAfterMs - elapsed);
+        }
+        if (settings.timeLimitMs >= 0 && !result.timedOut) {
+            int left = elapsed >= settings.timeLimitMs ? 0 : static_cast<int>(settings.timeLimitMs - elapsed);
+            if (timeout < 0 || left < timeout) timeout = left;
         }
         struct pollfd p {out[0], POLLIN, 0};
         int ready = ::poll(&p, 1, timeout);
         if (ready == 0) {
-            ::kill(pid, SIGINT);
-            interrupted = true;
+            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (settings.timeLimitMs >= 0 && elapsed >= settings.timeLimitMs) {
+                ::kill(pid, SIGKILL);
+                result.timedOut = true;
+            } else {
+                ::kill(pid, SIGINT);
+                interrupted = true;
+            }
             continue;
         }
         if (ready < 0 && errno == EINTR) continue;
@@ -90,7 +105,10 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     }
     ::close(out[0]);
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    result.peakRssKb = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }

@@ -9,6 +9,8 @@
 struct ProgramResult {
     int status = -1;      // exit status, or 128 + signal number
     std::string output;   // standard output, as bytes
+    long peakRssKb = 0;   // the child's largest resident set, in KiB
+    bool timedOut = false;  // killed at the time limit
 };
 
 struct RunSettings {
@@ -16,6 +18,8 @@ struct RunSettings {
     long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored
     int interruptAfterMs = -1;      // send SIGINT this long after the start
     std::vector<std::string> env;   // extra NAME=value entries
+    int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
+    int runAsUid = -1;              // run as this user and group (no supplementary groups)
 };
 
 // Runs the tovix binary with the arguments in the directory.

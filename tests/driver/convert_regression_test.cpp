@@ -1,0 +1,61 @@
+// Pictures that once broke a conversion, kept in tests/pic/regressions/: each is
+// converted in-process to every output format and must end cleanly, with its
+// messages and exit status (the sanitizer build also sees every block freed when
+// the program's end unwinds the conversion).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "driver/convert.h"
+#include "driver/messages.h"
+#include "pic/bit_reader.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+#ifndef TOVIX_SOURCE_DIR
+#define TOVIX_SOURCE_DIR "."
+#endif
+
+namespace {
+
+struct Regression {
+    const char* file;
+    int status;   // what the conversion gives, or the status the program ends with
+    int pastEnd;  // times the read-past-end message appears
+};
+
+const Regression kRegressions[] = {
+    // The data ends in the second line: the second read past the end ends the
+    // program while the writer is open (its context was once left behind).
+    {"cut_in_picture_data.pic", 1, 2},
+};
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(ConvertRegression, EndsCleanlyInEveryFormat) {
+    for (const Regression& r : kRegressions) {
+        const std::string bytes = readFileBytes(std::string(TOVIX_SOURCE_DIR "/tests/pic/regressions/") + r.file);
+        for (int16_t format = kFormatTif; format <= kFormatDjp; ++format) {
+            SCOPED_TRACE(std::string(r.file) + " to " + formatNames[format]);
+            TempDir dir;
+            dir.write("IN.PIC", bytes);
+            const std::string output = dir.file(std::string("OUT.") + formatNames[format]);
+            RunOptions options;
+            options.outputFormat = format;
+            CapturedOutput captured;
+            resetOverrun();
+            int result = -1;
+            int ended = exitStatusOf([&] { result = convertPicture(dir.file("IN.PIC").c_str(), output.c_str(), options); });
+            resetOverrun();
+            EXPECT_EQ(ended == -1 ? result : ended, r.status);
+            EXPECT_EQ(occurrences(captured.text(), msg::readPastEnd), r.pastEnd);
+            EXPECT_EQ(dir.read("IN.PIC"), bytes);
+        }
+    }
+}
+
+}  // namespace

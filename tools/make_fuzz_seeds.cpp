@@ -1,0 +1,190 @@
+// Writes the seed corpora of the three fuzz targets into a directory:
+//
+//   DIR/decode/    PIC files of every depth and machine type, small sizes, with
+//                  damaged variants (cut short, a bad first length, ID or
+//                  separator, palette fields of 9 bits, unusable depths, an
+//                  unknown machine)
+//   DIR/convert/   the same pictures behind the three option bytes of the
+//                  conversion target, one file per format and a spread of
+//                  widening, dither and aspect settings
+//   DIR/cli/       wildcard patterns, names and option strings separated by zero
+//                  bytes
+//
+// Usage: tovix_make_fuzz_seeds DIR
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "support/pic_encoder.h"
+
+namespace {
+
+struct Kind {
+    const char* name;
+    uint16_t typeWord;
+    uint16_t depth;
+    uint8_t paletteBits;
+};
+
+// Every colour reader, and depths that have none.
+const Kind kinds[] = {
+    {"x68k4", 0x0000, 4, 8},   {"x68k8", 0x0000, 8, 8},   {"x68k12", 0x0000, 12, 8},
+    {"x68k15", 0x0000, 15, 8}, {"x68k16", 0x0000, 16, 8}, {"x68k24", 0x0000, 24, 8},
+    {"m1_16", 0x0001, 16, 8},  {"m1_8", 0x0001, 8, 8},    {"m1_pairs", 0x0021, 8, 8},
+    {"m1_mode1_15", 0x0011, 15, 8}, {"m2_15", 0x0002, 15, 8}, {"m2_4", 0x0002, 4, 8},
+    {"m3_15", 0x0003, 15, 8},  {"m3_16", 0x0003, 16, 8},  {"m3_24", 0x0003, 24, 8},
+    {"m15_4", 0x000F, 4, 3},   {"m15_8", 0x000F, 8, 6},   {"m15_24", 0x000F, 24, 8},
+    {"m7_16", 0x0007, 16, 8},  {"m9_12", 0x0009, 12, 8},
+    {"depth0", 0x0000, 0, 8},  {"depth7", 0x0000, 7, 8},  {"depth32", 0x0000, 32, 8},
+    {"m15_pal9", 0x000F, 8, 9},
+};
+
+// A picture with flat runs, a gradient and repeated rows, so that the encoder
+// writes both long lengths, cache hits and chains.
+PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, const std::string& comment) {
+    PicPicture p;
+    p.typeWord = kind.typeWord;
+    p.depth = kind.depth;
+    p.width = width;
+    p.height = height;
+    p.paletteBits = kind.paletteBits;
+    p.comment = comment;
+    p.aspectX = 2;
+    p.aspectY = 1;
+    if (kind.depth <= 8 && (kind.typeWord & 0xF) != 1) {
+        int entries = 1 << kind.depth;
+        int top = (kind.typeWord & 0xF) == 0xF ? (1 << (kind.paletteBits > 8 ? 8 : kind.paletteBits)) - 1 : 31;
+        for (int i = 0; i < entries; ++i)
+            p.palette.push_back({uint8_t(i * 7 % (top + 1)), uint8_t((top - i) & top), uint8_t(i * 3 % (top + 1)), i % 2 == 1});
+    }
+    int colours = kind.depth >= 12 ? 6 : kind.depth == 8 ? 40 : 16;
+    for (uint16_t y = 0; y < height; ++y)
+        for (uint16_t x = 0; x < width; ++x) {
+            int index = y % 3 == 2 ? (x / 3) % colours : (x * y / 2 + x / 4) % colours;
+            uint32_t code;
+            if (kind.typeWord == 0x0021) code = pairCode(uint8_t(index), uint8_t(index * 5));
+            else if (kind.depth <= 8) code = uint32_t(index);
+            else code = colourCode(p, unsigned(index * 5), unsigned(31 - index * 3), unsigned(index * 2), index % 2 == 1);
+            p.pixels.push_back(code);
+        }
+    return p;
+}
+
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && ok;
+}
+
+struct Seed {
+    std::string name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Seed> pictureSeeds() {
+    struct Size {
+        uint16_t width, height;
+    };
+    const Size sizes[] = {{1, 1}, {7, 3}, {16, 9}, {33, 4}};
+    std::vector<Seed> seeds;
+    for (const Kind& kind : kinds) {
+        for (const Size& size : sizes) {
+            PicPicture picture = makePicture(kind, size.width, size.height, "");
+            seeds.push_back({std::string(kind.name) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height),
+                             encodePic(picture).bytes});
+        }
+        PicPicture picture = makePicture(kind, 12, 6, "/MM/XSN/AUseed/MY/XY00040002/:comment");
+        const std::string base = std::string(kind.name) + "_12x6";
+        seeds.push_back({base + "_mm", encodePic(picture).bytes});
+        picture.comment = "/mfged5/00100020rest";
+        seeds.push_back({base + "_mfged", encodePic(picture).bytes});
+        picture.comment = "";
+        std::vector<uint8_t> whole = encodePic(picture).bytes;
+        PicDamage cut;
+        cut.cutAt = static_cast<long>(whole.size() / 2);
+        seeds.push_back({base + "_cut", encodePic(picture, cut).bytes});
+        PicDamage header;
+        header.cutAt = 9;
+        seeds.push_back({base + "_cut_header", encodePic(picture, header).bytes});
+        PicDamage length;
+        length.firstLength = 50000;
+        seeds.push_back({base + "_first_length", encodePic(picture, length).bytes});
+        PicDamage id;
+        id.id = "PIX";
+        seeds.push_back({base + "_bad_id", encodePic(picture, id).bytes});
+        PicDamage separator;
+        separator.separator = 0x1A;
+        seeds.push_back({base + "_bad_separator", encodePic(picture, separator).bytes});
+        PicDamage tail;
+        tail.dropLast = 3;
+        seeds.push_back({base + "_drop_tail", encodePic(picture, tail).bytes});
+    }
+    return seeds;
+}
+
+// The option bytes of the conversion target for each seed: every format once,
+// then widening, dither, aspect, byte order and info-file settings.
+std::vector<std::vector<uint8_t>> optionBytes() {
+    std::vector<std::vector<uint8_t>> options;
+    for (uint8_t format = 0; format < 7; ++format) options.push_back({format, 0, 0});
+    options.push_back({0x08, 0x03, 0x86});  // TIF, 1:1 aspect, widening 4:3, 4-bit dither pattern 1, date
+    options.push_back({0x11, 0x81, 0x0B});  // BMP, 3:2 aspect, widening 2:1, Motorola, 8-bit dither pattern 2
+    options.push_back({0x1B, 0x45, 0x11});  // Q0, 255:1 aspect, widening 6:5, IPR, 4-bit pattern 4
+    options.push_back({0x24, 0x02, 0x01});  // PMT, keep /MM/, widening 3:2, 3-bit dither
+    options.push_back({0x46, 0x00, 0x00});  // DJP with the line trace
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    for (const char* sub : {"", "/decode", "/convert", "/cli"}) ::mkdir((dir + sub).c_str(), 0755);
+
+    std::vector<Seed> pictures = pictureSeeds();
+    std::vector<std::vector<uint8_t>> options = optionBytes();
+    int written = 0;
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const Seed& seed = pictures[i];
+        if (!writeFile(dir + "/decode/" + seed.name + ".pic", seed.bytes)) return 1;
+        // Each picture goes with two option sets, so every set meets every kind.
+        for (std::size_t k = 0; k < 2; ++k) {
+            std::size_t choice = (i + k * 5) % options.size();
+            std::vector<uint8_t> bytes = options[choice];
+            bytes.insert(bytes.end(), seed.bytes.begin(), seed.bytes.end());
+            if (!writeFile(dir + "/convert/" + seed.name + "_opt" + std::to_string(choice), bytes)) return 1;
+        }
+        written += 3;
+    }
+
+    // Pattern, name, then the arguments, all separated by zero bytes.
+    const std::vector<std::vector<std::string>> lines = {
+        {"*.PIC", "PICTURE.PIC", ".tif", "-x", "a.pic"},
+        {"?A*.P?C", "BA.PIC", ".bmp", "-m8p3", "-a3:2", "b"},
+        {"*.*", "NOEXT", "-o", "x"},
+        {"\x83\x5C*.PIC", "\x83\x5C\x5C.PIC", "-oOUT.TIF", "-98", "-k"},
+        {"A?B", "AXB", ".q0", "-ipr", "-d-", "-tm", "*.pic"},
+        {"*", "", "-z2", "-mm", "-x5", "-a0x10:0x20"},
+        {"DIR\\*.PIC", "DIR\\ONE.PIC", "-i", "-fal", "-?"},
+        {"[*]", "[A]", ".pmy", ".djp", ".rgb", ".pmt", "-a300:1"},
+    };
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::vector<uint8_t> bytes;
+        for (std::size_t j = 0; j < lines[i].size(); ++j) {
+            if (j > 0) bytes.push_back(0);
+            bytes.insert(bytes.end(), lines[i][j].begin(), lines[i][j].end());
+        }
+        if (!writeFile(dir + "/cli/line" + std::to_string(i), bytes)) return 1;
+        ++written;
+    }
+    std::printf("%d seeds in %s\n", written, dir.c_str());
+    return 0;
+}

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds the three fuzz targets with clang, writes their seed corpora, adds the real
+# pictures of ../shared/corpus/ when that folder exists (copied into the scratch
+# seed directory only), and runs the targets side by side for SECONDS each.
+# Exits non-zero when any target reports a finding: a crash, a leak, a timeout, an
+# out-of-memory or a sanitizer report.
+#
+# Usage: tools/run_fuzzers.sh SECONDS [WORKDIR]
+# WORKDIR (default: a new temporary directory) keeps the corpora, the logs and any
+# finding (WORKDIR/findings/TARGET/). FUZZ_FLAGS adds libFuzzer flags to every run
+# (for a long search, for example "-fork=3 -ignore_crashes=1" keeps going after a
+# finding and collects them all).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+seconds=${1:?usage: tools/run_fuzzers.sh SECONDS [WORKDIR]}
+work=${2:-$(mktemp -d /tmp/tovix-fuzz-run-XXXXXX)}
+mkdir -p "$work"
+
+if ! command -v clang >/dev/null 2>&1 || ! command -v clang++ >/dev/null 2>&1; then
+  echo "run_fuzzers: clang is not installed; the fuzz targets are skipped"
+  exit 0
+fi
+
+fuzz_build=${FUZZ_BUILD:-build-fuzz}
+seed_build=${SEED_BUILD:-build}
+CC=clang CXX=clang++ cmake -S . -B "$fuzz_build" -G Ninja -DTOVIX_FUZZ=ON -DTOVIX_TESTS=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$work/build-fuzz.log" 2>&1 &&
+  cmake --build "$fuzz_build" -j "$(nproc)" >>"$work/build-fuzz.log" 2>&1 ||
+  { echo "run_fuzzers: building the fuzz targets failed, see $work/build-fuzz.log"; exit 1; }
+cmake -S . -B "$seed_build" -G Ninja >"$work/build-seeds.log" 2>&1 &&
+  cmake --build "$seed_build" -j "$(nproc)" --target tovix_make_fuzz_seeds >>"$work/build-seeds.log" 2>&1 ||
+  { echo "run_fuzzers: building the seed maker failed, see $work/build-seeds.log"; exit 1; }
+
+seeds="$work/seeds"
+rm -rf "$seeds"
+"$seed_build/tovix_make_fuzz_seeds" "$seeds" || exit 1
+corpus="$root/../shared/corpus"
+if [ -d "$corpus" ]; then
+  # The decoder takes the pictures as they are; the conversion target takes them
+  # behind option bytes (TIF with widening and date; BMP with 8-bit dither).
+  for picture in "$corpus"/*.pic "$corpus"/*.PIC; do
+    [ -f "$picture" ] || continue
+    name=$(basename "$picture")
+    cp "$picture" "$seeds/decode/real_$name"
+    { printf '\x00\x03\x80'; cat "$picture"; } >"$seeds/convert/real_tif_$name"
+    { printf '\x01\x00\x0b'; cat "$picture"; } >"$seeds/convert/real_bmp_$name"
+  done
+fi
+
+pids=()
+rm -rf "$work/findings"
+for target in decode convert cli; do
+  mkdir -p "$work/corpus/$target" "$work/findings/$target"
+  "$fuzz_build/fuzz_$target" "$work/corpus/$target" "$seeds/$target" \
+    -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$work/findings/$target/" ${FUZZ_FLAGS:-} >"$work/$target.log" 2>&1 &
+  pids+=($!)
+done
+
+status=0
+targets=(decode convert cli)
+for i in 0 1 2; do
+  target=${targets[$i]}
+  if ! wait "${pids[$i]}"; then status=1; fi
+  if [ -n "$(ls -A "$work/findings/$target")" ]; then status=1; fi
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$work/$target.log" | grep -o '[0-9]*$')
+  [ -n "$runs" ] || runs=$(grep -o '^#[0-9]*' "$work/$target.log" | tail -n 1 | tr -d '#')
+  echo "run_fuzzers: fuzz_$target: ${runs:-?} executions, log $work/$target.log"
+done
+if [ "$status" -ne 0 ]; then
+  echo "run_fuzzers: findings in $work/findings:"
+  ls -R "$work/findings"
+  for target in decode convert cli; do grep -m1 -B2 -A25 'ERROR:\|==ERROR\|deadly signal\|Timeout\|out-of-memory' "$work/$target.log"; done
+fi
+exit "$status"
