@@ -12,6 +12,15 @@
 // End of file: the first read past the end of any file in the run prints its message
 // and supplies four zero bytes (32 zero bits); the second ends the program with
 // status 1. Both outcomes live in fillBuffer's caller, refillOrOverrun.
+//
+// Wide reads: the bit operations keep up to 63 bits in bitWindow, taken from bytes
+// that are already in the buffer (and the bits left in bitByte), so that a field or a
+// run-length code comes out with a few shifts. The window never triggers a refill:
+// when it runs dry and the buffer has no whole field left, bits come one at a time
+// through getByte again, so refills, the read-error message and the end-of-file rule
+// happen at exactly the bit that needs them. The window's bits are always the ones
+// just before buffer[bufPos], so the one-bit state can be rebuilt from it at any time
+// (settleBitWindow).
 #pragma once
 
 #include <cstdint>
@@ -25,7 +34,18 @@ void fillBuffer(PicImage& picture);
 // Called when the buffer is used up: refills it, or handles the end of the file.
 void refillOrOverrun(PicImage& picture);
 
+// The decoder's fast paths (the bit window here, runs of pixels in the decoder) are on
+// unless a test turns them off to compare them with the plain one-bit paths.
+extern bool decoderFastPaths;
+
+// Tops the window up from the buffer (nothing when the fast paths are off).
+void fillBitWindow(PicImage& picture);
+// Hands the window's bits back: bufPos, bitByte and bitMask as one-bit reading would
+// have left them, and an empty window.
+void settleBitWindow(PicImage& picture);
+
 inline uint8_t getByte(PicImage& picture) {
+    if (picture.windowBits != 0) settleBitWindow(picture);
     if (picture.bufPos >= picture.bufCount) refillOrOverrun(picture);
     return picture.buffer[picture.bufPos++];
 }
@@ -37,6 +57,12 @@ inline uint16_t getWord(PicImage& picture) {
 }
 
 inline int getBit(PicImage& picture) {
+    if (picture.windowBits > 0) {
+        int bit = static_cast<int>(picture.bitWindow >> 63);
+        picture.bitWindow <<= 1;
+        --picture.windowBits;
+        return bit;
+    }
     if (picture.bitMask == 0) {
         picture.bitByte = getByte(picture);
         picture.bitMask = 0x80;
@@ -49,6 +75,15 @@ inline int getBit(PicImage& picture) {
 // n bits as a number, most significant first; n of 0 or less reads nothing and gives
 // 0; above 32 only the last 32 bits are kept.
 inline uint32_t getBits(PicImage& picture, int n) {
+    if (n >= 1 && n <= 32) {
+        if (picture.windowBits < n) fillBitWindow(picture);
+        if (picture.windowBits >= n) {
+            uint32_t value = static_cast<uint32_t>(picture.bitWindow >> (64 - n));
+            picture.bitWindow <<= n;
+            picture.windowBits = static_cast<int16_t>(picture.windowBits - n);
+            return value;
+        }
+    }
     uint32_t result = 0;
     for (int i = 0; i < n; ++i) result = (result << 1) | static_cast<uint32_t>(getBit(picture));
     return result;
