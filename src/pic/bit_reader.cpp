@@ -15,39 +15,12 @@ namespace {
 // run, so that a second overrun, in the same file or a later one, ends the program.
 bool overrunFlag = false;
 
-// Takes n bits, 1 to 63, from the window; the caller has made sure they are there.
-inline uint64_t takeWindowBits(PicImage& picture, int n) {
-    uint64_t value = picture.bitWindow >> (64 - n);
-    picture.bitWindow <<= n;
-    picture.windowBits = static_cast<int16_t>(picture.windowBits - n);
-    return value;
-}
-
-// The run-length code from the window when all of it is there: k leading one bits,
-// the zero and k+1 value bits, 2k+2 bits in all. Bits below the window's count are
-// either zero or the stream's own next bits, so counting ones into them does no harm:
-// such a code is simply not taken here.
-inline bool lengthFromWindow(PicImage& picture, uint32_t& length) {
-    int ones = std::countl_one(picture.bitWindow);
-    int b = ones + 1;
-    if (2 * b > picture.windowBits) return false;
-    picture.bitWindow <<= b;
-    picture.windowBits = static_cast<int16_t>(picture.windowBits - b);
-    // b is at most 31 here (the window holds at most 63 bits), so 2^b - 1 fits.
-    length = static_cast<uint32_t>(takeWindowBits(picture, b)) + ((uint32_t{1} << b) - 1);
-    return true;
-}
-
 }  // namespace
 
 bool decoderFastPaths = true;
 
-void fillBitWindow(PicImage& picture) {
+void fillBitWindowSlowly(PicImage& picture) {
     if (!decoderFastPaths) return;
-    // Below the bits still to hand out the window may hold leftovers of earlier
-    // fills; they are cleared so that new bits can be ORed in.
-    int kept = picture.windowBits;
-    picture.bitWindow = kept == 0 ? 0 : picture.bitWindow & (~uint64_t{0} << (64 - kept));
     // The bits left in bitByte come first; from then on bitMask stays 0 while the
     // window holds bits.
     if (picture.bitMask != 0) {
@@ -56,22 +29,12 @@ void fillBitWindow(PicImage& picture) {
         picture.bitWindow |= bits << (64 - left - picture.windowBits);
         picture.windowBits = static_cast<int16_t>(picture.windowBits + left);
         picture.bitMask = 0;
-    }
-    const uint8_t* buffer = picture.buffer.get();
-    int filled = picture.windowBits;
-    if (picture.bufPos + 8 <= picture.bufCount) {
-        // Eight bytes at once, of which the whole ones that fit are counted (a byte
-        // that fits only in part is counted at a later fill).
-        uint64_t bytes = 0;
-        for (int i = 0; i < 8; ++i) bytes = bytes << 8 | buffer[picture.bufPos + i];
-        picture.bitWindow |= bytes >> filled;
-        int taken = (63 - filled) >> 3;
-        picture.bufPos = static_cast<uint16_t>(picture.bufPos + taken);
-        picture.windowBits = static_cast<int16_t>(filled + 8 * taken);
+        fillBitWindow(picture);
         return;
     }
+    int filled = picture.windowBits;
     while (filled <= 55 && picture.bufPos < picture.bufCount) {
-        picture.bitWindow |= static_cast<uint64_t>(buffer[picture.bufPos++]) << (56 - filled);
+        picture.bitWindow |= static_cast<uint64_t>(picture.buffer[picture.bufPos++]) << (56 - filled);
         filled += 8;
     }
     picture.windowBits = static_cast<int16_t>(filled);
@@ -113,11 +76,7 @@ void refillOrOverrun(PicImage& picture) {
     overrunFlag = true;
 }
 
-uint32_t getLength(PicImage& picture) {
-    uint32_t length;
-    if (lengthFromWindow(picture, length)) return length;
-    fillBitWindow(picture);
-    if (lengthFromWindow(picture, length)) return length;
+uint32_t getLengthSlowly(PicImage& picture) {
     int b = 1;
     while (getBit(picture) == 1) ++b;
     uint32_t value = getBits(picture, b);
