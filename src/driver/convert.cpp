@@ -98,14 +98,22 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     args.infoIpr = options.infoIpr;
     args.pmy = format == kFormatPmy;
 
+    // An undecodable picture (no memory for its lines) is given up before the writer
+    // opens, so that no file is touched for it.
+    if (prepareDecoding(*picture) != 0) {
+        closePic(std::move(picture));
+        return 1;
+    }
+
     void* context = writer->open(args);
     if (context == nullptr) {
         closePic(std::move(picture));
         return 1;
     }
 
-    // When not one line could be decoded the output would be an empty picture: it is
-    // given up instead, so an existing target stays as it was.
+    // When not one line could be decoded (the first code-map row could not be had)
+    // the output would be an empty picture: it is given up instead; an existing TIF,
+    // BMP, RGB or Q0 target stays as it was.
     if (decodePicture(*picture, context, writer->writeLine) != 0) {
         writer->discard(context);
         closePic(std::move(picture));

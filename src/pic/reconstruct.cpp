@@ -197,10 +197,10 @@ PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
     return out;
 }
 
-int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLine) {
-    // Set-up. A line of pixel words counts 4 bytes a pixel and a row reference 4
-    // bytes, so a line of more than 16383 pixels or a picture of more than 16383
-    // lines does not fit a block and fails here.
+int prepareDecoding(PicImage& picture) {
+    // A line of pixel words counts 4 bytes a pixel and a row reference 4 bytes, so a
+    // line of more than 16383 pixels or a picture of more than 16383 lines does not
+    // fit a block and fails here.
     picture.lineBuf[0] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
     picture.lineBuf[1] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
     initColourCache(picture);
@@ -213,6 +213,11 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
         say("%s", msg::decodeNoMemory);
         return 1;
     }
+    return 0;
+}
+
+int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLine) {
+    if (!picture.codeMap && prepareDecoding(picture) != 0) return 1;
     // A picture without pixels has no line to hand on.
     if (picture.width <= 0 || picture.lines <= 0) {
         releaseDecodeBuffers(picture);

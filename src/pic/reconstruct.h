@@ -26,6 +26,13 @@
 
 #include "pic/pic_image.h"
 
+// The set-up of decoding: the two line buffers, the colour cache and reader and the
+// code-map table. 0 when everything is there; 1 (after the message) when the memory
+// is not, and no line could ever be decoded. The driver calls it before it opens the
+// writer, so that such a picture touches no file; decodePicture calls it itself when
+// nobody did.
+int prepareDecoding(PicImage& picture);
+
 // Decodes the picture and hands every output line, top line first, through the
 // line hooks (split of type word 0x0021, widening, dither) to the writer's line
 // operation. 0 when every line was handed on, 1 when the memory for decoding could

@@ -2,9 +2,10 @@
 // temporary output.
 #include "writers/raw_writer.h"
 
-#include "writers/line_packing.h"
+#include <cstring>
 
 #include "driver/file_services.h"
+#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 namespace {
@@ -42,6 +43,7 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     std::unique_ptr<RawWriter> writer = allocateContext<RawWriter>(kRawWriterDosSize);
     if (!writer) return nullptr;
     writer->width = args.width;
+    writer->linesLeft = args.height;
     if (!writeInfoFile(args)) {
         releaseRaw(std::move(writer));
         return nullptr;
@@ -66,12 +68,19 @@ void writeRawLine(RawWriter& writer, const PixelWord* line) {
     // before the reduction.
     packRgb(writer.lineBuffer.get(), line, writer.width);
     fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
+    --writer.linesLeft;
 }
 
 void closeRaw(std::unique_ptr<RawWriter> writer) {
     if (!writer) return;
-    if (writer->stream && !writer->tempName.empty())
+    if (writer->stream && !writer->tempName.empty()) {
+        // A decoder that ran short of memory delivers fewer lines than the info file
+        // announces: black lines make up the rest, so the file has the size it states.
+        if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
+        for (; writer->linesLeft > 0; --writer->linesLeft)
+            fwriteOrExit(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width), *writer->stream);
         commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+    }
     releaseRaw(std::move(writer));
 }
 

@@ -24,6 +24,7 @@ struct RawWriter {
     std::string tempName;                   // the temporary file the output is written to until the close
     int16_t width = 0;                      // pixels per line
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line of width * 3 bytes, reused for every line
+    int32_t linesLeft = 0;                  // lines the info file announces that have not come yet
 };
 
 // Writes the info file (".FAL", or ".IPR" with infoIpr) under its final name,

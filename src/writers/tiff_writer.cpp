@@ -2,11 +2,12 @@
 // 24-bit lines, and the commit of the temporary output.
 #include "writers/tiff_writer.h"
 
-#include "writers/line_packing.h"
+#include <cstring>
 
 #include "driver/file_services.h"
 #include "driver/messages.h"
 #include "platform/console.h"
+#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 namespace {
@@ -175,6 +176,7 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
     // Only 16 and 256 colours have a palette form; every deeper picture is RGB.
     writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
 
+    writer->linesLeft = args.height;
     writer->sourceWidth = args.width;
     writer->width = args.width;
     if (writer->depth == 4 && writer->width % 2 != 0) {
@@ -198,6 +200,16 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
     return writer;
 }
 
+namespace {
+
+// Appends the packed line to the strip.
+void storeLine(TiffWriter& writer) {
+    if (writer.depth == 24) fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
+    else fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.depth == 4 ? writer.width / 2 : writer.width), *writer.stream);
+}
+
+}  // namespace
+
 void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
     uint8_t* out = writer.lineBuffer.get();
     switch (writer.depth) {
@@ -205,23 +217,29 @@ void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
         // The column added to make an odd width even has no pixel word behind it:
         // its nibble is 0.
         packNibbles(out, line, writer.width, writer.sourceWidth);
-        fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.width / 2), *writer.stream);
         break;
     case 8:
         packIndices(out, line, writer.width);
-        fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.width), *writer.stream);
         break;
     default:
         packRgb(out, line, writer.width);
-        fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
         break;
     }
+    storeLine(writer);
+    --writer.linesLeft;
 }
 
 void closeTiff(std::unique_ptr<TiffWriter> writer) {
     if (!writer) return;
-    if (writer->stream && !writer->tempName.empty())
+    if (writer->stream && !writer->tempName.empty()) {
+        // A decoder that ran short of memory delivers fewer lines than the header
+        // announces: zero lines make up the rest, so the strip is as long as
+        // ImageLength says.
+        std::size_t lineBytes = static_cast<std::size_t>(writer->width) * (writer->depth == 24 ? 3 : 1);
+        if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, lineBytes);
+        for (; writer->linesLeft > 0; --writer->linesLeft) storeLine(*writer);
         commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+    }
     releaseTiff(std::move(writer));
 }
 

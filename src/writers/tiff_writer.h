@@ -36,6 +36,7 @@ struct TiffWriter {
     int32_t width = 0;                      // pixels per stored line, made even for depth 4
     int32_t sourceWidth = 0;                // pixel words in each line handed to the writer
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, reused for every line
+    int32_t linesLeft = 0;                  // lines the header announces that have not come yet
 };
 
 // Creates the temporary output, writes the whole header and gives the context, or

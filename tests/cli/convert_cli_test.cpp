@@ -247,12 +247,13 @@ TEST(ConvertCli, BatchStatusIsThatOfTheLastPicture) {
 }
 
 // A picture of which not one line can be decoded (wider than a line buffer may be)
-// fails, and the existing target and its backup stay as they were.
+// fails before any writer opens: the existing target and its backup stay as they
+// were, whatever the format.
 TEST(ConvertCli, UndecodablePictureLeavesTheTargetAlone) {
     TempDir dir;
     PicPicture wide = x68kPicture(20000, 1);
     writePicture(dir, "w.pic", wide);
-    for (const char* format : {".bmp", ".tif", ".q0"}) {
+    for (const char* format : {".bmp", ".tif", ".q0", ".pmt", ".pmy", ".djp"}) {
         SCOPED_TRACE(format);
         std::string ext = std::string(format + 1);
         for (char& c : ext) c = static_cast<char>(toupper(c));

@@ -92,6 +92,28 @@ TEST(WriterOutputFile, DiscardLeavesTheTargetAsItWas) {
     }
 }
 
+// A decoder short of memory hands on fewer lines than announced: the file still
+// has every line its header states, the missing ones zero (BMP's rows stay zero).
+TEST(WriterOutputFile, MissingLinesAreMadeUpWithZeros) {
+    const struct {
+        FormatCase format;
+        std::size_t pixelStart;
+    } cases[] = {{kFormats[0], 256}, {kFormats[2], 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format.name);
+        TempDir dir;
+        std::string path = dir.file(c.format.target);
+        void* context = c.format.format->open(rgbArgs(path, 8, 5));
+        ASSERT_NE(context, nullptr);
+        writeLines(*c.format.format, context, 8, 2);
+        c.format.format->close(context);
+        std::string file = dir.read(c.format.target);
+        ASSERT_EQ(file.size(), c.pixelStart + 5 * 8 * 3);
+        EXPECT_NE(file.substr(c.pixelStart, 2 * 24).find_first_not_of('\0'), std::string::npos);
+        EXPECT_TRUE(allZero(file, c.pixelStart + 2 * 24, file.size()));
+    }
+}
+
 TEST(WriterOutputFile, StreamCarriesTheDateTheDriverSets) {
     // 1996-03-04 05:06:08 in the packed DOS form.
     const uint16_t date = (1996 - 1980) * 512 + 3 * 32 + 4;
