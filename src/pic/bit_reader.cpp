@@ -3,6 +3,7 @@
 // that the whole run of the program shares.
 #include "pic/bit_reader.h"
 
+#include <bit>
 #include <cstring>
 
 #include "driver/messages.h"
@@ -15,6 +16,40 @@ namespace {
 bool overrunFlag = false;
 
 }  // namespace
+
+bool decoderFastPaths = true;
+
+void fillBitWindowSlowly(PicImage& picture) {
+    if (!decoderFastPaths) return;
+    // The bits left in bitByte come first; from then on bitMask stays 0 while the
+    // window holds bits.
+    if (picture.bitMask != 0) {
+        int left = std::countr_zero(picture.bitMask) + 1;
+        uint64_t bits = picture.bitByte & ((1u << left) - 1);
+        picture.bitWindow |= bits << (64 - left - picture.windowBits);
+        picture.windowBits = static_cast<int16_t>(picture.windowBits + left);
+        picture.bitMask = 0;
+        fillBitWindow(picture);
+        return;
+    }
+    int filled = picture.windowBits;
+    while (filled <= 55 && picture.bufPos < picture.bufCount) {
+        picture.bitWindow |= static_cast<uint64_t>(picture.buffer[picture.bufPos++]) << (56 - filled);
+        filled += 8;
+    }
+    picture.windowBits = static_cast<int16_t>(filled);
+}
+
+void settleBitWindow(PicImage& picture) {
+    int bits = picture.windowBits;
+    picture.bufPos = static_cast<uint16_t>(picture.bufPos - bits / 8);
+    if (bits % 8 != 0) {
+        picture.bitByte = picture.buffer[picture.bufPos - 1];
+        picture.bitMask = static_cast<uint8_t>(1u << (bits % 8 - 1));
+    }
+    picture.bitWindow = 0;
+    picture.windowBits = 0;
+}
 
 void fillBuffer(PicImage& picture) {
     std::size_t wanted = picture.bufSize > 0 ? static_cast<std::size_t>(picture.bufSize) : 0;
@@ -41,7 +76,7 @@ void refillOrOverrun(PicImage& picture) {
     overrunFlag = true;
 }
 
-uint32_t getLength(PicImage& picture) {
+uint32_t getLengthSlowly(PicImage& picture) {
     int b = 1;
     while (getBit(picture) == 1) ++b;
     uint32_t value = getBits(picture, b);

@@ -30,51 +30,58 @@ PixelWord readCached(PicImage& picture, PixelWord (*readFields)(PicImage&), cons
 }
 
 // The codings of a new colour. The components come green, red, blue in the file
-// (Macintosh pictures excepted) and go red, green, blue into the pixel word.
+// (Macintosh pictures excepted) and go red, green, blue into the pixel word. The
+// fields are read together as one number, the first field in its top bits.
 
 PixelWord fieldsP12(PicImage& picture) {
-    uint32_t green = getBits(picture, 4);
-    uint32_t red = getBits(picture, 4);
-    uint32_t blue = getBits(picture, 4);
+    uint32_t code = getBits(picture, 12);
+    uint32_t green = code >> 8;
+    uint32_t red = (code >> 4) & 0x0F;
+    uint32_t blue = code & 0x0F;
     return makePixel(static_cast<uint8_t>(red * 17), static_cast<uint8_t>(green * 17), static_cast<uint8_t>(blue * 17));
 }
 
 PixelWord fieldsP15(PicImage& picture) {
-    uint32_t green = getBits(picture, 5);
-    uint32_t red = getBits(picture, 5);
-    uint32_t blue = getBits(picture, 5);
+    uint32_t code = getBits(picture, 15);
+    uint32_t green = code >> 10;
+    uint32_t red = (code >> 5) & 0x1F;
+    uint32_t blue = code & 0x1F;
     return makePixel(component5(red), component5(green), component5(blue));
 }
 
 PixelWord fieldsP16(PicImage& picture) {
-    uint32_t green = getBits(picture, 5);
-    uint32_t red = getBits(picture, 5);
-    uint32_t blue = getBits(picture, 5);
-    uint8_t intensity = getBit(picture) == 1 ? 4 : 0;
+    uint32_t code = getBits(picture, 16);
+    uint32_t green = code >> 11;
+    uint32_t red = (code >> 6) & 0x1F;
+    uint32_t blue = (code >> 1) & 0x1F;
+    uint8_t intensity = (code & 1) != 0 ? 4 : 0;
     return makePixel(component5(red) | intensity, component5(green) | intensity, component5(blue) | intensity);
 }
 
 PixelWord fieldsP24(PicImage& picture) {
-    uint32_t green = getBits(picture, 8);
-    uint32_t red = getBits(picture, 8);
-    uint32_t blue = getBits(picture, 8);
+    uint32_t code = getBits(picture, 24);
+    uint32_t green = code >> 16;
+    uint32_t red = (code >> 8) & 0xFF;
+    uint32_t blue = code & 0xFF;
     return makePixel(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
 }
 
 // Macintosh: red, green, blue; at 16 bits a leading bit that carries nothing.
 PixelWord fieldsPmac(PicImage& picture) {
     if (picture.depth == 16) getBit(picture);
-    uint32_t red = getBits(picture, 5);
-    uint32_t green = getBits(picture, 5);
-    uint32_t blue = getBits(picture, 5);
+    uint32_t code = getBits(picture, 15);
+    uint32_t red = code >> 10;
+    uint32_t green = (code >> 5) & 0x1F;
+    uint32_t blue = code & 0x1F;
     return makePixel(component5(red), component5(green), component5(blue));
 }
 
 // Machine 1 at 16 bits: six bits of green; red and blue get 4 added unless they are 0.
 PixelWord fieldsP16m1(PicImage& picture) {
-    uint32_t green = getBits(picture, 6);
-    uint32_t red = getBits(picture, 5);
-    uint32_t blue = getBits(picture, 5);
+    uint32_t code = getBits(picture, 16);
+    uint32_t green = code >> 10;
+    uint32_t red = (code >> 5) & 0x1F;
+    uint32_t blue = code & 0x1F;
     auto lifted = [](uint32_t c) { return static_cast<uint8_t>(component5(c) | (c != 0 ? 4 : 0)); };
     return makePixel(lifted(red), static_cast<uint8_t>(green << 2), lifted(blue));
 }

@@ -50,6 +50,8 @@ struct PicImage {
     int16_t bufSize = 0;             // 2048 (header only) or 24576
     uint8_t bitMask = 0;             // next bit within bitByte; 0: fetch a byte
     uint8_t bitByte = 0;
+    uint64_t bitWindow = 0;          // read-ahead of the bit reader, first bit at the top
+    int16_t windowBits = 0;          // bits of bitWindow still to hand out, 0 to 63
     std::unique_ptr<uint8_t[]> buffer;
 
     // Output geometry.

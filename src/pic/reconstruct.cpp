@@ -4,6 +4,8 @@
 // line hooks to the writer.
 #include "pic/reconstruct.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "driver/file_services.h"
@@ -52,6 +54,66 @@ void emitLine(PicImage& picture, int16_t y, void* writerContext, LineOperation w
         if (!split) break;
         split = false;
         line = picture.splitLine.get() + picture.width;
+    }
+}
+
+// The first pixel from `from` up to `end` (both within the line) whose code in the
+// code-map row is not 0, or `end` when there is none. Eight zero bytes, sixteen
+// pixels without a chain mark, are passed at a time.
+int nextMarked(const uint8_t* codes, int from, int end) {
+    int x = from;
+    if (x < end && (x & 1) != 0) {
+        if ((codes[x / 2] & 0x0F) != 0) return x;
+        ++x;
+    }
+    while (x + 16 <= end) {
+        uint64_t word;
+        std::memcpy(&word, codes + x / 2, sizeof word);
+        if (word != 0) break;
+        x += 16;
+    }
+    for (; x < end; x += 2) {
+        uint8_t cell = codes[x / 2];
+        if (cell == 0) continue;
+        if ((cell & 0xF0) != 0) return x;
+        return x + 1 < end ? x + 1 : end;
+    }
+    return end;
+}
+
+// The code of pixel x in a code-map row.
+inline int codeAt(const uint8_t* codes, int x) { return (x & 1) ? codes[x / 2] & 0x0F : codes[x / 2] >> 4; }
+
+// The pixels from..end-1 of line y, all of one run: the current colour goes on to
+// the right, and a chain mark changes it to the colour of its source above, as the
+// pixel steps of decodePicture do. Long runs are filled in bulk up to each mark.
+// Gives the colour at the end of the run.
+PixelWord decodeRun(PicImage& picture, int16_t y, int from, int end, PixelWord colour) {
+    PixelWord* line = picture.lineBuf[y & 1].get();
+    const PixelWord* above = picture.lineBuf[(y - 1) & 1].get();
+    const uint8_t* codes = picture.codeMap[y].get();
+    const int width = picture.width;
+    auto takeMark = [&](int x) {
+        int source = x + codeAt(codes, x) - 4;
+        if (source >= 0 && source < width) {
+            colour = above[source];
+            if (traceLevel == 2) say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
+        }
+    };
+    if (end - from <= 4) {
+        for (int x = from; x < end; ++x) {
+            if (codeAt(codes, x) != 0) takeMark(x);
+            line[x] = colour;
+        }
+        return colour;
+    }
+    for (int x = from;;) {
+        int marked = nextMarked(codes, x, end);
+        std::fill(line + x, line + marked, colour);
+        if (marked == end) return colour;
+        takeMark(marked);
+        line[marked] = colour;
+        x = marked + 1;
     }
 }
 
@@ -200,6 +262,23 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
             if (getBit(picture) == 1) readChain(picture, x, y);
             remaining = getLength(picture);
             if (traceLevel == 2) say(msg::changePointTrace, static_cast<unsigned long>(colour), asLong(remaining));
+        }
+        if (decoderFastPaths) {
+            // The run up to the next change point or the end of the line at once. A
+            // remaining length of 0 (a code that wrapped round) runs on to the end of
+            // the line.
+            int end = remaining == 0 || remaining > static_cast<uint32_t>(width - x) ? width : x + static_cast<int>(remaining);
+            colour = decodeRun(picture, y, x, end, colour);
+            remaining -= static_cast<uint32_t>(end - x);
+            x = static_cast<int16_t>(end);
+            if (x == width) {
+                emitLine(picture, y, writerContext, writeLine);
+                x = 0;
+                ++y;
+                if (y >= picture.lines) break;
+            }
+            atChangePoint = remaining == 0;
+            continue;
         }
         // A chain mark takes the colour of its source pixel in the line above, even at
         // a change point whose colour was just read. A source outside the line comes

@@ -78,8 +78,11 @@ DosFilePtr dosOpenHeld(const char* dosPath) {
     int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     struct stat info;
+    // A file that is already empty (looked at once the lock is held) is not
+    // truncated: truncating even an empty file makes some file systems write the new
+    // data out as soon as it is closed.
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ftruncate(fd, 0) != 0) {
+        ::fstat(fd, &info) != 0 || (info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return nullptr;
     }

@@ -1,5 +1,6 @@
 // The DOS directory search and file streams on the host: which entries a search
-// with attribute mask 0 finds, text-mode line ends, and stream buffers.
+// with attribute mask 0 finds, text-mode line ends, stream buffers and the held-open
+// temporary file.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,19 @@ TEST(DosStreams, NewBufferKeepsWhatTheOldOneHeld) {
     EXPECT_EQ(dosWrite("second", 1, 6, *file), 6u);
     EXPECT_EQ(dosClose(file), 0);
     EXPECT_EQ(dir.read("out.bin"), "first second");
+}
+
+TEST(DosStreams, HeldOpenEmptiesAStaleFileAndCreatesANewOne) {
+    TempDir dir;
+    dir.write("stale.tmp", "left over from an earlier run");
+    for (const char* name : {"stale.tmp", "new.tmp"}) {
+        DosFilePtr file = dosOpenHeld(dir.file(name).c_str());
+        ASSERT_TRUE(file) << name;
+        EXPECT_EQ(dir.read(name), "") << name;
+        EXPECT_EQ(dosWrite("fresh", 1, 5, *file), 5u);
+        EXPECT_EQ(dosClose(file), 0);
+        EXPECT_EQ(dir.read(name), "fresh") << name;
+    }
 }
 
 }  // namespace
