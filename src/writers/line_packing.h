@@ -1,34 +1,80 @@
 // The ways writers turn a pixel line into the bytes of one stored line.
+//
+// The three-byte packings take eight pixels at a time and build their 24 bytes as
+// three 64-bit words from shifted pixel words; the pixels left over at the end of the
+// line go byte by byte.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "pic/pixel.h"
 
+namespace packing {
+
+// Eight pixel words whose low three bytes are, in memory order, the three bytes each
+// pixel stores become those 24 bytes. On a little-endian machine byte 0 of a word is
+// its lowest eight bits, so the words are laid end to end by shifting: a pixel's
+// fourth byte is always masked off or shifted out.
+inline void putEightTriples(uint8_t* out, const uint32_t (&p)[8]) {
+    constexpr uint64_t low3 = 0x00FFFFFFu;
+    uint64_t words[3] = {
+        (p[0] & low3) | (p[1] & low3) << 24 | uint64_t{p[2]} << 48,
+        (uint64_t{p[2]} >> 16 & 0xFF) | (p[3] & low3) << 8 | (p[4] & low3) << 32 | uint64_t{p[5]} << 56,
+        (uint64_t{p[5]} >> 8 & 0xFFFF) | (p[6] & low3) << 16 | uint64_t{p[7]} << 40,
+    };
+    std::memcpy(out, words, sizeof words);
+}
+
+// The pixel word with its bytes reversed and moved down one: blue, green, red in its
+// low three bytes.
+inline uint32_t swapRedBlue(PixelWord p) { return __builtin_bswap32(p) >> 8; }
+
+}  // namespace packing
+
 // Three bytes a pixel: red, green, blue.
 inline uint8_t* packRgb(uint8_t* out, const PixelWord* line, int32_t width) {
-    for (int32_t i = 0; i < width; ++i) {
-        *out++ = redOf(line[i]);
-        *out++ = greenOf(line[i]);
-        *out++ = blueOf(line[i]);
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= width; i += 8, out += 24) {
+            uint32_t group[8];
+            for (int k = 0; k < 8; ++k) group[k] = line[i + k];
+            packing::putEightTriples(out, group);
+        }
+    }
+    for (; i < width; ++i) {
+        PixelWord p = line[i];
+        *out++ = redOf(p);
+        *out++ = greenOf(p);
+        *out++ = blueOf(p);
     }
     return out;
 }
 
 // Three bytes a pixel: blue, green, red.
 inline uint8_t* packBgr(uint8_t* out, const PixelWord* line, int32_t width) {
-    for (int32_t i = 0; i < width; ++i) {
-        *out++ = blueOf(line[i]);
-        *out++ = greenOf(line[i]);
-        *out++ = redOf(line[i]);
+    int32_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= width; i += 8, out += 24) {
+            uint32_t group[8];
+            for (int k = 0; k < 8; ++k) group[k] = packing::swapRedBlue(line[i + k]);
+            packing::putEightTriples(out, group);
+        }
+    }
+    for (; i < width; ++i) {
+        PixelWord p = line[i];
+        *out++ = blueOf(p);
+        *out++ = greenOf(p);
+        *out++ = redOf(p);
     }
     return out;
 }
 
 // One byte a pixel: its index.
 inline uint8_t* packIndices(uint8_t* out, const PixelWord* line, int32_t width) {
-    for (int32_t i = 0; i < width; ++i) *out++ = indexOf(line[i]);
-    return out;
+    for (int32_t i = 0; i < width; ++i) out[i] = indexOf(line[i]);
+    return out + (width > 0 ? width : 0);
 }
 
 // Two pixels a byte, the left one's index in the high nibble, for `columns` columns
