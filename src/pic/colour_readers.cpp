@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr int kCacheSlots = 128;
-
-uint8_t component5(uint32_t value) { return static_cast<uint8_t>(value << 3); }
-
 // What every cached reader shares: a 1 bit names a cache slot, a 0 bit is followed by
 // a new colour in the reader's own coding, which then goes into the cache.
 PixelWord readCached(PicImage& picture, PixelWord (*readFields)(PicImage&), const char* trace) {
@@ -29,66 +25,19 @@ PixelWord readCached(PicImage& picture, PixelWord (*readFields)(PicImage&), cons
     return colour;
 }
 
-// The codings of a new colour. The components come green, red, blue in the file
-// (Macintosh pictures excepted) and go red, green, blue into the pixel word. The
-// fields are read together as one number, the first field in its top bits.
+// The fields of a new colour, read together as one number.
+PixelWord fieldsP12(PicImage& picture) { return colourP12(getBits(picture, 12)); }
+PixelWord fieldsP15(PicImage& picture) { return colourP15(getBits(picture, 15)); }
+PixelWord fieldsP16(PicImage& picture) { return colourP16(getBits(picture, 16)); }
+PixelWord fieldsP24(PicImage& picture) { return colourP24(getBits(picture, 24)); }
+PixelWord fieldsP16m1(PicImage& picture) { return colourP16m1(getBits(picture, 16)); }
+PixelWord fieldsP8va(PicImage& picture) { return colourP8va(getBits(picture, 16)); }
 
-PixelWord fieldsP12(PicImage& picture) {
-    uint32_t code = getBits(picture, 12);
-    uint32_t green = code >> 8;
-    uint32_t red = (code >> 4) & 0x0F;
-    uint32_t blue = code & 0x0F;
-    return makePixel(static_cast<uint8_t>(red * 17), static_cast<uint8_t>(green * 17), static_cast<uint8_t>(blue * 17));
-}
-
-PixelWord fieldsP15(PicImage& picture) {
-    uint32_t code = getBits(picture, 15);
-    uint32_t green = code >> 10;
-    uint32_t red = (code >> 5) & 0x1F;
-    uint32_t blue = code & 0x1F;
-    return makePixel(component5(red), component5(green), component5(blue));
-}
-
-PixelWord fieldsP16(PicImage& picture) {
-    uint32_t code = getBits(picture, 16);
-    uint32_t green = code >> 11;
-    uint32_t red = (code >> 6) & 0x1F;
-    uint32_t blue = (code >> 1) & 0x1F;
-    uint8_t intensity = (code & 1) != 0 ? 4 : 0;
-    return makePixel(component5(red) | intensity, component5(green) | intensity, component5(blue) | intensity);
-}
-
-PixelWord fieldsP24(PicImage& picture) {
-    uint32_t code = getBits(picture, 24);
-    uint32_t green = code >> 16;
-    uint32_t red = (code >> 8) & 0xFF;
-    uint32_t blue = code & 0xFF;
-    return makePixel(static_cast<uint8_t>(red), static_cast<uint8_t>(green), static_cast<uint8_t>(blue));
-}
-
-// Macintosh: red, green, blue; at 16 bits a leading bit that carries nothing.
+// Macintosh at 16 bits: a leading bit that carries nothing.
 PixelWord fieldsPmac(PicImage& picture) {
     if (picture.depth == 16) getBit(picture);
-    uint32_t code = getBits(picture, 15);
-    uint32_t red = code >> 10;
-    uint32_t green = (code >> 5) & 0x1F;
-    uint32_t blue = code & 0x1F;
-    return makePixel(component5(red), component5(green), component5(blue));
+    return colourPmac(getBits(picture, 15));
 }
-
-// Machine 1 at 16 bits: six bits of green; red and blue get 4 added unless they are 0.
-PixelWord fieldsP16m1(PicImage& picture) {
-    uint32_t code = getBits(picture, 16);
-    uint32_t green = code >> 10;
-    uint32_t red = (code >> 5) & 0x1F;
-    uint32_t blue = code & 0x1F;
-    auto lifted = [](uint32_t c) { return static_cast<uint8_t>(component5(c) | (c != 0 ? 4 : 0)); };
-    return makePixel(lifted(red), static_cast<uint8_t>(green << 2), lifted(blue));
-}
-
-// Two palette indices in one 16-bit code, split into two pixels when the line is
-// emitted.
-PixelWord fieldsP8va(PicImage& picture) { return getBits(picture, 16) & 0xFFFF; }
 
 }  // namespace
 
@@ -111,30 +60,6 @@ void initColourCache(PicImage& picture) {
         picture.cache[i].prev = static_cast<uint16_t>((i + kCacheSlots - 1) % kCacheSlots);
     }
     picture.cacheHead = 0;
-}
-
-void cacheInsert(PicImage& picture, PixelWord colour) {
-    ColourCacheSlot* cache = picture.cache.get();
-    picture.cacheHead = static_cast<int16_t>(cache[picture.cacheHead].next);
-    cache[picture.cacheHead].colour = colour;
-}
-
-// The slot numbers come from the file as 7-bit fields and the links only ever hold
-// slot numbers, so every index below stays within the 128 slots.
-PixelWord cacheUse(PicImage& picture, uint16_t slot) {
-    ColourCacheSlot* cache = picture.cache.get();
-    uint16_t i = slot % kCacheSlots;
-    uint16_t head = static_cast<uint16_t>(picture.cacheHead);
-    if (i != head) {
-        cache[cache[i].next].prev = cache[i].prev;
-        cache[cache[i].prev].next = cache[i].next;
-        cache[cache[head].next].prev = i;
-        cache[i].next = cache[head].next;
-        cache[head].next = i;
-        cache[i].prev = head;
-        picture.cacheHead = static_cast<int16_t>(i);
-    }
-    return cache[i].colour;
 }
 
 void chooseReader(PicImage& picture) {

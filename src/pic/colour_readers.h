@@ -26,14 +26,81 @@
 
 #include "pic/pic_image.h"
 
+constexpr int kCacheSlots = 128;
+
 // Allocates the 128 slots (the program ends with status 1 when it cannot) and links
 // them: next of slot i is i+1, prev i-1, circular; the head is slot 0, so the first
 // new colours go into slots 1, 2, 3, ..., 127, 0.
 void initColourCache(PicImage& picture);
+
 // Stores a new colour in the least recently used slot, which becomes the head.
-void cacheInsert(PicImage& picture, PixelWord colour);
-// Gives a slot's colour and makes the slot the most recent.
-PixelWord cacheUse(PicImage& picture, uint16_t slot);
+inline void cacheInsert(PicImage& picture, PixelWord colour) {
+    ColourCacheSlot* cache = picture.cache.get();
+    picture.cacheHead = static_cast<int16_t>(cache[picture.cacheHead].next);
+    cache[picture.cacheHead].colour = colour;
+}
+
+// Gives a slot's colour and makes the slot the most recent. The slot numbers come
+// from the file as 7-bit fields and the links only ever hold slot numbers, so every
+// index stays within the 128 slots.
+inline PixelWord cacheUse(PicImage& picture, uint16_t slot) {
+    ColourCacheSlot* cache = picture.cache.get();
+    uint16_t i = slot % kCacheSlots;
+    uint16_t head = static_cast<uint16_t>(picture.cacheHead);
+    if (i != head) {
+        cache[cache[i].next].prev = cache[i].prev;
+        cache[cache[i].prev].next = cache[i].next;
+        cache[cache[head].next].prev = i;
+        cache[i].next = cache[head].next;
+        cache[head].next = i;
+        cache[i].prev = head;
+        picture.cacheHead = static_cast<int16_t>(i);
+    }
+    return cache[i].colour;
+}
+
+// The codings of a new colour as pixel words, from the fields read together as one
+// number, the first field in its top bits. The components come green, red, blue in
+// the file (Macintosh pictures excepted) and go red, green, blue into the pixel word.
+constexpr uint8_t component5(uint32_t value) { return static_cast<uint8_t>(value << 3); }
+
+// 12 bits: four each, times 17.
+constexpr PixelWord colourP12(uint32_t code) {
+    uint32_t green = code >> 8 & 0x0F, red = code >> 4 & 0x0F, blue = code & 0x0F;
+    return makePixel(static_cast<uint8_t>(red * 17), static_cast<uint8_t>(green * 17), static_cast<uint8_t>(blue * 17));
+}
+
+// 15 bits: five each, times 8.
+constexpr PixelWord colourP15(uint32_t code) {
+    return makePixel(component5(code >> 5 & 0x1F), component5(code >> 10 & 0x1F), component5(code & 0x1F));
+}
+
+// 16 bits: five each and an intensity bit that adds 4 to all three.
+constexpr PixelWord colourP16(uint32_t code) {
+    uint8_t intensity = (code & 1) != 0 ? 4 : 0;
+    return makePixel(component5(code >> 6 & 0x1F) | intensity, component5(code >> 11 & 0x1F) | intensity,
+                     component5(code >> 1 & 0x1F) | intensity);
+}
+
+// 24 bits: eight each.
+constexpr PixelWord colourP24(uint32_t code) {
+    return makePixel(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code));
+}
+
+// Macintosh: red, green, blue, five bits each, in the low 15 bits of the code.
+constexpr PixelWord colourPmac(uint32_t code) {
+    return makePixel(component5(code >> 10 & 0x1F), component5(code >> 5 & 0x1F), component5(code & 0x1F));
+}
+
+// Machine 1 at 16 bits: six bits of green; red and blue get 4 added unless they are 0.
+constexpr PixelWord colourP16m1(uint32_t code) {
+    auto lifted = [](uint32_t c) { return static_cast<uint8_t>(component5(c) | (c != 0 ? 4 : 0)); };
+    return makePixel(lifted(code >> 5 & 0x1F), static_cast<uint8_t>((code >> 10 & 0x3F) << 2), lifted(code & 0x1F));
+}
+
+// Machine 1, mode 2: two palette indices in one 16-bit code, split into two pixels
+// when the line is emitted.
+constexpr PixelWord colourP8va(uint32_t code) { return code & 0xFFFF; }
 
 // Chooses readColour by depth and machine; for machine 1 mode 2 also sets depth 8
 // and allocates splitLine. An unusable depth ends the program with status 1.

@@ -12,6 +12,7 @@
 #include "driver/messages.h"
 #include "lineproc/widen.h"
 #include "pic/bit_reader.h"
+#include "pic/change_point.h"
 #include "pic/colour_readers.h"
 #include "pic/trace.h"
 #include "platform/console.h"
@@ -84,37 +85,112 @@ int nextMarked(const uint8_t* codes, int from, int end) {
 // The code of pixel x in a code-map row.
 inline int codeAt(const uint8_t* codes, int x) { return (x & 1) ? codes[x / 2] & 0x0F : codes[x / 2] >> 4; }
 
+// What a run works on: the line being built, the line above and the code-map row of
+// line y.
+struct RunRows {
+    PixelWord* line;
+    const PixelWord* above;
+    const uint8_t* codes;
+    int width;
+};
+
+RunRows runRowsOf(const PicImage& picture, int16_t y) {
+    return {picture.lineBuf[y & 1].get(), picture.lineBuf[(y - 1) & 1].get(), picture.codeMap[y].get(), picture.width};
+}
+
 // The pixels from..end-1 of line y, all of one run: the current colour goes on to
 // the right, and a chain mark changes it to the colour of its source above, as the
 // pixel steps of decodePicture do. Long runs are filled in bulk up to each mark.
-// Gives the colour at the end of the run.
-PixelWord decodeRun(PicImage& picture, int16_t y, int from, int end, PixelWord colour) {
-    PixelWord* line = picture.lineBuf[y & 1].get();
-    const PixelWord* above = picture.lineBuf[(y - 1) & 1].get();
-    const uint8_t* codes = picture.codeMap[y].get();
-    const int width = picture.width;
+// Gives the colour at the end of the run. Traced is false only where the detailed
+// trace is off, which spares its check at every mark.
+template <bool Traced>
+PixelWord decodeRun(const RunRows& rows, int16_t y, int from, int end, PixelWord colour) {
     auto takeMark = [&](int x) {
-        int source = x + codeAt(codes, x) - 4;
-        if (source >= 0 && source < width) {
-            colour = above[source];
-            if (traceLevel == 2) say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
+        int source = x + codeAt(rows.codes, x) - 4;
+        if (source >= 0 && source < rows.width) {
+            colour = rows.above[source];
+            if (Traced && traceLevel == 2) {
+                say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
+            }
         }
     };
     if (end - from <= 4) {
         for (int x = from; x < end; ++x) {
-            if (codeAt(codes, x) != 0) takeMark(x);
-            line[x] = colour;
+            if (codeAt(rows.codes, x) != 0) takeMark(x);
+            rows.line[x] = colour;
         }
         return colour;
     }
     for (int x = from;;) {
-        int marked = nextMarked(codes, x, end);
-        std::fill(line + x, line + marked, colour);
+        int marked = nextMarked(rows.codes, x, end);
+        std::fill(rows.line + x, rows.line + marked, colour);
         if (marked == end) return colour;
         takeMark(marked);
-        line[marked] = colour;
+        rows.line[marked] = colour;
         x = marked + 1;
     }
+}
+
+// Where the walk over the pixels stands: the next pixel, the current colour, the
+// pixels left to the next change point, and whether the next pixel is one.
+struct WalkState {
+    int16_t x = 0;
+    int16_t y = 0;
+    PixelWord colour = 0;
+    uint32_t remaining = 0;
+    bool atChangePoint = true;
+};
+
+// The end of the run from x: the next change point or the end of the line. A
+// remaining length of 0 (a code that wrapped round) runs on to the end of the line.
+int runEnd(const WalkState& walk, int width) {
+    uint32_t room = static_cast<uint32_t>(width - walk.x);
+    return walk.remaining == 0 || walk.remaining > room ? width : walk.x + static_cast<int>(walk.remaining);
+}
+
+// The walk to the last line for one colour coding, with the bit reader in locals
+// (see change_point.h). It prints nothing of its own, so it serves every run without
+// the detailed trace. The window goes back to the record around each line's hand-over.
+template <class Coding>
+void walkWithCursor(PicImage& picture, WalkState& walk, void* writerContext, LineOperation writeLine) {
+    const int width = picture.width;
+    BitCursor in(picture);
+    RunRows rows = runRowsOf(picture, walk.y);
+    for (;;) {
+        if (walk.atChangePoint) readChangePoint<Coding>(picture, in, walk.x, walk.y, walk.colour, walk.remaining);
+        int end = runEnd(walk, width);
+        walk.colour = decodeRun<false>(rows, walk.y, walk.x, end, walk.colour);
+        walk.remaining -= static_cast<uint32_t>(end - walk.x);
+        walk.x = static_cast<int16_t>(end);
+        if (walk.x == width) {
+            in.store(picture);
+            emitLine(picture, walk.y, writerContext, writeLine);
+            walk.x = 0;
+            ++walk.y;
+            if (walk.y >= picture.lines) return;
+            rows = runRowsOf(picture, walk.y);
+            in.load(picture);
+        }
+        walk.atChangePoint = walk.remaining == 0;
+    }
+}
+
+using Walk = void (*)(PicImage& picture, WalkState& walk, void* writerContext, LineOperation writeLine);
+
+// The walk made for the picture's colour reader, or nothing for a colour reader that
+// has none.
+Walk walkFor(const PicImage& picture) {
+    ColourReader reader = picture.readColour;
+    if (reader == readP4) return walkWithCursor<CodingP4>;
+    if (reader == readP8) return walkWithCursor<CodingP8>;
+    if (reader == readP12) return walkWithCursor<CodingP12>;
+    if (reader == readP15) return walkWithCursor<CodingP15>;
+    if (reader == readP16) return walkWithCursor<CodingP16>;
+    if (reader == readP24) return walkWithCursor<CodingP24>;
+    if (reader == readPmac) return picture.depth == 16 ? walkWithCursor<CodingPmacWide> : walkWithCursor<CodingPmac>;
+    if (reader == readP16m1) return walkWithCursor<CodingP16m1>;
+    if (reader == readP8va) return walkWithCursor<CodingP8va>;
+    return nullptr;
 }
 
 // The end of decoding: the buffers that only the decoding needs go back at once.
@@ -150,10 +226,9 @@ int getCode(const PicImage& picture, int x, int y) {
 // being read, and may come back into the line. Points below the last decoded line
 // are not stored either. The position is kept wider than 16 bits so that no chain,
 // however long, can wrap it round into the picture again.
-void readChain(PicImage& picture, int x, int y) {
-    long cx = x;
-    long cy = y;
-    long count = 0;
+void readChain(PicImage& picture, int x, int y) { readChainFrom(picture, x, y, 0); }
+
+void readChainFrom(PicImage& picture, long cx, long cy, long count) {
     for (;;) {
         ++cy;
         int code;
@@ -242,34 +317,40 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
         picture.codeMap[y] = std::move(row);
     }
 
-    int16_t x = 0;
-    int16_t y = 0;
-    PixelWord colour = 0;
-    uint32_t remaining = 0;
-    bool atChangePoint = true;
+    WalkState walk;
     uint32_t first = getLength(picture);
     if (first != 1) {
         if (traceLevel == 2) say(msg::lengthTrace, asLong(first));
         say(msg::firstLength, static_cast<int>(static_cast<int16_t>(first)));
-        remaining = first - 1;
-        colour = 0;
-        atChangePoint = false;
+        walk.remaining = first - 1;
+        walk.colour = 0;
+        walk.atChangePoint = false;
     }
 
+    // Without the detailed trace the walk keeps the bit reader in locals.
+    Walk fastWalk = decoderFastPaths && traceLevel != 2 ? walkFor(picture) : nullptr;
+    if (fastWalk != nullptr) {
+        fastWalk(picture, walk, writerContext, writeLine);
+        releaseDecodeBuffers(picture);
+        return 0;
+    }
+
+    int16_t& x = walk.x;
+    int16_t& y = walk.y;
     for (;;) {
-        if (atChangePoint) {
-            colour = picture.readColour(picture);
+        if (walk.atChangePoint) {
+            walk.colour = picture.readColour(picture);
             if (getBit(picture) == 1) readChain(picture, x, y);
-            remaining = getLength(picture);
-            if (traceLevel == 2) say(msg::changePointTrace, static_cast<unsigned long>(colour), asLong(remaining));
+            walk.remaining = getLength(picture);
+            if (traceLevel == 2) {
+                say(msg::changePointTrace, static_cast<unsigned long>(walk.colour), asLong(walk.remaining));
+            }
         }
         if (decoderFastPaths) {
-            // The run up to the next change point or the end of the line at once. A
-            // remaining length of 0 (a code that wrapped round) runs on to the end of
-            // the line.
-            int end = remaining == 0 || remaining > static_cast<uint32_t>(width - x) ? width : x + static_cast<int>(remaining);
-            colour = decodeRun(picture, y, x, end, colour);
-            remaining -= static_cast<uint32_t>(end - x);
+            // The run up to the next change point or the end of the line at once.
+            int end = runEnd(walk, width);
+            walk.colour = decodeRun<true>(runRowsOf(picture, y), y, x, end, walk.colour);
+            walk.remaining -= static_cast<uint32_t>(end - x);
             x = static_cast<int16_t>(end);
             if (x == width) {
                 emitLine(picture, y, writerContext, writeLine);
@@ -277,7 +358,7 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
                 ++y;
                 if (y >= picture.lines) break;
             }
-            atChangePoint = remaining == 0;
+            walk.atChangePoint = walk.remaining == 0;
             continue;
         }
         // A chain mark takes the colour of its source pixel in the line above, even at
@@ -287,11 +368,13 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
         if (k != 0) {
             int source = x + k - 4;
             if (source >= 0 && source < width) {
-                colour = picture.lineBuf[(y - 1) & 1][source];
-                if (traceLevel == 2) say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
+                walk.colour = picture.lineBuf[(y - 1) & 1][source];
+                if (traceLevel == 2) {
+                    say(msg::chainedPixelTrace, static_cast<unsigned long>(walk.colour), source, static_cast<int>(y));
+                }
             }
         }
-        picture.lineBuf[y & 1][x] = colour;
+        picture.lineBuf[y & 1][x] = walk.colour;
         ++x;
         if (x == width) {
             emitLine(picture, y, writerContext, writeLine);
@@ -299,8 +382,8 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
             ++y;
             if (y >= picture.lines) break;
         }
-        --remaining;
-        atChangePoint = remaining == 0;
+        --walk.remaining;
+        walk.atChangePoint = walk.remaining == 0;
     }
 
     releaseDecodeBuffers(picture);

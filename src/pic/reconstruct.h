@@ -46,6 +46,9 @@ int getCode(const PicImage& picture, int x, int y);
 
 // Reads one chain from the change point (x, y), marking the code map below it.
 void readChain(PicImage& picture, int x, int y);
+// Reads the rest of a chain whose last point was (cx, cy), after count steps (the
+// count goes into the trace at its end).
+void readChainFrom(PicImage& picture, long cx, long cy, long count);
 
 // Type word 0x0021: each 16-bit code of the line becomes two palette pixels in
 // splitLine (low byte first); gives splitLine.

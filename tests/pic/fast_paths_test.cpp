@@ -1,4 +1,5 @@
-// The decoder's fast paths (the bit window and the runs of pixels filled in bulk)
+// The decoder's fast paths (the bit window, the walk that holds it in locals and
+// reads change points, chains and colours from it, the runs of pixels filled in bulk)
 // against the plain one-bit, one-pixel paths: the same bits and reader state, the
 // same decoded lines and the same printed output at the same points, on sound and
 // on cut-short pictures of every depth and machine type.
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "pic/bit_reader.h"
+#include "pic/change_point.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "pic/trace.h"
@@ -86,7 +88,9 @@ const Kind kinds[] = {
 };
 
 // Noise (shape 0) makes a change point of nearly every pixel; blocks (1) and slanted
-// lines (2) give long runs, chains and cache hits.
+// lines (2) give long runs, chains and cache hits; shape 3 has slanted lines on the
+// left and noise on the right, so that chains run on while the noise takes the
+// reading across many refills of the buffer.
 PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, int shape, uint32_t seed) {
     PicPicture p;
     p.typeWord = kind.typeWord;
@@ -111,8 +115,9 @@ PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, int sh
                 case 0: pick = static_cast<uint32_t>(random()); break;
                 case 1: pick = x / 37 + (y / 5) * 3; break;
                 case 2: pick = ((x - y / 2) % 23 + 23) % 23 == 0 ? 1 : (x * 3 > width ? 2 : 0); break;
+                case 3: pick = x * 2 < width ? (((x - y / 2) % 23 + 23) % 23 == 0 ? 1 : 0) : 7 + random() % 293; break;
             }
-            p.pixels.push_back(pool[pick % (shape == 0 ? pool.size() : 7)]);
+            p.pixels.push_back(pool[pick % (shape == 0 || shape == 3 ? pool.size() : 7)]);
         }
     }
     return p;
@@ -157,12 +162,59 @@ TEST(DecoderFastPaths, ReadBitsAndBytesLikeTheOneBitReader) {
     EXPECT_EQ(run(true), plain);
 }
 
+TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
+    // One long chain of random steps over several refills of the 2048-byte buffer, read
+    // once by readChain and once from a bit cursor: the same marks in the code map, and
+    // the same bytes after the end code.
+    TempDir dir;
+    std::mt19937 random(23);
+    // "PIC", an empty comment, 0x1A 0x00, then type word 0, depth 16, width 24,
+    // height 20000 (no palette): the chain starts right after the header.
+    std::string data("PIC\x1A\x00" "\x00\x00" "\x00\x10" "\x00\x18" "\x4E\x20", 13);
+    const char* steps[] = {"11", "10", "01", "0011", "0010"};
+    std::string bits;
+    for (int i = 0; i < 19990; ++i) bits += steps[random() % 5];
+    bits += "000";
+    while (bits.size() % 8 != 0) bits += '1';
+    for (std::size_t i = 0; i < bits.size(); i += 8) data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
+    data += "\x5A\xC3";
+    dir.write("chain.pic", data);
+
+    auto run = [&](bool fast) {
+        FastPathsSetting setting(fast);
+        resetOverrun();
+        CapturedOutput output;
+        std::vector<uint8_t> seen;
+        std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), 1);
+        if (!image) return seen;
+        image->codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
+        for (int y = 0; y < image->lines; ++y) image->codeMap[y] = std::make_unique<uint8_t[]>(12);
+        if (fast) {
+            BitCursor in(*image);
+            readChainFromCursor(*image, in, 11, 0);
+            in.store(*image);
+        } else {
+            readChain(*image, 11, 0);
+        }
+        for (int y = 0; y < image->lines; ++y) seen.insert(seen.end(), &image->codeMap[y][0], &image->codeMap[y][12]);
+        seen.push_back(static_cast<uint8_t>(getBits(*image, 5)));  // the filler ones
+        seen.push_back(getByte(*image));
+        seen.push_back(getByte(*image));
+        closePic(std::move(image));
+        return seen;
+    };
+    std::vector<uint8_t> plain = run(false);
+    ASSERT_GT(plain.size(), 20000u * 12);
+    EXPECT_EQ(plain[plain.size() - 2], 0x5A);
+    EXPECT_EQ(run(true), plain);
+}
+
 TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
     TempDir dir;
     const struct {
         uint16_t width, height;
         int shape;
-    } layouts[] = {{1, 9, 0}, {37, 21, 0}, {130, 40, 1}, {131, 33, 2}, {100, 90, 0}};
+    } layouts[] = {{1, 9, 0}, {37, 21, 0}, {130, 40, 1}, {131, 33, 2}, {100, 90, 0}, {150, 110, 0}};
     uint32_t seed = 1;
     for (const Kind& kind : kinds) {
         for (const auto& layout : layouts) {
@@ -174,6 +226,21 @@ TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
             EXPECT_EQ(plain.lines, expectedLines(picture));
             EXPECT_TRUE(decodeFiles({dir.file("fp.pic")}, true) == plain);
         }
+    }
+}
+
+TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
+    TempDir dir;
+    for (const Kind& kind : {kinds[5], kinds[3], kinds[10]}) {
+        SCOPED_TRACE(kind.name);
+        PicPicture picture = makePicture(kind, 160, 330, 3, 77);
+        std::vector<uint8_t> bytes = encodePic(picture).bytes;
+        // More than the header's buffer and one whole refill.
+        EXPECT_GT(bytes.size(), 24576u + 2048u);
+        dir.write("chains.pic", bytes);
+        DecodeLog plain = decodeFiles({dir.file("chains.pic")}, false);
+        EXPECT_EQ(plain.lines, expectedLines(picture));
+        EXPECT_TRUE(decodeFiles({dir.file("chains.pic")}, true) == plain);
     }
 }
 
