@@ -83,7 +83,7 @@ int nextMarked(const uint8_t* codes, int from, int end) {
 }
 
 // The code of pixel x in a code-map row.
-inline int codeAt(const uint8_t* codes, int x) { return (x & 1) ? codes[x / 2] & 0x0F : codes[x / 2] >> 4; }
+inline int codeAt(const uint8_t* codes, int x) { return codes[x / 2] >> (~x & 1) * 4 & 0x0F; }
 
 // What a run works on: the line being built, the line above and the code-map row of
 // line y.
@@ -143,39 +143,57 @@ struct WalkState {
 
 // The end of the run from x: the next change point or the end of the line. A
 // remaining length of 0 (a code that wrapped round) runs on to the end of the line.
-int runEnd(const WalkState& walk, int width) {
-    uint32_t room = static_cast<uint32_t>(width - walk.x);
-    return walk.remaining == 0 || walk.remaining > room ? width : walk.x + static_cast<int>(walk.remaining);
+int runEnd(int x, uint32_t remaining, int width) {
+    uint32_t room = static_cast<uint32_t>(width - x);
+    return remaining == 0 || remaining > room ? width : x + static_cast<int>(remaining);
 }
 
 // The walk to the last line for one colour coding, with the bit reader in locals
 // (see change_point.h). It prints nothing of its own, so it serves every run without
 // the detailed trace. The window goes back to the record around each line's hand-over.
 template <class Coding>
-void walkWithCursor(PicImage& picture, WalkState& walk, void* writerContext, LineOperation writeLine) {
+void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContext, LineOperation writeLine) {
     const int width = picture.width;
     BitCursor in(picture);
-    RunRows rows = runRowsOf(picture, walk.y);
+    // The walk in locals, which the compiler can keep in registers.
+    int x = walk.x;
+    int16_t y = walk.y;
+    PixelWord colour = walk.colour;
+    uint32_t remaining = walk.remaining;
+    bool atChangePoint = walk.atChangePoint;
+    RunRows rows = runRowsOf(picture, y);
     for (;;) {
-        if (walk.atChangePoint) readChangePoint<Coding>(picture, in, walk.x, walk.y, walk.colour, walk.remaining);
-        int end = runEnd(walk, width);
-        walk.colour = decodeRun<false>(rows, walk.y, walk.x, end, walk.colour);
-        walk.remaining -= static_cast<uint32_t>(end - walk.x);
-        walk.x = static_cast<int16_t>(end);
-        if (walk.x == width) {
+        if (atChangePoint) readChangePoint<Coding>(picture, in, x, y, colour, remaining);
+        int end = runEnd(x, remaining, width);
+        int from = x;
+        if (end - from <= 2) {
+            // The short runs of busy pictures, pixel by pixel in place.
+            for (; x < end; ++x) {
+                int code = codeAt(rows.codes, x);
+                if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
+                    colour = rows.above[x + code - 4];
+                }
+                rows.line[x] = colour;
+            }
+        } else {
+            colour = decodeRun<false>(rows, y, x, end, colour);
+            x = end;
+        }
+        remaining -= static_cast<uint32_t>(end - from);
+        if (x == width) {
             in.store(picture);
-            emitLine(picture, walk.y, writerContext, writeLine);
-            walk.x = 0;
-            ++walk.y;
-            if (walk.y >= picture.lines) return;
-            rows = runRowsOf(picture, walk.y);
+            emitLine(picture, y, writerContext, writeLine);
+            x = 0;
+            ++y;
+            if (y >= picture.lines) return;
+            rows = runRowsOf(picture, y);
             in.load(picture);
         }
-        walk.atChangePoint = walk.remaining == 0;
+        atChangePoint = remaining == 0;
     }
 }
 
-using Walk = void (*)(PicImage& picture, WalkState& walk, void* writerContext, LineOperation writeLine);
+using Walk = void (*)(PicImage& picture, const WalkState& walk, void* writerContext, LineOperation writeLine);
 
 // The walk made for the picture's colour reader, or nothing for a colour reader that
 // has none.
@@ -348,7 +366,7 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
         }
         if (decoderFastPaths) {
             // The run up to the next change point or the end of the line at once.
-            int end = runEnd(walk, width);
+            int end = runEnd(x, walk.remaining, width);
             walk.colour = decodeRun<true>(runRowsOf(picture, y), y, x, end, walk.colour);
             walk.remaining -= static_cast<uint32_t>(end - x);
             x = static_cast<int16_t>(end);
