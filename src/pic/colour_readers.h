@@ -82,10 +82,9 @@ constexpr PixelWord colourP16(uint32_t code) {
                      component5(code >> 1 & 0x1F) | intensity);
 }
 
-// 24 bits: eight each.
-constexpr PixelWord colourP24(uint32_t code) {
-    return makePixel(static_cast<uint8_t>(code >> 8), static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code));
-}
+// 24 bits: eight each. Red and green sit side by side in the code as they do in the
+// pixel word, so they move down together.
+constexpr PixelWord colourP24(uint32_t code) { return (code >> 8 & 0xFFFF) | (code & 0xFF) << 16; }
 
 // Macintosh: red, green, blue, five bits each, in the low 15 bits of the code.
 constexpr PixelWord colourPmac(uint32_t code) {

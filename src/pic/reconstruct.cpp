@@ -83,7 +83,10 @@ int nextMarked(const uint8_t* codes, int from, int end) {
 }
 
 // The code of pixel x in a code-map row.
-inline int codeAt(const uint8_t* codes, int x) { return codes[x / 2] >> (~x & 1) * 4 & 0x0F; }
+inline int codeAt(const uint8_t* codes, int x) {
+    unsigned column = static_cast<unsigned>(x);
+    return codes[column >> 1] >> (~column & 1) * 4 & 0x0F;
+}
 
 // What a run works on: the line being built, the line above and the code-map row of
 // line y.
@@ -211,12 +214,15 @@ Walk walkFor(const PicImage& picture) {
     return nullptr;
 }
 
-// The end of decoding: the buffers that only the decoding needs go back at once.
+// The end of decoding: the buffers that only the decoding needs go back at once. The
+// code-map rows go first to last: each then joins the free block of the rows before
+// it, and the heap is handed back to the system once at the end, where freeing from
+// the last row up would shrink it again and again.
 void releaseDecodeBuffers(PicImage& picture) {
     picture.cache.reset();
     if (picture.codeMap) {
         int rows = picture.lines < picture.height ? picture.lines : picture.height;
-        for (int y = rows - 1; y >= 0; --y) picture.codeMap[y].reset();
+        for (int y = 0; y < rows; ++y) picture.codeMap[y].reset();
     }
     picture.codeMap.reset();
     picture.lineBuf[1].reset();
