@@ -220,7 +220,9 @@ TEST_F(PicDecode, RepeatsEveryLineAndDithersEachTime) {
         std::string trace;
         for (size_t i = 0; i < sink.lines.size(); ++i) {
             EXPECT_EQ(indexOf(sink.lines[i][0]), i + 1) << "a dither call before each write";
-            trace += "[" + std::to_string(i / c.writesPerLine) + "]\r";
+            trace += '[';
+            trace += std::to_string(i / c.writesPerLine);
+            trace += "]\r";
         }
         EXPECT_EQ(printed(), trace);
         if (c.typeWord == 0x0021) {
