@@ -190,8 +190,9 @@ Picture readWithImageMagick(const TempDir& dir, const std::string& path, Command
     return picture;
 }
 
-TEST(WriterInterop, PillowReadsEveryForm) {
-    if (pillowPython().empty()) GTEST_SKIP() << "Pillow is not installed (/usr/bin/python3 -c 'import PIL' fails)";
+// Every case written by our writers and read back by another program gives the
+// pixels that were written.
+void expectEveryFormReadBy(Picture (*read)(const TempDir&, const std::string&, CommandResult&)) {
     for (const InteropCase& c : kCases) {
         SCOPED_TRACE(caseName(c));
         TempDir dir;
@@ -199,7 +200,7 @@ TEST(WriterInterop, PillowReadsEveryForm) {
         std::string path = writeCase(dir, c, expected);
         ASSERT_FALSE(path.empty());
         CommandResult run;
-        Picture seen = readWithPillow(dir, path, run);
+        Picture seen = read(dir, path, run);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(seen.width, expected.width);
         EXPECT_EQ(seen.height, expected.height);
@@ -207,21 +208,14 @@ TEST(WriterInterop, PillowReadsEveryForm) {
     }
 }
 
+TEST(WriterInterop, PillowReadsEveryForm) {
+    if (pillowPython().empty()) GTEST_SKIP() << "Pillow is not installed (/usr/bin/python3 -c 'import PIL' fails)";
+    expectEveryFormReadBy(readWithPillow);
+}
+
 TEST(WriterInterop, ImageMagickReadsEveryForm) {
     if (imageMagick().empty()) GTEST_SKIP() << "ImageMagick is not installed (no magick, no convert that is ImageMagick)";
-    for (const InteropCase& c : kCases) {
-        SCOPED_TRACE(caseName(c));
-        TempDir dir;
-        Picture expected;
-        std::string path = writeCase(dir, c, expected);
-        ASSERT_FALSE(path.empty());
-        CommandResult run;
-        Picture seen = readWithImageMagick(dir, path, run);
-        ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(seen.width, expected.width);
-        EXPECT_EQ(seen.height, expected.height);
-        EXPECT_EQ(seen.rgb, expected.rgb);
-    }
+    expectEveryFormReadBy(readWithImageMagick);
 }
 
 TEST(WriterInterop, LibtiffToolsReadEveryTiff) {

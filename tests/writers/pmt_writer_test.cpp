@@ -131,19 +131,7 @@ TEST(PmtWriter, KindHeaderPaletteAndPixels) {
             EXPECT_EQ(file.substr(kPaletteArea, used), std::string(palette.begin(), palette.begin() + used));
             EXPECT_TRUE(allZero(file, kPaletteArea + used, kPaletteKindPixels));
         }
-        for (int y = 0; y < kHeight; ++y) {
-            for (int x = 0; x < kWidth; ++x) {
-                const PixelWord p = picture[y][x];
-                const std::size_t at = pixels + (static_cast<std::size_t>(y) * kWidth + x) * pixelSize;
-                if (paletteKind) {
-                    EXPECT_EQ(static_cast<uint8_t>(file[at]), indexOf(p)) << x << "," << y;
-                } else {
-                    EXPECT_EQ(static_cast<uint8_t>(file[at]), redOf(p)) << x << "," << y;
-                    EXPECT_EQ(static_cast<uint8_t>(file[at + 1]), greenOf(p)) << x << "," << y;
-                    EXPECT_EQ(static_cast<uint8_t>(file[at + 2]), blueOf(p)) << x << "," << y;
-                }
-            }
-        }
+        expectPixelData(file, pixels, picture, paletteKind);
     }
 }
 

@@ -7,6 +7,11 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pic/pixel.h"
 
 #include "support/byte_fields.h"
 #include "support/run_program.h"
@@ -27,3 +32,23 @@ inline bool fileDosStamp(const std::string& path, uint16_t& date, uint16_t& time
     return true;
 }
 
+
+// The pixel data of a PMT, PMY or DJP file from `start`: one colour number a pixel
+// (palette kind) or red, green and blue, line after line as handed to the writer.
+inline void expectPixelData(const std::string& file, std::size_t start,
+                            const std::vector<std::vector<PixelWord>>& picture, bool paletteKind) {
+    const std::size_t pixelSize = paletteKind ? 1 : 3;
+    std::size_t at = start;
+    for (std::size_t y = 0; y < picture.size(); ++y) {
+        for (std::size_t x = 0; x < picture[y].size(); ++x, at += pixelSize) {
+            const PixelWord p = picture[y][x];
+            if (paletteKind) {
+                EXPECT_EQ(byteAt(file, at), indexOf(p)) << x << "," << y;
+            } else {
+                EXPECT_EQ(byteAt(file, at), redOf(p)) << x << "," << y;
+                EXPECT_EQ(byteAt(file, at + 1), greenOf(p)) << x << "," << y;
+                EXPECT_EQ(byteAt(file, at + 2), blueOf(p)) << x << "," << y;
+            }
+        }
+    }
+}
