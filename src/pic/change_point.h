@@ -76,8 +76,9 @@ struct BitCursor {
     uint64_t bits = 0;
     int count = 0;
     int pos = 0;
-    int end = 0;
-    bool byteMode = false;  // bits are left in bitByte: only the record can take them in
+    int topUpLimit = 0;  // the last pos with eight bytes after it; below 0 when none may be
+                         // taken, also while bits are left in bitByte (only the record
+                         // can take those in)
     const uint8_t* buffer = nullptr;
 
     explicit BitCursor(const PicImage& picture) { load(picture); }
@@ -85,8 +86,7 @@ struct BitCursor {
         bits = picture.bitWindow;
         count = picture.windowBits;
         pos = picture.bufPos;
-        end = picture.bufCount;
-        byteMode = picture.bitMask != 0;
+        topUpLimit = picture.bitMask != 0 ? -1 : picture.bufCount - 8;
         buffer = picture.buffer.get();
     }
     void store(PicImage& picture) const {
@@ -98,7 +98,7 @@ struct BitCursor {
     // are not there.
     bool want(PicImage& picture, int n) {
         if (count >= n) return true;
-        if (!byteMode && pos + 8 <= end) {
+        if (pos <= topUpLimit) {
             uint64_t next;
             std::memcpy(&next, buffer + pos, sizeof next);
             if constexpr (std::endian::native == std::endian::little) next = __builtin_bswap64(next);

@@ -167,22 +167,29 @@ void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContex
     RunRows rows = runRowsOf(picture, y);
     for (;;) {
         if (atChangePoint) readChangePoint<Coding>(picture, in, x, y, colour, remaining);
-        int end = runEnd(x, remaining, width);
-        int from = x;
-        if (end - from <= 2) {
-            // The short runs of busy pictures, pixel by pixel in place.
-            for (; x < end; ++x) {
-                int code = codeAt(rows.codes, x);
-                if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
-                    colour = rows.above[x + code - 4];
-                }
-                rows.line[x] = colour;
+        // The short runs of busy pictures go pixel by pixel in place, the one-pixel
+        // run, the commonest, without working out where it ends.
+        auto onePixel = [&] {
+            int code = codeAt(rows.codes, x);
+            if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
+                colour = rows.above[x + code - 4];
             }
+            rows.line[x++] = colour;
+        };
+        if (remaining == 1) {
+            onePixel();
+            remaining = 0;
         } else {
-            colour = decodeRun<false>(rows, y, x, end, colour);
-            x = end;
+            int end = runEnd(x, remaining, width);
+            int from = x;
+            if (end - from <= 2) {
+                while (x < end) onePixel();
+            } else {
+                colour = decodeRun<false>(rows, y, x, end, colour);
+                x = end;
+            }
+            remaining -= static_cast<uint32_t>(end - from);
         }
-        remaining -= static_cast<uint32_t>(end - from);
         if (x == width) {
             in.store(picture);
             emitLine(picture, y, writerContext, writeLine);
