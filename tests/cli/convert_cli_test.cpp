@@ -286,15 +286,22 @@ TEST(ConvertCli, ShortWriteLeavesTheTargetAlone) {
 }
 
 // Ctrl-C in the middle of a long conversion: "Abort.", status 1, target untouched.
+// The picture is a few bytes long but large: one colour whose run covers it all.
 TEST(ConvertCli, InterruptLeavesTheTargetAlone) {
     TempDir dir;
-    PicPicture big;
-    big.depth = 24;
-    big.width = 3000;
-    big.height = 3000;
-    for (int y = 0; y < 3000; ++y)
-        for (int x = 0; x < 3000; ++x) big.pixels.push_back(colourCode(big, (x * 7 + y) & 255, (y * 3) & 255, (x ^ y) & 255));
-    writePicture(dir, "big.pic", big);
+    PicBitWriter bits;
+    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
+    bits.put(0x00, 8);                    // separator
+    bits.put(0x0000, 16);                 // type word: machine 0
+    bits.put(24, 16);                     // depth
+    bits.put(16383, 16);                  // width
+    bits.put(8000, 16);                   // height
+    putPicLength(bits, 1);                // first length
+    bits.put(0, 1);                       // a new colour
+    bits.put(0x123456, 24);               // green, red, blue
+    bits.put(0, 1);                       // no chain
+    putPicLength(bits, 16383ull * 8000 - 1);  // the rest of the picture
+    dir.write("big.pic", bits.bytes);
     dir.write("BIG.BMP", "precious");
     RunSettings settings;
     settings.interruptAfterMs = 150;
