@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <cstring>
 #include <ctime>
@@ -210,17 +209,7 @@ TEST(ConvertCli, ExistingTargetIsKeptAsBak) {
 TEST(ConvertCli, DateCopy) {
     TempDir dir;
     writePicture(dir, "x.pic", x68kPicture(4, 2));
-    std::tm when{};
-    when.tm_year = 101;
-    when.tm_mon = 1;
-    when.tm_mday = 3;
-    when.tm_hour = 4;
-    when.tm_min = 5;
-    when.tm_sec = 6;
-    when.tm_isdst = -1;
-    std::time_t stamp = std::mktime(&when);
-    struct utimbuf times {stamp, stamp};
-    ASSERT_EQ(utime(dir.file("x.pic").c_str(), &times), 0);
+    const std::time_t stamp = setFileLocalTime(dir.file("x.pic"), 2001, 2, 3, 4, 5, 6);
     for (const char* format : {".bmp", ".tif", ".q0", ".pmt", ".djp"}) {
         SCOPED_TRACE(format);
         std::string ext = std::string(format + 1);

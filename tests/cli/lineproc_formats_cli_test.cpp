@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <ctime>
 #include <string>
@@ -122,17 +121,7 @@ TEST(FormatsCli, PmtPmyAndDjp) {
     PicPicture picture = palettePicture(6, 2);
     picture.comment = "/MM/AUsomebody/XSS/:a comment";
     dir.write("p.pic", encodePic(picture).bytes);
-    std::tm when{};
-    when.tm_year = 95;
-    when.tm_mon = 6;
-    when.tm_mday = 14;
-    when.tm_hour = 13;
-    when.tm_min = 30;
-    when.tm_sec = 10;
-    when.tm_isdst = -1;
-    std::time_t stamp = std::mktime(&when);
-    struct utimbuf times {stamp, stamp};
-    ASSERT_EQ(utime(dir.file("p.pic").c_str(), &times), 0);
+    const std::time_t stamp = setFileLocalTime(dir.file("p.pic"), 1995, 7, 14, 13, 30, 10);
     const uint16_t dosDate = (1995 - 1980) * 512 + 7 * 32 + 14;
     const uint16_t dosTime = 13 * 2048 + 30 * 32 + 5;
 

@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,4 +61,19 @@ std::string readFileBytes(const std::string& path) {
 void writeFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+long setFileLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {
+    std::tm when{};
+    when.tm_year = year - 1900;
+    when.tm_mon = month - 1;
+    when.tm_mday = day;
+    when.tm_hour = hour;
+    when.tm_min = minute;
+    when.tm_sec = second;
+    when.tm_isdst = -1;
+    std::time_t stamp = std::mktime(&when);
+    struct utimbuf times {stamp, stamp};
+    if (::utime(path.c_str(), &times) != 0) throw std::runtime_error("utime failed: " + path);
+    return static_cast<long>(stamp);
 }

@@ -27,4 +27,8 @@ private:
 };
 
 std::string readFileBytes(const std::string& path);
+
+// Gives the file the local date and time as its access and modification time and
+// returns that time.
+long setFileLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
 void writeFileBytes(const std::string& path, const std::string& bytes);
