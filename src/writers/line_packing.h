@@ -1,8 +1,9 @@
 // The ways writers turn a pixel line into the bytes of one stored line.
 //
-// The three-byte packings take eight pixels at a time and build their 24 bytes as
-// three 64-bit words from shifted pixel words; the pixels left over at the end of the
-// line go byte by byte.
+// The three-byte packings hand most of a line to packTriplesWide, which uses the
+// processor's byte shuffles where it has them; what that leaves goes eight pixels at
+// a time, built as three 64-bit words from shifted pixel words, and the pixels left
+// over at the end of the line go byte by byte.
 #pragma once
 
 #include <bit>
@@ -31,11 +32,18 @@ inline void putEightTriples(uint8_t* out, const uint32_t (&p)[8]) {
 // low three bytes.
 inline uint32_t swapRedBlue(PixelWord p) { return __builtin_bswap32(p) >> 8; }
 
+// Packs the first pixels of the line, three bytes each (blue first when swapped), with
+// vector shuffles, writing nothing past width * 3 bytes of out; gives how many pixels
+// it packed, 0 on a processor without the shuffles. The bytes are those of the
+// scalar packings.
+int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped);
+
 }  // namespace packing
 
 // Three bytes a pixel: red, green, blue.
 inline uint8_t* packRgb(uint8_t* out, const PixelWord* line, int32_t width) {
-    int32_t i = 0;
+    int32_t i = packing::packTriplesWide(out, line, width, false);
+    out += 3 * i;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= width; i += 8, out += 24) {
             uint32_t group[8];
@@ -54,7 +62,8 @@ inline uint8_t* packRgb(uint8_t* out, const PixelWord* line, int32_t width) {
 
 // Three bytes a pixel: blue, green, red.
 inline uint8_t* packBgr(uint8_t* out, const PixelWord* line, int32_t width) {
-    int32_t i = 0;
+    int32_t i = packing::packTriplesWide(out, line, width, true);
+    out += 3 * i;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= width; i += 8, out += 24) {
             uint32_t group[8];

@@ -1,5 +1,6 @@
-// The line packings: every width from 0 to 19 (whole groups of eight pixels and the
-// pixels left over) against the bytes each pixel should give, in order.
+// The line packings: every width from 0 to 40 (groups of four pixels packed by
+// shuffles where the processor has them, groups of eight, and the pixels left over)
+// against the bytes each pixel should give, in order.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -17,7 +18,7 @@ std::vector<PixelWord> randomLine(int width, uint32_t seed) {
 }
 
 TEST(LinePacking, ThreeBytePackingsKeepEveryPixelsBytesInOrder) {
-    for (int width = 0; width <= 19; ++width) {
+    for (int width = 0; width <= 40; ++width) {
         SCOPED_TRACE(width);
         std::vector<PixelWord> line = randomLine(width, 7u + width);
         std::vector<uint8_t> rgb, bgr;

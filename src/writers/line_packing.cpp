@@ -1,0 +1,51 @@
+// The vector form of the three-byte packings: four pixel words at a time, one byte
+// shuffle drops their index bytes (and reverses red and blue for the swapped order).
+#include "writers/line_packing.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace packing {
+
+#if defined(__x86_64__) || defined(__i386__)
+
+namespace {
+
+// Each group of four pixels stores sixteen bytes, of which the last four are the
+// start of the next group's place and are written again by it. The loop stops while
+// a group's sixteen bytes still end within the line: with six pixels left at its
+// start (eighteen bytes of room).
+template <bool Swapped>
+__attribute__((target("ssse3"))) int32_t packTriplesSsse3(uint8_t* out, const PixelWord* line, int32_t width) {
+    const __m128i order = Swapped ? _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                                  : _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 6 <= width; i += 4, out += 12) {
+        __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(pixels, order));
+    }
+    return i;
+}
+
+bool processorHasShuffles() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3");
+}
+
+const bool hasShuffles = processorHasShuffles();
+
+}  // namespace
+
+int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped) {
+    if (!hasShuffles) return 0;
+    return swapped ? packTriplesSsse3<true>(out, line, width) : packTriplesSsse3<false>(out, line, width);
+}
+
+#else
+
+int32_t packTriplesWide(uint8_t*, const PixelWord*, int32_t, bool) { return 0; }
+
+#endif
+
+}  // namespace packing
