@@ -179,9 +179,13 @@ inline void readChangePoint(PicImage& picture, BitCursor& in, int x, int y, Pixe
     if (in.take(1) == 1) readChainFromCursor(picture, in, x, y);
     // The length code, k one bits, a zero and k+1 value bits, when all of it is in the
     // window: counting ones may run into the bits below the count, but then the code
-    // is longer than the count and goes the plain way.
-    in.want(picture, 32);
+    // is longer than the count and the window is topped up first, or, near the end of
+    // the buffer, the code goes the plain way.
     int b = std::countl_one(in.bits) + 1;
+    if (2 * b > in.count) {
+        in.want(picture, 32);
+        b = std::countl_one(in.bits) + 1;
+    }
     if (2 * b <= in.count) {
         in.bits <<= b;
         in.count -= b;

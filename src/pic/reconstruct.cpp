@@ -5,6 +5,7 @@
 #include "pic/reconstruct.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -70,7 +71,12 @@ int nextMarked(const uint8_t* codes, int from, int end) {
     while (x + 16 <= end) {
         uint64_t word;
         std::memcpy(&word, codes + x / 2, sizeof word);
-        if (word != 0) break;
+        if (word != 0) {
+            // The first of the eight bytes that is not 0, and in it the left pixel
+            // unless only the right one is marked.
+            int first = (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+            return x + 2 * first + ((codes[x / 2 + first] & 0xF0) == 0 ? 1 : 0);
+        }
         x += 16;
     }
     for (; x < end; x += 2) {
@@ -103,7 +109,8 @@ RunRows runRowsOf(const PicImage& picture, int16_t y) {
 
 // The pixels from..end-1 of line y, all of one run: the current colour goes on to
 // the right, and a chain mark changes it to the colour of its source above, as the
-// pixel steps of decodePicture do. Long runs are filled in bulk up to each mark.
+// pixel steps of decodePicture do. Long runs are filled in bulk, sixteen pixels at a
+// time while the code map shows no mark, then up to each mark.
 // Gives the colour at the end of the run. Traced is false only where the detailed
 // trace is off, which spares its check at every mark.
 template <bool Traced>
@@ -125,6 +132,16 @@ PixelWord decodeRun(const RunRows& rows, int16_t y, int from, int end, PixelWord
         return colour;
     }
     for (int x = from;;) {
+        // Sixteen pixels at a time while their eight code-map bytes are all 0.
+        if ((x & 1) == 0) {
+            while (x + 16 <= end) {
+                uint64_t word;
+                std::memcpy(&word, rows.codes + x / 2, sizeof word);
+                if (word != 0) break;
+                std::fill_n(rows.line + x, 16, colour);
+                x += 16;
+            }
+        }
         int marked = nextMarked(rows.codes, x, end);
         std::fill(rows.line + x, rows.line + marked, colour);
         if (marked == end) return colour;
