@@ -122,43 +122,61 @@ const uint8_t* setupDither(PicImage& picture, uint16_t request) {
     }
 }
 
+namespace {
+
+// Each row of the dither uses eight thresholds per table, one per column modulo 8.
+// The line goes in groups of eight pixels with the thresholds held in eight-lane
+// arrays, which the compiler can work on several lanes at a time; the pixels left
+// over at the end take theirs by column. Each pixel keeps its colour bytes and gets
+// the colour number in its index byte.
+template <class Reduce>
+void ditherRowOf(PixelWord* line, int width, const uint8_t* first, const uint8_t* second, Reduce reduce) {
+    uint32_t a[8], b[8];
+    for (int k = 0; k < 8; ++k) {
+        a[k] = first[k];
+        b[k] = second[k];
+    }
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        for (int k = 0; k < 8; ++k) line[x + k] = (line[x + k] & 0xFFFFFFu) | reduce(line[x + k], a[k], b[k]) << 24;
+    }
+    for (; x < width; ++x) line[x] = (line[x] & 0xFFFFFFu) | reduce(line[x], a[x & 7], b[x & 7]) << 24;
+}
+
+constexpr uint32_t redPart(PixelWord p) { return p & 0xFF; }
+constexpr uint32_t greenPart(PixelWord p) { return p >> 8 & 0xFF; }
+constexpr uint32_t bluePart(PixelWord p) { return p >> 16 & 0xFF; }
+
+}  // namespace
+
 void ditherTo8(PicImage& picture, PixelWord* line) {
     const uint8_t* t2 = thresholdTables.t2 + nextRowOffset(picture);
-    for (int x = 0; x < picture.outWidth; ++x) {
-        PixelWord p = line[x];
-        unsigned t = t2[x & 7];
-        unsigned red = (redOf(p) + t) >> 8;
-        unsigned green = (greenOf(p) + t) >> 8;
-        unsigned blue = (blueOf(p) + t) >> 8;
-        line[x] = makePixel(redOf(p), greenOf(p), blueOf(p), static_cast<uint8_t>(4 * green + 2 * red + blue));
-    }
+    ditherRowOf(line, picture.outWidth, t2, t2, [](PixelWord p, uint32_t t, uint32_t) {
+        uint32_t red = (redPart(p) + t) >> 8;
+        uint32_t green = (greenPart(p) + t) >> 8;
+        uint32_t blue = (bluePart(p) + t) >> 8;
+        return 4 * green + 2 * red + blue;
+    });
 }
 
 void ditherTo16(PicImage& picture, PixelWord* line) {
     int row = nextRowOffset(picture);
-    const uint8_t* t2 = thresholdTables.t2 + row;
-    const uint8_t* t1 = thresholdTables.t1 + row;
-    for (int x = 0; x < picture.outWidth; ++x) {
-        PixelWord p = line[x];
-        int column = x & 7;
-        unsigned red = (redOf(p) + t2[column]) >> 8;
-        unsigned green = (greenOf(p) + t1[column]) * 3 >> 8;
-        unsigned blue = (blueOf(p) + t2[column]) >> 8;
-        line[x] = makePixel(redOf(p), greenOf(p), blueOf(p), static_cast<uint8_t>(4 * green + 2 * red + blue));
-    }
+    ditherRowOf(line, picture.outWidth, thresholdTables.t2 + row, thresholdTables.t1 + row,
+                [](PixelWord p, uint32_t t2, uint32_t t1) {
+                    uint32_t red = (redPart(p) + t2) >> 8;
+                    uint32_t green = (greenPart(p) + t1) * 3 >> 8;
+                    uint32_t blue = (bluePart(p) + t2) >> 8;
+                    return 4 * green + 2 * red + blue;
+                });
 }
 
 void ditherTo256(PicImage& picture, PixelWord* line) {
     int row = nextRowOffset(picture);
-    const uint8_t* th = thresholdTables.th + row;
-    const uint8_t* t1 = thresholdTables.t1 + row;
-    for (int x = 0; x < picture.outWidth; ++x) {
-        PixelWord p = line[x];
-        int column = x & 7;
-        unsigned half = th[column];
-        unsigned red = (redOf(p) + half) * 7 >> 8;
-        unsigned green = (greenOf(p) + half) * 7 >> 8;
-        unsigned blue = (blueOf(p) + t1[column]) * 3 >> 8;
-        line[x] = makePixel(redOf(p), greenOf(p), blueOf(p), static_cast<uint8_t>(32 * green + 4 * red + blue));
-    }
+    ditherRowOf(line, picture.outWidth, thresholdTables.th + row, thresholdTables.t1 + row,
+                [](PixelWord p, uint32_t half, uint32_t t1) {
+                    uint32_t red = (redPart(p) + half) * 7 >> 8;
+                    uint32_t green = (greenPart(p) + half) * 7 >> 8;
+                    uint32_t blue = (bluePart(p) + t1) * 3 >> 8;
+                    return 32 * green + 4 * red + blue;
+                });
 }
