@@ -73,6 +73,15 @@ std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, 
     return written;
 }
 
+std::size_t writeAtOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset) {
+    std::size_t written = dosWriteAt(data, size, count, stream, offset);
+    if (written < count) {
+        say("%s", msg::writeError);
+        exitProgram(1);
+    }
+    return written;
+}
+
 void closeOrExit(DosFilePtr& stream) {
     if (dosClose(stream) != 0) {
         say("%s", msg::writeError);

@@ -45,6 +45,8 @@ DosFilePtr fopenOrWarn(const char* path, const char* mode);
 // program with status 1 (an output under a temporary name leaves its target as it
 // was). Gives the item count.
 std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream);
+// The same for a write at an offset of the file (dosWriteAt).
+std::size_t writeAtOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset);
 
 // Flushes and closes an output stream; a failure there is a failed write: the
 // message, and the program ends with status 1.

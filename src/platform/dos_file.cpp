@@ -140,15 +140,34 @@ int dosPrintf(DosFile& file, const char* format, ...) {
 
 int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
 
+std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset) {
+    if (size == 0 || count == 0) return 0;
+    if (file.textMode || offset < 0 || std::fflush(file.fp) != 0) {
+        file.writeAtFailed = true;
+        return 0;
+    }
+    const char* bytes = static_cast<const char*>(data);
+    std::size_t total = size * count;
+    std::size_t done = 0;
+    while (done < total) {
+        ssize_t n = ::pwrite(::fileno(file.fp), bytes + done, total - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    if (done < total) file.writeAtFailed = true;
+    return done / size;
+}
+
 int dosFlush(DosFile& file) { return std::fflush(file.fp); }
 
-bool dosError(const DosFile& file) { return std::ferror(file.fp) != 0; }
+bool dosError(const DosFile& file) { return file.writeAtFailed || std::ferror(file.fp) != 0; }
 
 int dosClose(DosFilePtr& file) {
     if (!file) return 0;
     DosFile* raw = file.release();
     int result = 0;
-    if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp)) result = -1;
+    if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp) || raw->writeAtFailed) result = -1;
     if (raw->stampPending) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
     if (std::fclose(raw->fp) != 0) result = -1;
     delete raw;

@@ -12,6 +12,7 @@
 struct DosFile {
     std::FILE* fp = nullptr;   // the host stream
     bool textMode = false;     // "\n" is written as CR LF
+    bool writeAtFailed = false;  // a dosWriteAt failed (the host stream cannot hold that)
     bool stampPending = false; // a date and time to give the file when it is closed
     uint16_t stampDate = 0;
     uint16_t stampTime = 0;
@@ -41,6 +42,11 @@ std::size_t dosWrite(const void* data, std::size_t size, std::size_t count, DosF
 // printf into the stream (text mode applies); the number of bytes or -1.
 int dosPrintf(DosFile& file, const char* format, ...);
 int dosSeek(DosFile& file, long offset, int whence);
+// Writes count items of size bytes at the given offset of a binary stream, after
+// what the stream holds, without moving the stream's own position: one system call
+// where a seek and a write would take two and a copy. The number of whole items
+// written; a failure also leaves the stream in its error state.
+std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset);
 int dosFlush(DosFile& file);
 bool dosError(const DosFile& file);
 

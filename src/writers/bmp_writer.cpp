@@ -108,6 +108,7 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // Only a picture of no lines can fail here (it would have to step back over the
     // headers), and then no row is written.
     static_cast<void>(dosSeek(*writer->stream, -static_cast<long>(writer->rowStride), SEEK_CUR));
+    writer->rowOffset = end - static_cast<long>(writer->rowStride);
     return writer;
 }
 
@@ -129,9 +130,12 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     }
     // The padding after the packed bytes was zeroed at allocation and is never
     // written to, so the whole row goes out as it is.
-    fwriteOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.stream);
+    writeAtOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.stream, writer.rowOffset);
     --writer.rowsLeft;
-    return dosSeek(*writer.stream, -2 * static_cast<long>(writer.rowStride), SEEK_CUR);
+    long before = writer.rowOffset - static_cast<long>(writer.rowStride);
+    if (before < 0) return -1;
+    writer.rowOffset = before;
+    return 0;
 }
 
 void closeBmp(std::unique_ptr<BmpWriter> writer) {

@@ -22,8 +22,9 @@
 //                 bottom row of the picture first
 //
 // Lines arrive top line first, so the writer goes backwards through the file: after
-// the header it moves to the last row, and after each line one row back. Only one
-// row is ever held.
+// the header it moves to the last row, and each line is written at its row, one row
+// before the one of the line above it, by a write at that offset (a seek and a write
+// for every row would cost two system calls). Only one row is ever held.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,7 @@ struct BmpWriter {
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row with its zero padding, reused for every line
     int32_t height = 0;                     // rows in the file
     int32_t rowsLeft = 0;                   // rows that no line has reached yet
+    long rowOffset = 0;                     // where in the file the next line's row starts
 };
 
 // Creates the temporary output, writes the headers and the colour table, places
@@ -52,8 +54,8 @@ struct BmpWriter {
 // ppmY and palette.
 std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args);
 
-// Packs one line into the row at the current position and moves to the row before
-// it. Gives the result of that move: after the last line it may point before the
+// Packs one line into its row and moves to the row before it. Gives the result of
+// that move, 0 or -1 as a seek gives it: after the last line it may point before the
 // start of the file and fail, which does no harm. A line beyond the height has no
 // row and is not written (result 1).
 int writeBmpLine(BmpWriter& writer, const PixelWord* line);

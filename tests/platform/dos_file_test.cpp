@@ -1,6 +1,6 @@
 // The DOS directory search and file streams on the host: which entries a search
-// with attribute mask 0 finds, text-mode line ends, stream buffers and the held-open
-// temporary file.
+// with attribute mask 0 finds, text-mode line ends, stream buffers, writes at an
+// offset and the held-open temporary file.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -106,6 +106,35 @@ TEST(DosStreams, NewBufferKeepsWhatTheOldOneHeld) {
     EXPECT_EQ(dosWrite("second", 1, 6, *file), 6u);
     EXPECT_EQ(dosClose(file), 0);
     EXPECT_EQ(dir.read("out.bin"), "first second");
+}
+
+TEST(DosStreams, WriteAtGoesAfterTheBufferAndLeavesThePositionAlone) {
+    TempDir dir;
+    DosFilePtr file = dosOpen(dir.file("out.bin").c_str(), "wb");
+    ASSERT_TRUE(file);
+    dosSetBuffer(*file, 4096);
+    EXPECT_EQ(dosWrite("head", 1, 4, *file), 4u);  // still in the buffer
+    EXPECT_EQ(dosWriteAt("XY", 1, 2, *file, 2), 2u);  // over part of it
+    EXPECT_EQ(dosWriteAt("ccdd", 2, 2, *file, 8), 2u);
+    EXPECT_EQ(dosWriteAt("bb", 1, 2, *file, 6), 2u);
+    EXPECT_EQ(dosWrite("++", 1, 2, *file), 2u);  // the stream goes on after "head"
+    EXPECT_FALSE(dosError(*file));
+    EXPECT_EQ(dosClose(file), 0);
+    EXPECT_EQ(dir.read("out.bin"), std::string("heXY++bbccdd"));
+}
+
+TEST(DosStreams, FailedWriteAtIsAStreamError) {
+    TempDir dir;
+    DosFilePtr text = dosOpen(dir.file("out.txt").c_str(), "w");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(dosWriteAt("x", 1, 1, *text, 0), 0u);  // text mode has no byte offsets
+    EXPECT_TRUE(dosError(*text));
+    EXPECT_NE(dosClose(text), 0);
+    DosFilePtr binary = dosOpen(dir.file("out.bin").c_str(), "wb");
+    ASSERT_TRUE(binary);
+    EXPECT_EQ(dosWriteAt("x", 1, 1, *binary, -1), 0u);
+    EXPECT_TRUE(dosError(*binary));
+    EXPECT_NE(dosClose(binary), 0);
 }
 
 TEST(DosStreams, HeldOpenEmptiesAStaleFileAndCreatesANewOne) {

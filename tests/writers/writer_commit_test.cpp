@@ -222,8 +222,9 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         // Every line went into the buffer; only the flush of the close fails.
         {kFormats[0], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
         {kFormats[2], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
-        // The BMP moves after every row; the failed moves are ignored, the close is not.
-        {kFormats[1], 300000, "<opened><lines>ファイル書き込みでエラー\n", 1},
+        // The BMP writes every row at its place in the file: the first row past the
+        // limit fails.
+        {kFormats[1], 300000, "<opened>ファイル書き込みでエラー\n", 1},
         // The info file cannot be completed: no output is begun.
         {kFormats[2], 20, "ファイル書き込みでエラー\n", 1, false},
         // The BMP headers cannot reach the disk: the open gives up with its own message.
