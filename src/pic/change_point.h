@@ -144,34 +144,49 @@ inline void readChainFromCursor(PicImage& picture, BitCursor& in, int x, int y) 
         if (step.code == 0) return;
         ++cy;
         cx += step.move;
-        if (cy < lines && cx >= 0 && cx < width) {
-            uint8_t& cell = rows[cy][cx / 2];
-            if (cx & 1) cell = static_cast<uint8_t>((cell & 0xF0) | step.code);
-            else cell = static_cast<uint8_t>((cell & 0x0F) | step.code << 4);
+        if (cy < lines && static_cast<unsigned long>(cx) < static_cast<unsigned long>(width)) {
+            // The left pixel of a byte is its high nibble.
+            uint8_t& cell = rows[cy][cx >> 1];
+            unsigned shift = (~static_cast<unsigned>(cx) & 1) << 2;
+            cell = static_cast<uint8_t>((cell & ~(0x0Fu << shift)) | static_cast<unsigned>(step.code) << shift);
         }
     }
 }
 
+// The colour cache as the walk holds it: the slots and the head in locals, which go
+// back to the record whenever the plain operations read a change point.
+struct CacheCursor {
+    ColourCacheSlot* slots;
+    int head;
+
+    explicit CacheCursor(const PicImage& picture) : slots(picture.cache.get()), head(picture.cacheHead) {}
+    void store(PicImage& picture) const { picture.cacheHead = static_cast<int16_t>(head); }
+    void load(const PicImage& picture) { head = picture.cacheHead; }
+};
+
 // One change point at (x, y): colour, chain flag and chain, length.
 template <class Coding>
-inline void readChangePoint(PicImage& picture, BitCursor& in, int x, int y, PixelWord& colour, uint32_t& length) {
+inline void readChangePoint(PicImage& picture, BitCursor& in, CacheCursor& cache, int x, int y, PixelWord& colour,
+                            uint32_t& length) {
     // The longest colour and the chain flag.
     constexpr int colourAndFlag = (Coding::cached ? 1 + (Coding::bits > 7 ? Coding::bits : 7) : Coding::bits) + 1;
     if (!in.want(picture, colourAndFlag)) {
         // Near the end of the buffer: the whole change point the plain way.
         in.store(picture);
+        cache.store(picture);
         colour = picture.readColour(picture);
         if (getBit(picture) == 1) readChain(picture, x, y);
         length = getLength(picture);
         in.load(picture);
+        cache.load(picture);
         return;
     }
     if constexpr (Coding::cached) {
         if (in.take(1) == 1) {
-            colour = cacheUse(picture, static_cast<uint16_t>(in.take(7)));
+            colour = cacheUseAt(cache.slots, cache.head, in.take(7));
         } else {
             colour = Coding::colour(picture, in.take(Coding::bits));
-            cacheInsert(picture, colour);
+            cacheInsertAt(cache.slots, cache.head, colour);
         }
     } else {
         colour = Coding::colour(picture, in.take(Coding::bits));

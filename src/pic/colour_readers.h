@@ -33,30 +33,46 @@ constexpr int kCacheSlots = 128;
 // new colours go into slots 1, 2, 3, ..., 127, 0.
 void initColourCache(PicImage& picture);
 
-// Stores a new colour in the least recently used slot, which becomes the head.
-inline void cacheInsert(PicImage& picture, PixelWord colour) {
-    ColourCacheSlot* cache = picture.cache.get();
-    picture.cacheHead = static_cast<int16_t>(cache[picture.cacheHead].next);
-    cache[picture.cacheHead].colour = colour;
+// Stores a new colour in the least recently used slot, which becomes the head. The
+// forms on a slot array and a head of the caller's own serve the decoder, which keeps
+// the head in a register while it reads change points.
+inline void cacheInsertAt(ColourCacheSlot* cache, int& head, PixelWord colour) {
+    head = cache[head].next;
+    cache[head].colour = colour;
 }
 
 // Gives a slot's colour and makes the slot the most recent. The slot numbers come
 // from the file as 7-bit fields and the links only ever hold slot numbers, so every
 // index stays within the 128 slots.
-inline PixelWord cacheUse(PicImage& picture, uint16_t slot) {
-    ColourCacheSlot* cache = picture.cache.get();
-    uint16_t i = slot % kCacheSlots;
-    uint16_t head = static_cast<uint16_t>(picture.cacheHead);
-    if (i != head) {
-        cache[cache[i].next].prev = cache[i].prev;
-        cache[cache[i].prev].next = cache[i].next;
-        cache[cache[head].next].prev = i;
-        cache[i].next = cache[head].next;
-        cache[head].next = i;
-        cache[i].prev = head;
-        picture.cacheHead = static_cast<int16_t>(i);
+inline PixelWord cacheUseAt(ColourCacheSlot* cache, int& head, unsigned slot) {
+    unsigned i = slot % kCacheSlots;
+    if (i != static_cast<unsigned>(head)) {
+        unsigned h = static_cast<unsigned>(head);
+        uint16_t before = cache[i].prev, after = cache[i].next;
+        cache[after].prev = before;
+        cache[before].next = after;
+        // Read only now: the head may have been i's neighbour, just relinked.
+        uint16_t headNext = cache[h].next;
+        cache[headNext].prev = static_cast<uint16_t>(i);
+        cache[i].next = headNext;
+        cache[h].next = static_cast<uint16_t>(i);
+        cache[i].prev = static_cast<uint16_t>(h);
+        head = static_cast<int>(i);
     }
     return cache[i].colour;
+}
+
+inline void cacheInsert(PicImage& picture, PixelWord colour) {
+    int head = picture.cacheHead;
+    cacheInsertAt(picture.cache.get(), head, colour);
+    picture.cacheHead = static_cast<int16_t>(head);
+}
+
+inline PixelWord cacheUse(PicImage& picture, uint16_t slot) {
+    int head = picture.cacheHead;
+    PixelWord colour = cacheUseAt(picture.cache.get(), head, slot);
+    picture.cacheHead = static_cast<int16_t>(head);
+    return colour;
 }
 
 // The codings of a new colour as pixel words, from the fields read together as one

@@ -175,6 +175,7 @@ template <class Coding>
 void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContext, LineOperation writeLine) {
     const int width = picture.width;
     BitCursor in(picture);
+    CacheCursor cache(picture);
     // The walk in locals, which the compiler can keep in registers.
     int x = walk.x;
     int16_t y = walk.y;
@@ -182,17 +183,17 @@ void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContex
     uint32_t remaining = walk.remaining;
     bool atChangePoint = walk.atChangePoint;
     RunRows rows = runRowsOf(picture, y);
+    // The short runs of busy pictures go pixel by pixel in place, the one-pixel run,
+    // the commonest, without working out where it ends.
+    auto onePixel = [&] {
+        int code = codeAt(rows.codes, x);
+        if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
+            colour = rows.above[x + code - 4];
+        }
+        rows.line[x++] = colour;
+    };
     for (;;) {
-        if (atChangePoint) readChangePoint<Coding>(picture, in, x, y, colour, remaining);
-        // The short runs of busy pictures go pixel by pixel in place, the one-pixel
-        // run, the commonest, without working out where it ends.
-        auto onePixel = [&] {
-            int code = codeAt(rows.codes, x);
-            if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
-                colour = rows.above[x + code - 4];
-            }
-            rows.line[x++] = colour;
-        };
+        if (atChangePoint) readChangePoint<Coding>(picture, in, cache, x, y, colour, remaining);
         if (remaining == 1) {
             onePixel();
             remaining = 0;
@@ -212,7 +213,10 @@ void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContex
             emitLine(picture, y, writerContext, writeLine);
             x = 0;
             ++y;
-            if (y >= picture.lines) return;
+            if (y >= picture.lines) {
+                cache.store(picture);
+                return;
+            }
             rows = runRowsOf(picture, y);
             in.load(picture);
         }
