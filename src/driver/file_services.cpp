@@ -16,6 +16,13 @@ bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
 constexpr const char* kTempTemplate = "vxq$$%03d.bak";
 constexpr int kTempNames = 10;
 
+// A write that failed ends the program with the write-error message.
+void exitUnless(bool succeeded) {
+    if (succeeded) return;
+    say("%s", msg::writeError);
+    exitProgram(1);
+}
+
 // Position of the last '\' that is a separator (npos when none): a 0x5C that is
 // the second byte of a double-byte character belongs to that character.
 std::size_t lastBackslash(const std::string& path) {
@@ -66,28 +73,17 @@ DosFilePtr fopenOrWarn(const char* path, const char* mode) {
 
 std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream) {
     std::size_t written = dosWrite(data, size, count, stream);
-    if (written < count) {
-        say("%s", msg::writeError);
-        exitProgram(1);
-    }
+    exitUnless(written >= count);
     return written;
 }
 
 std::size_t writeAtOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset) {
     std::size_t written = dosWriteAt(data, size, count, stream, offset);
-    if (written < count) {
-        say("%s", msg::writeError);
-        exitProgram(1);
-    }
+    exitUnless(written >= count);
     return written;
 }
 
-void closeOrExit(DosFilePtr& stream) {
-    if (dosClose(stream) != 0) {
-        say("%s", msg::writeError);
-        exitProgram(1);
-    }
-}
+void closeOrExit(DosFilePtr& stream) { exitUnless(dosClose(stream) == 0); }
 
 std::size_t fileNamePart(const std::string& path) {
     std::size_t result = 0;
