@@ -59,6 +59,21 @@ void emitLine(PicImage& picture, int16_t y, void* writerContext, LineOperation w
     }
 }
 
+// The eight code-map bytes from an even pixel x: sixteen pixels.
+uint64_t codeWordAt(const uint8_t* codes, int x) {
+    uint64_t word;
+    std::memcpy(&word, codes + x / 2, sizeof word);
+    return word;
+}
+
+// The first marked pixel among the sixteen of a code-map word that is not 0, counted
+// from the word's first pixel: the first of its bytes that is not 0, and in it the
+// left pixel unless only the right one is marked.
+int firstMarkIn(uint64_t word, const uint8_t* cells) {
+    int first = (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
+    return 2 * first + ((cells[first] & 0xF0) == 0 ? 1 : 0);
+}
+
 // The first pixel from `from` up to `end` (both within the line) whose code in the
 // code-map row is not 0, or `end` when there is none. Eight zero bytes, sixteen
 // pixels without a chain mark, are passed at a time.
@@ -68,16 +83,9 @@ int nextMarked(const uint8_t* codes, int from, int end) {
         if ((codes[x / 2] & 0x0F) != 0) return x;
         ++x;
     }
-    while (x + 16 <= end) {
-        uint64_t word;
-        std::memcpy(&word, codes + x / 2, sizeof word);
-        if (word != 0) {
-            // The first of the eight bytes that is not 0, and in it the left pixel
-            // unless only the right one is marked.
-            int first = (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
-            return x + 2 * first + ((codes[x / 2 + first] & 0xF0) == 0 ? 1 : 0);
-        }
-        x += 16;
+    for (; x + 16 <= end; x += 16) {
+        uint64_t word = codeWordAt(codes, x);
+        if (word != 0) return x + firstMarkIn(word, codes + x / 2);
     }
     for (; x < end; x += 2) {
         uint8_t cell = codes[x / 2];
@@ -132,17 +140,14 @@ PixelWord decodeRun(const RunRows& rows, int16_t y, int from, int end, PixelWord
         return colour;
     }
     for (int x = from;;) {
-        // Sixteen pixels at a time while their eight code-map bytes are all 0.
-        if ((x & 1) == 0) {
-            while (x + 16 <= end) {
-                uint64_t word;
-                std::memcpy(&word, rows.codes + x / 2, sizeof word);
-                if (word != 0) break;
-                std::fill_n(rows.line + x, 16, colour);
-                x += 16;
-            }
+        // Sixteen pixels at a time from an even pixel: filled at once while their
+        // eight code-map bytes are all 0, and the first word that is not gives the mark.
+        uint64_t word = 0;
+        while ((x & 1) == 0 && x + 16 <= end && (word = codeWordAt(rows.codes, x)) == 0) {
+            std::fill_n(rows.line + x, 16, colour);
+            x += 16;
         }
-        int marked = nextMarked(rows.codes, x, end);
+        int marked = word != 0 ? x + firstMarkIn(word, rows.codes + x / 2) : nextMarked(rows.codes, x, end);
         std::fill(rows.line + x, rows.line + marked, colour);
         if (marked == end) return colour;
         takeMark(marked);

@@ -38,46 +38,37 @@ inline uint32_t swapRedBlue(PixelWord p) { return __builtin_bswap32(p) >> 8; }
 // scalar packings.
 int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped);
 
-}  // namespace packing
-
-// Three bytes a pixel: red, green, blue.
-inline uint8_t* packRgb(uint8_t* out, const PixelWord* line, int32_t width) {
-    int32_t i = packing::packTriplesWide(out, line, width, false);
+// Three bytes a pixel: red, green, blue, or blue, green, red when swapped.
+template <bool Swapped>
+uint8_t* packTriples(uint8_t* out, const PixelWord* line, int32_t width) {
+    int32_t i = packTriplesWide(out, line, width, Swapped);
     out += 3 * i;
     if constexpr (std::endian::native == std::endian::little) {
         for (; i + 8 <= width; i += 8, out += 24) {
             uint32_t group[8];
-            for (int k = 0; k < 8; ++k) group[k] = line[i + k];
-            packing::putEightTriples(out, group);
+            for (int k = 0; k < 8; ++k) group[k] = Swapped ? swapRedBlue(line[i + k]) : line[i + k];
+            putEightTriples(out, group);
         }
     }
     for (; i < width; ++i) {
         PixelWord p = line[i];
-        *out++ = redOf(p);
+        *out++ = Swapped ? blueOf(p) : redOf(p);
         *out++ = greenOf(p);
-        *out++ = blueOf(p);
+        *out++ = Swapped ? redOf(p) : blueOf(p);
     }
     return out;
 }
 
+}  // namespace packing
+
+// Three bytes a pixel: red, green, blue.
+inline uint8_t* packRgb(uint8_t* out, const PixelWord* line, int32_t width) {
+    return packing::packTriples<false>(out, line, width);
+}
+
 // Three bytes a pixel: blue, green, red.
 inline uint8_t* packBgr(uint8_t* out, const PixelWord* line, int32_t width) {
-    int32_t i = packing::packTriplesWide(out, line, width, true);
-    out += 3 * i;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i + 8 <= width; i += 8, out += 24) {
-            uint32_t group[8];
-            for (int k = 0; k < 8; ++k) group[k] = packing::swapRedBlue(line[i + k]);
-            packing::putEightTriples(out, group);
-        }
-    }
-    for (; i < width; ++i) {
-        PixelWord p = line[i];
-        *out++ = blueOf(p);
-        *out++ = greenOf(p);
-        *out++ = redOf(p);
-    }
-    return out;
+    return packing::packTriples<true>(out, line, width);
 }
 
 // One byte a pixel: its index.
