@@ -22,15 +22,8 @@
 
 namespace {
 
-struct Kind {
-    const char* name;
-    uint16_t typeWord;
-    uint16_t depth;
-    uint8_t paletteBits;
-};
-
 // Every colour reader, and depths that have none.
-const Kind kinds[] = {
+const PicKind kinds[] = {
     {"x68k4", 0x0000, 4, 8},   {"x68k8", 0x0000, 8, 8},   {"x68k12", 0x0000, 12, 8},
     {"x68k15", 0x0000, 15, 8}, {"x68k16", 0x0000, 16, 8}, {"x68k24", 0x0000, 24, 8},
     {"m1_16", 0x0001, 16, 8},  {"m1_8", 0x0001, 8, 8},    {"m1_pairs", 0x0021, 8, 8},
@@ -44,13 +37,8 @@ const Kind kinds[] = {
 
 // A picture with flat runs, a gradient and repeated rows, so that the encoder
 // writes both long lengths, cache hits and chains.
-PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, const std::string& comment) {
-    PicPicture p;
-    p.typeWord = kind.typeWord;
-    p.depth = kind.depth;
-    p.width = width;
-    p.height = height;
-    p.paletteBits = kind.paletteBits;
+PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, const std::string& comment) {
+    PicPicture p = pictureOfKind(kind, width, height);
     p.comment = comment;
     p.aspectX = 2;
     p.aspectY = 1;
@@ -91,7 +79,7 @@ std::vector<Seed> pictureSeeds() {
     };
     const Size sizes[] = {{1, 1}, {7, 3}, {16, 9}, {33, 4}};
     std::vector<Seed> seeds;
-    for (const Kind& kind : kinds) {
+    for (const PicKind& kind : kinds) {
         for (const Size& size : sizes) {
             PicPicture picture = makePicture(kind, size.width, size.height, "");
             seeds.push_back({std::string(kind.name) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height),

@@ -12,8 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,15 +26,6 @@ namespace {
 // The unprivileged user the permission cases run as when the tests run as root,
 // for whom permission bits do not stop a write.
 constexpr int kNobody = 65534;
-
-std::string formatted(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    return text;
-}
 
 void putWord(PicBitWriter& bits, uint16_t value) { bits.put(value, 16); }
 

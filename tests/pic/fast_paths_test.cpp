@@ -72,14 +72,7 @@ DecodeLog decodeFiles(const std::vector<std::string>& paths, bool fast, int trac
     return log;
 }
 
-struct Kind {
-    const char* name;
-    uint16_t typeWord;
-    uint16_t depth;
-    uint8_t paletteBits;
-};
-
-const Kind kinds[] = {
+const PicKind kinds[] = {
     {"x68k 4-bit", 0x0000, 4, 8},   {"x68k 8-bit", 0x0000, 8, 8},   {"x68k 12-bit", 0x0000, 12, 8},
     {"x68k 15-bit", 0x0000, 15, 8}, {"x68k 16-bit", 0x0000, 16, 8}, {"x68k 24-bit", 0x0000, 24, 8},
     {"m1 16-bit", 0x0001, 16, 8},   {"m1 mode 2 pairs", 0x0021, 8, 8}, {"m2 4-bit, no palette", 0x0002, 4, 8},
@@ -91,13 +84,8 @@ const Kind kinds[] = {
 // lines (2) give long runs, chains and cache hits; shape 3 has slanted lines on the
 // left and noise on the right, so that chains run on while the noise takes the
 // reading across many refills of the buffer.
-PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, int shape, uint32_t seed) {
-    PicPicture p;
-    p.typeWord = kind.typeWord;
-    p.depth = kind.depth;
-    p.width = width;
-    p.height = height;
-    p.paletteBits = kind.paletteBits;
+PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, int shape, uint32_t seed) {
+    PicPicture p = pictureOfKind(kind, width, height);
     std::mt19937 random(seed);
     int entries = kind.depth <= 8 ? (1 << kind.depth) : 0;
     if (kind.typeWord == 0x0000 || kind.typeWord == 0x000F) {
@@ -216,7 +204,7 @@ TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
         int shape;
     } layouts[] = {{1, 9, 0}, {37, 21, 0}, {130, 40, 1}, {131, 33, 2}, {100, 90, 0}, {150, 110, 0}};
     uint32_t seed = 1;
-    for (const Kind& kind : kinds) {
+    for (const PicKind& kind : kinds) {
         for (const auto& layout : layouts) {
             SCOPED_TRACE(testing::Message() << kind.name << " " << layout.width << "x" << layout.height << " shape "
                                             << layout.shape);
@@ -231,7 +219,7 @@ TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
 
 TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
     TempDir dir;
-    for (const Kind& kind : {kinds[5], kinds[3], kinds[10]}) {
+    for (const PicKind& kind : {kinds[5], kinds[3], kinds[10]}) {
         SCOPED_TRACE(kind.name);
         PicPicture picture = makePicture(kind, 160, 330, 3, 77);
         std::vector<uint8_t> bytes = encodePic(picture).bytes;
@@ -247,7 +235,7 @@ TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
 TEST(DecoderFastPaths, TraceOutputIsTheSame) {
     TempDir dir;
     for (int trace : {1, 2}) {
-        for (const Kind& kind : {kinds[5], kinds[3], kinds[1]}) {
+        for (const PicKind& kind : {kinds[5], kinds[3], kinds[1]}) {
             SCOPED_TRACE(testing::Message() << kind.name << " trace " << trace);
             dir.write("tr.pic", encodePic(makePicture(kind, 61, 12, 2, 5)).bytes);
             DecodeLog plain = decodeFiles({dir.file("tr.pic")}, false, trace);
@@ -263,7 +251,7 @@ TEST(DecoderFastPaths, CutShortFilesOverrunAtTheSamePoint) {
     // its own first overrun. Both must happen after the same lines and text.
     TempDir dir;
     uint32_t seed = 50;
-    for (const Kind& kind : {kinds[5], kinds[0], kinds[7], kinds[12]}) {
+    for (const PicKind& kind : {kinds[5], kinds[0], kinds[7], kinds[12]}) {
         PicPicture picture = makePicture(kind, 110, 100, 0, seed++);
         std::size_t size = encodePic(picture).bytes.size();
         for (long dropped : {1L, 3L}) {

@@ -25,14 +25,7 @@ void collect(void* context, const PixelWord* line) {
     c.lines.emplace_back(line, line + c.width);
 }
 
-struct Kind {
-    const char* name;
-    uint16_t typeWord;
-    uint16_t depth;
-    uint8_t paletteBits;
-};
-
-const Kind kinds[] = {
+const PicKind kinds[] = {
     {"x68k 4-bit", 0x0000, 4, 8},      {"x68k 8-bit", 0x0000, 8, 8},     {"x68k 12-bit", 0x0000, 12, 8},
     {"x68k 15-bit", 0x0000, 15, 8},    {"x68k 16-bit", 0x0000, 16, 8},   {"x68k 24-bit", 0x0000, 24, 8},
     {"m1 16-bit", 0x0001, 16, 8},      {"m1 8-bit, no palette", 0x0001, 8, 8},
@@ -45,13 +38,8 @@ const Kind kinds[] = {
 };
 
 // Codes of the picture's reader: up to `colours` distinct ones, laid out by `shape`.
-PicPicture makePicture(const Kind& kind, uint16_t width, uint16_t height, int shape, int colours, uint32_t seed) {
-    PicPicture p;
-    p.typeWord = kind.typeWord;
-    p.depth = kind.depth;
-    p.width = width;
-    p.height = height;
-    p.paletteBits = kind.paletteBits;
+PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, int shape, int colours, uint32_t seed) {
+    PicPicture p = pictureOfKind(kind, width, height);
     p.aspectX = 1;
     p.aspectY = 1;
     std::mt19937 random(seed);
@@ -88,7 +76,7 @@ TEST(RoundTrip, EveryDepthAndMachineComesBackExactly) {
         int shape, colours;
     } layouts[] = {{1, 5, 0, 3}, {7, 4, 0, 400}, {16, 9, 1, 6}, {33, 17, 2, 5}, {40, 30, 3, 3}, {64, 8, 0, 200}};
     uint32_t seed = 1;
-    for (const Kind& kind : kinds) {
+    for (const PicKind& kind : kinds) {
         for (const auto& layout : layouts) {
             SCOPED_TRACE(testing::Message() << kind.name << " " << layout.width << "x" << layout.height << " shape "
                                             << layout.shape);

@@ -448,3 +448,13 @@ std::string mmComment(const std::vector<std::string>& keys, const std::string& t
     for (const std::string& key : keys) comment += key + "/";
     return comment + ":" + text;
 }
+
+PicPicture pictureOfKind(const PicKind& kind, uint16_t width, uint16_t height) {
+    PicPicture picture;
+    picture.typeWord = kind.typeWord;
+    picture.depth = kind.depth;
+    picture.width = width;
+    picture.height = height;
+    picture.paletteBits = kind.paletteBits;
+    return picture;
+}

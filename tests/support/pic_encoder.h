@@ -58,6 +58,18 @@ struct PicPicture {
     std::vector<uint32_t> pixels;       // width * height codes; missing ones are 0
 };
 
+// A kind of picture by machine and depth, as tests go through them: a name for the
+// report, the type word, the depth and the palette field width.
+struct PicKind {
+    const char* name;
+    uint16_t typeWord;
+    uint16_t depth;
+    uint8_t paletteBits;
+};
+
+// A picture of that kind and size, with no palette and no pixels yet.
+PicPicture pictureOfKind(const PicKind& kind, uint16_t width, uint16_t height);
+
 // Damages on request; the defaults write a sound file.
 struct PicDamage {
     std::string id = "PIC";             // written in place of the ID

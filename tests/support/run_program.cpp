@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -170,4 +171,13 @@ std::string toCp932(const std::string& utf8) {
     if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("text not representable in CP932");
     out.resize(out.size() - outLeft);
     return out;
+}
+
+std::string formatted(const char* format, ...) {
+    char text[256];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
 }
