@@ -9,7 +9,7 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "writers/byte_order.h"
-#include "writers/line_packing.h"
+#include "writers/direct_output.h"
 #include "writers/writer_context.h"
 
 namespace {
@@ -17,16 +17,6 @@ namespace {
 constexpr int kPaletteKindMaxBits = 8;
 constexpr uint16_t kPaletteKind = 0;
 constexpr uint16_t kColourKind = 24;
-
-// The line buffer: one byte or three per pixel and 4 to spare. A line too long for
-// one 64 KB block is refused with the size it would need.
-std::unique_ptr<uint8_t[]> newLineBuffer(uint16_t width, bool colourKind) {
-    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
-}
-
-void writeLineBuffer(DjpWriter& writer) {
-    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.stream);
-}
 
 }  // namespace
 
@@ -38,7 +28,7 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
     writer->colourKind = bits > kPaletteKindMaxBits;
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newLineBuffer(writer->width, writer->colourKind);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind);
     if (!writer->lineBuffer) {
         releaseDjp(std::move(writer));
         return nullptr;
@@ -56,34 +46,21 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
     }
 
     writer->outputName = args.outputName;
-    writer->stream = fopenOrWarn(args.outputName, "wb");
+    writer->stream = openDirectOutput(args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize);
     if (!writer->stream) {
         releaseDjp(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
-    // The header only fills the stream buffer here; a disk that is full shows at the
-    // first line that reaches it, and the stream's error state is checked at the close.
-    dosWrite(h, 1, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, *writer->stream);
     return writer;
 }
 
 void writeDjpLine(DjpWriter& writer, const PixelWord* line) {
     // The header gives the number of lines; a line beyond it is not written.
-    if (writer.linesWritten >= writer.height) return;
-    if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
-    else packIndices(writer.lineBuffer.get(), line, writer.width);
-    writeLineBuffer(writer);
-    ++writer.linesWritten;
+    writeDirectLine(writer, line);
 }
 
 void closeDjp(std::unique_ptr<DjpWriter> writer) {
-    // A decoder that ran short of memory delivers fewer lines than announced; zero
-    // lines make up the rest so the file is as long as its header says.
-    if (writer->linesWritten < writer->height) {
-        std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * (writer->colourKind ? 3 : 1));
-        for (; writer->linesWritten < writer->height; ++writer->linesWritten) writeLineBuffer(*writer);
-    }
+    padToAnnouncedHeight(*writer);
     closeOrExit(writer->stream);
     releaseDjp(std::move(writer));
 }

@@ -9,7 +9,7 @@
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "writers/byte_order.h"
-#include "writers/line_packing.h"
+#include "writers/direct_output.h"
 #include "writers/writer_context.h"
 
 namespace {
@@ -19,21 +19,11 @@ constexpr std::size_t kAuthorSize = 18;
 constexpr int kPaletteKindMaxBits = 8;
 constexpr int kPmyPaletteBits = 24;  // the pixel bits PMY gives a palette picture
 
-// The line buffer: one byte or three per pixel and 4 to spare. A line too long for
-// one 64 KB block is refused with the size it would need.
-std::unique_ptr<uint8_t[]> newLineBuffer(uint16_t width, bool colourKind) {
-    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
-}
-
 // The palette-kind area holds 2^bits entries of the picture's palette; the rest of
 // the 256 entries, and all of them when there is no palette, stay zero.
 void copyPalette(uint8_t* area, const uint8_t* palette, int bits) {
     if (palette == nullptr || bits < 1 || bits > kPaletteKindMaxBits) return;
     std::memcpy(area, palette, (std::size_t{1} << bits) * 3);
-}
-
-void writeLineBuffer(PmtWriter& writer) {
-    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.stream);
 }
 
 }  // namespace
@@ -46,7 +36,7 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
     writer->colourKind = args.pmy || bits > kPaletteKindMaxBits;
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newLineBuffer(writer->width, writer->colourKind);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind);
     if (!writer->lineBuffer) {
         releasePmt(std::move(writer));
         return nullptr;
@@ -78,36 +68,23 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
     }
 
     writer->outputName = args.outputName;
-    writer->stream = fopenOrWarn(args.outputName, "wb");
+    writer->stream = openDirectOutput(args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize);
     if (!writer->stream) {
         releasePmt(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
-    // The header only fills the stream buffer here; a disk that is full shows at the
-    // first line that reaches it, and the stream's error state is checked at the close.
-    dosWrite(h, 1, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, *writer->stream);
     return writer;
 }
 
 void writePmtLine(PmtWriter& writer, const PixelWord* line) {
     // The header has room for its height only: a line beyond it would push the
     // comment away from its offset.
-    if (writer.linesWritten >= writer.height) return;
-    if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
-    else packIndices(writer.lineBuffer.get(), line, writer.width);
-    writeLineBuffer(writer);
-    ++writer.linesWritten;
+    writeDirectLine(writer, line);
 }
 
 void closePmt(std::unique_ptr<PmtWriter> writer) {
-    // A decoder that ran short of memory delivers fewer lines than announced; zero
-    // lines make up the rest so the file has the size and comment offset its header
-    // gives.
-    if (writer->linesWritten < writer->height) {
-        std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * (writer->colourKind ? 3 : 1));
-        for (; writer->linesWritten < writer->height; ++writer->linesWritten) writeLineBuffer(*writer);
-    }
+    // Missing lines are made up first, so the comment stands at its stored offset.
+    padToAnnouncedHeight(*writer);
     if (writer->comment != nullptr) fwriteOrExit(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->stream);
     closeOrExit(writer->stream);
     releasePmt(std::move(writer));

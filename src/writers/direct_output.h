@@ -1,0 +1,57 @@
+// What the PMT, PMY and DJP writers share. They write under the final name as the
+// lines come, each line one byte a pixel (its colour number) or three (red, green,
+// blue), after a header built whole at the open; their records hold the stream, one
+// line buffer, the width, the height the header announces, the lines written so far
+// and whether the pixels are three bytes (colourKind).
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "driver/file_services.h"
+#include "pic/pixel.h"
+#include "platform/dos_file.h"
+#include "writers/line_packing.h"
+#include "writers/writer_context.h"
+
+// The line buffer: one byte or three per pixel and 4 to spare. A line too long for
+// one 64 KB block is refused with the size it would need.
+inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colourKind) {
+    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
+}
+
+// Creates the file (the "cannot open" message when it cannot be) and writes the
+// header. The header only fills the stream buffer here; a disk that is full shows at
+// the first line that reaches it, and the stream's error state is checked at the close.
+inline DosFilePtr openDirectOutput(const char* name, const uint8_t* header, std::size_t headerSize) {
+    DosFilePtr stream = fopenOrWarn(name, "wb");
+    if (!stream) return nullptr;
+    dosSetBuffer(*stream, kWriterStreamBuffer);
+    dosWrite(header, 1, headerSize, *stream);
+    return stream;
+}
+
+template <class Writer>
+void writeDirectLineBuffer(Writer& writer) {
+    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.stream);
+}
+
+// Packs and writes one line; a line beyond the announced height is not written.
+template <class Writer>
+void writeDirectLine(Writer& writer, const PixelWord* line) {
+    if (writer.linesWritten >= writer.height) return;
+    if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
+    else packIndices(writer.lineBuffer.get(), line, writer.width);
+    writeDirectLineBuffer(writer);
+    ++writer.linesWritten;
+}
+
+// A decoder that ran short of memory delivers fewer lines than announced: zero lines
+// make up the rest, so the file is as long as its header says.
+template <class Writer>
+void padToAnnouncedHeight(Writer& writer) {
+    if (writer.linesWritten >= writer.height) return;
+    std::memset(writer.lineBuffer.get(), 0, static_cast<std::size_t>(writer.width) * (writer.colourKind ? 3 : 1));
+    for (; writer.linesWritten < writer.height; ++writer.linesWritten) writeDirectLineBuffer(writer);
+}
