@@ -2,8 +2,10 @@
 #include "driver/command_line.h"
 #include "driver/convert.h"
 #include "driver/header_report.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
     PictureHandlers handlers{convertPicture, showHeader};
-    return runTovix(argc, argv, handlers);
+    // Every end goes through exitProgram, which also checks standard output.
+    exitProgram(runTovix(argc, argv, handlers));
 }

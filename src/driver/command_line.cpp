@@ -18,8 +18,6 @@ const char* const formatNames[9] = {"", "TIF", "BMP", "RGB", "Q0", "PMT", "PMY",
 
 namespace {
 
-constexpr std::size_t kOutputNameLimit = 128;
-
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalIgnoringCase(const char* a, const char* b) {
@@ -138,7 +136,9 @@ void applyOption(const char* arg, RunOptions& options) {
             break;
         case 'O':
             if (tail[0] == '\0') badOption(arg);
-            options.outputName.assign(tail, strnlen(tail, kOutputNameLimit));
+            // The whole name: a DOS command line could not hold more than 128
+            // characters, but a name cut short here would be another file.
+            options.outputName = tail;
             options.outputNameGiven = true;
             break;
         case 'T':
@@ -194,6 +194,7 @@ void gatherOptions(int argc, char** argv, RunOptions& options) {
 
 int runTovix(int argc, char** argv, const PictureHandlers& handlers) {
     installInterruptHandler(msg::aborted);
+    setOutputLostMessage(msg::writeError);
     if (argc < 2) printUsage();
     RunOptions options;
     gatherOptions(argc, argv, options);

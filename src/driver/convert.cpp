@@ -36,23 +36,20 @@ struct WriterHold {
 };
 using HeldContext = std::unique_ptr<void, WriterHold>;
 
-// The name of a file that the output would overwrite in place or delete and that
-// is the picture being read, or an empty text. PMT, PMY and DJP are written
-// directly under their names and the info file of RGB and Q0 beside them; the other
-// outputs delete their backup name before the old target takes it. An output under
-// a temporary name that replaces the input itself is safe: the input becomes the
-// backup.
+// The name of a file that the conversion would replace and that is the picture
+// being read (through any spelling, link or case of its name), or an empty text:
+// the target itself, the info file of RGB and Q0, and the ".bak" name that an old
+// target of TIF, BMP, RGB or Q0 takes. The picture is never given up for its own
+// conversion, not even into a backup that the next conversion would replace.
 std::string inputWrittenOver(const PicImage& picture, int16_t format, const char* outputName, const RunOptions& options) {
     std::vector<std::string> names;
-    if (format == kFormatPmt || format == kFormatPmy || format == kFormatDjp) names.emplace_back(outputName);
+    if (format == kFormatDisplay) return "";
+    names.emplace_back(outputName);
     if (isRawFormat(format)) {
         names.emplace_back(outputName);
         replaceExtension(names.back(), options.infoIpr ? "IPR" : "FAL");
     }
-    if (format == kFormatTif || format == kFormatBmp || isRawFormat(format)) {
-        names.emplace_back(outputName);
-        replaceExtension(names.back(), "bak");
-    }
+    if (format == kFormatTif || format == kFormatBmp || isRawFormat(format)) names.push_back(backupNameOf(outputName));
     for (const std::string& name : names)
         if (dosIsSameFile(*picture.file, name.c_str())) return name;
     return "";
@@ -171,7 +168,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
             setFileStamp(*stream, fileDate, fileTime);
         }
     }
-    writer->close(context.release());
+    int result = writer->close(context.release());
     closePic(std::move(picture));
-    return 0;
+    return result;
 }

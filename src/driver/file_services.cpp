@@ -3,18 +3,17 @@
 #include "driver/file_services.h"
 
 #include <cstring>
+#include <vector>
 
 #include "driver/messages.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/interrupt.h"
+#include "platform/scratch_files.h"
 
 namespace {
 
 bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
-
-constexpr const char* kTempTemplate = "vxq$$%03d.bak";
-constexpr int kTempNames = 10;
 
 // A write that failed ends the program with the write-error message.
 void exitUnless(bool succeeded) {
@@ -112,51 +111,201 @@ void addDefaultExtension(std::string& path, const char* extension) {
     path += extension;
 }
 
-DosFilePtr createOutputFile(const std::string& target, std::string& tempPath) {
-    std::size_t namePart = fileNamePart(target);
+OutputFile::~OutputFile() { discardOutputFile(*this); }
+
+std::string backupNameOf(const std::string& target) {
     std::string backup = target;
     replaceExtension(backup, "bak");
-    for (int n = 0; n < kTempNames; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, kTempTemplate, n);
-        tempPath = target.substr(0, namePart) + name;
-        // The target "VXQ$$000.TIF" keeps its old file as "VXQ$$000.bak": writing
-        // there would have the commit delete the new picture as the old backup.
-        if (dosNamesEqual(tempPath, target) || dosNamesEqual(tempPath, backup)) continue;
-        DosFilePtr stream = dosOpenHeld(tempPath.c_str());
-        if (stream) return stream;
+    return backup;
+}
+
+namespace {
+
+// Two names for one directory entry, as the host resolves them ("P.BAK" and
+// "P.bak" are one name when a file has either spelling).
+bool sameEntry(const std::string& a, const std::string& b) { return dosNamesEqual(a, b) || hostPath(a) == hostPath(b); }
+
+// The backup an output's commit makes, or an empty text when it makes none: outputs
+// without backups, and a target that is its own ".bak" namesake ("-oP.BAK").
+std::string backupOf(const OutputFile& output) {
+    if (output.backup != Backup::keep) return "";
+    std::string backup = backupNameOf(output.target);
+    return sameEntry(backup, output.target) ? "" : backup;
+}
+
+[[nodiscard]] bool refuse(const std::string& name) {
+    say(msg::cannotOpen, name.c_str());
+    return false;
+}
+
+// One output's way into place, and how far it has come, so that a failure later on
+// can take it back.
+struct CommitStep {
+    OutputFile* output = nullptr;
+    std::string backup;        // the ".bak" name it makes, or empty
+    bool hadTarget = false;    // an old target was there
+    bool hadBackup = false;    // a file of the backup's name was there
+    std::string secondName;    // a hard link to the old target, while the commit runs
+    std::string savedBackup;   // a hard link to the old backup, to put back after a failure
+    bool movedAside = false;   // no hard links: the old target was renamed to the backup
+    bool backedUp = false;     // the second name has become the backup
+    bool placed = false;       // the new file has the target's name
+};
+
+// Every target and backup name is a regular file or free, and no two outputs share
+// a target; the checks of the open, made again in case the directory changed.
+bool namesAreFree(CommitStep* steps, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        CommitStep& step = steps[i];
+        const std::string& target = step.output->target;
+        NameKind kind = dosNameKind(target);
+        if (kind == NameKind::other) return refuse(target);
+        for (std::size_t j = 0; j < i; ++j)
+            if (sameEntry(steps[j].output->target, target)) return refuse(target);
+        step.hadTarget = kind == NameKind::regular;
+        step.backup = step.hadTarget ? backupOf(*step.output) : "";
+        if (step.backup.empty()) continue;
+        NameKind backupKind = dosNameKind(step.backup);
+        if (backupKind == NameKind::other) return refuse(step.backup);
+        step.hadBackup = backupKind == NameKind::regular;
     }
-    tempPath.clear();
-    return nullptr;
+    return true;
 }
 
-int finishOutputFile(const std::string& tempPath, const std::string& target) {
-    std::string backup = target;
-    replaceExtension(backup, "bak");
-    // Between the two renames the target is missing; an interrupt waits until the
-    // new file has its name.
-    holdInterrupts();
-    dosRemove(backup.c_str());
-    dosRename(target.c_str(), backup.c_str());
-    int result = dosRename(tempPath.c_str(), target.c_str());
-    releaseInterrupts();
-    return result;
-}
-
-void commitOutputFile(DosFilePtr& stream, const std::string& tempPath, const std::string& target) {
-    if (dosFlush(*stream) != 0 || dosError(*stream)) {
-        say("%s", msg::writeError);
-        exitProgram(1);
+// The old target gets a second name, which becomes the backup or, without one,
+// lets the old file come back if a later step fails; an old backup gets one too.
+bool keepOldFiles(CommitStep& step) {
+    if (!step.hadTarget) return true;
+    const std::string& target = step.output->target;
+    if (step.hadBackup && dosLinkScratch(step.backup, step.savedBackup) != kDosLinked) step.savedBackup.clear();
+    switch (dosLinkScratch(target, step.secondName)) {
+        case kDosLinked: return true;
+        case kDosNoSource:
+            // Another program removed the target meanwhile: there is nothing to keep.
+            step.hadTarget = false;
+            return true;
+        case kDosLinkFailed: return refuse(step.backup.empty() ? target : step.backup);
+        case kDosNoLinks: break;
     }
-    finishOutputFile(tempPath, target);
-    closeOrExit(stream);
+    if (step.backup.empty()) return true;  // replaced in one step, as it has no backup
+    // No hard links here: the old target is renamed to the backup, and the target's
+    // name is missing until the new file takes it. The stop signals wait meanwhile,
+    // so only a crash can fall in between.
+    if (dosReplace(target, step.backup) != 0) return refuse(step.backup);
+    step.movedAside = true;
+    return true;
 }
 
-void discardOutputFile(DosFilePtr& stream, const std::string& tempPath) {
-    // Removed while still held, so the name is never taken by another program
-    // before it goes.
-    if (!tempPath.empty()) dosRemove(tempPath.c_str());
-    dosClose(stream);
+// The second name becomes the backup while the target still holds the old file, so
+// that at every moment the target and its backup are an old or a new pair.
+bool makeBackup(CommitStep& step) {
+    if (step.backup.empty() || step.secondName.empty()) return true;
+    if (dosReplace(step.secondName, step.backup) != 0) return refuse(step.backup);
+    step.secondName.clear();
+    step.backedUp = true;
+    return true;
+}
+
+bool placeNewFile(CommitStep& step) {
+    if (dosReplace(step.output->tempPath, step.output->target) != 0) return refuse(step.output->target);
+    step.output->tempPath.clear();
+    step.placed = true;
+    return true;
+}
+
+// Gives the file behind `from` the name `to` as well, replacing what `to` holds.
+bool relink(const std::string& from, const std::string& to) {
+    std::string again;
+    if (dosLinkScratch(from, again) != kDosLinked) return false;
+    if (dosReplace(again, to) == 0) return true;
+    dosRemoveScratch(again);
+    return false;
+}
+
+// Puts the target and its backup back as they were before the commit: the old
+// files under their names, or no file where there was none.
+void takeBack(CommitStep& step) {
+    const std::string& target = step.output->target;
+    bool targetIsOld = !step.placed;
+    if (step.placed) {
+        if (!step.secondName.empty()) targetIsOld = dosReplace(step.secondName, target) == 0;
+        else if (step.backedUp) targetIsOld = relink(step.backup, target);
+        else if (step.movedAside) targetIsOld = dosReplace(step.backup, target) == 0;
+        else if (!step.hadTarget) targetIsOld = dosRemove(target.c_str()) == 0;
+    } else if (step.movedAside) {
+        targetIsOld = dosReplace(step.backup, target) == 0;
+    }
+    // The backup's old file comes back only once the target holds the old target
+    // again, since until then the backup may be its only name.
+    if (step.backedUp && targetIsOld) {
+        if (!step.savedBackup.empty()) dosReplace(step.savedBackup, step.backup);
+        else if (!step.hadBackup) dosRemove(step.backup.c_str());
+    }
+    dosRemoveScratch(step.secondName);
+    dosRemoveScratch(step.savedBackup);
+}
+
+// The commit in its phases: second names for the old files, the backups, the new
+// files over the targets, and last the second names nobody needs. A failed step
+// stops it with everything taken back.
+bool commitSteps(CommitStep* steps, std::size_t count) {
+    if (!namesAreFree(steps, count)) return false;
+    bool (*const phases[])(CommitStep&) = {keepOldFiles, makeBackup, placeNewFile};
+    for (auto phase : phases) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (phase(steps[i])) continue;
+            for (std::size_t j = count; j-- > 0;) takeBack(steps[j]);
+            return false;
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        dosRemoveScratch(steps[i].secondName);
+        dosRemoveScratch(steps[i].savedBackup);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, bool textMode) {
+    discardOutputFile(output);
+    NameKind kind = dosNameKind(target);
+    if (kind == NameKind::other) return refuse(target);
+    output.target = target;
+    output.backup = backup;
+    std::string backupName = backupOf(output);
+    if (kind == NameKind::regular && !backupName.empty() && dosNameKind(backupName) == NameKind::other)
+        return refuse(backupName);
+    output.stream = dosCreateScratch(target, textMode, output.tempPath);
+    if (!output.stream) return refuse(target);
+    return true;
+}
+
+void finishOutputStream(OutputFile& output) {
+    if (output.stream) closeOrExit(output.stream);
+}
+
+int commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) finishOutputStream(*outputs[i]);
+    std::vector<CommitStep> steps(count);
+    for (std::size_t i = 0; i < count; ++i) steps[i].output = outputs[i];
+
+    StopSignalHold hold;
+    bool done = commitSteps(steps.data(), count);
+    for (std::size_t i = 0; i < count; ++i) discardOutputFile(*outputs[i]);
+    if (done) hold.settle(0);
+    return done ? 0 : 1;
+}
+
+int commitOutputFile(OutputFile& output) {
+    OutputFile* one = &output;
+    return commitOutputFiles(&one, 1);
+}
+
+void discardOutputFile(OutputFile& output) {
+    output.stream.reset();
+    dosRemoveScratch(output.tempPath);
+    output.tempPath.clear();
 }
 
 int getFileStamp(const DosFile& file, uint16_t& date, uint16_t& time) { return dosGetStamp(file, date, time); }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/scratch_files.h"
 
 // --- Memory ---------------------------------------------------------------------
 
@@ -66,25 +67,52 @@ void addDefaultExtension(std::string& path, const char* extension);
 
 // --- Output files ---------------------------------------------------------------
 
-// Opens a temporary file "vxq$$000.bak" .. "vxq$$009.bak" in the target's directory
-// for binary writing, the first that can be opened, and gives its path in tempPath.
-// Nothing when none can be opened.
-DosFilePtr createOutputFile(const std::string& target, std::string& tempPath);
+// Whether an old target is kept as its ".bak" namesake when the output replaces it
+// (TIF, BMP, RGB and Q0), or simply replaced (PMT, PMY, DJP and the info files).
+enum class Backup : bool { none, keep };
 
-// Keeps an existing target as its ".bak" namesake and moves the temporary file to the
-// target. 0 when the last rename succeeded.
-int finishOutputFile(const std::string& tempPath, const std::string& target);
+// An output being made: written under a temporary name of its own in the target's
+// directory and given the target's name only when it is complete. Letting go of it
+// before the commit removes the temporary file; the target is never touched then.
+struct OutputFile {
+    DosFilePtr stream;     // open on the temporary file until the commit closes it
+    std::string tempPath;  // the temporary file; empty once committed or removed
+    std::string target;    // the name it takes
+    Backup backup = Backup::none;
 
-// The end of a writer that used a temporary file: the stream is flushed (a failure
-// is a failed write: message, status 1, nothing committed), the file gets its date,
-// is moved into place by finishOutputFile and closed. The file stays held until it
-// carries the target's name, so no other program can take the temporary name in
-// between.
-void commitOutputFile(DosFilePtr& stream, const std::string& tempPath, const std::string& target);
+    OutputFile() = default;
+    OutputFile(OutputFile&&) = default;
+    OutputFile& operator=(OutputFile&&) = default;
+    ~OutputFile();
+};
 
-// Gives up an output that used a temporary file: closes and removes the temporary
-// file; the target is not touched.
-void discardOutputFile(DosFilePtr& stream, const std::string& tempPath);
+// The ".bak" namesake of a target.
+std::string backupNameOf(const std::string& target);
+
+// Creates the output's temporary file beside the target (text mode writes "\n" as
+// CR LF). A target that is not a regular file (a directory, a link, a device), or,
+// for an output that keeps a backup, such a ".bak" name, is refused: the "cannot
+// open" message names it and nothing is made; so does a temporary file that cannot
+// be created. False on failure.
+bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, bool textMode = false);
+
+// Flushes and closes the output's stream; a failure there is a failed write: the
+// message, and the program ends with status 1 (the temporary file goes with it).
+// The stream carries its date from here on.
+void finishOutputStream(OutputFile& output);
+
+// Puts finished outputs in place as one: each old target that keeps a backup becomes
+// its ".bak" namesake through a second name (a hard link; a rename where the file
+// system has none), then each temporary file is renamed over its target in one step,
+// so a target's name never goes missing. The stop signals wait meanwhile. When a
+// step fails, the "cannot open" message names the file it concerned, what was
+// already done is undone, every temporary file is removed, and 1 is given; 0 when
+// every output is in place. Streams still open are finished first.
+int commitOutputFiles(OutputFile* const* outputs, std::size_t count);
+int commitOutputFile(OutputFile& output);
+
+// Gives up an output: closes and removes its temporary file.
+void discardOutputFile(OutputFile& output);
 
 // --- Dates ----------------------------------------------------------------------
 

@@ -29,7 +29,7 @@ struct RunOptions {
     bool infoIpr = false;         // .IPR info file instead of .FAL
     bool keepMmHeader = false;    // PMT/PMY get the comment with its /MM/ header
     bool headerOnly = false;      // -i
-    std::string outputName;       // -o, at most 128 characters
+    std::string outputName;       // -o, the whole name
     bool outputNameGiven = false;
     // Program-wide settings that the option pass also gathers; the run hands them to
     // the decoder (trace) and the PC-9801 display (key loop).

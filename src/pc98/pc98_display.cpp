@@ -48,7 +48,10 @@ void* openDisplayContext(const WriterOpenArgs& args) { return openDisplay(args);
 void writeDisplayContextLine(void* context, const PixelWord* line) {
     writeDisplayLine(*static_cast<Pc98Display*>(context), line);
 }
-void closeDisplayContext(void* context) { closeDisplay(static_cast<Pc98Display*>(context)); }
+int closeDisplayContext(void* context) {
+    closeDisplay(static_cast<Pc98Display*>(context));
+    return 0;
+}
 void discardDisplayContext(void* context) { discardDisplay(static_cast<Pc98Display*>(context)); }
 DosFile* displayStream(void*) { return nullptr; }  // the screen has no file to stamp
 

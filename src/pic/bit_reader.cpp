@@ -72,6 +72,7 @@ void refillOrOverrun(PicImage& picture) {
     say("%s", msg::readPastEnd);
     std::memset(picture.buffer.get(), 0, 4);
     picture.bufCount = 4;
+    picture.ranPastEnd = true;
     if (overrunFlag) exitProgram(1);
     overrunFlag = true;
 }

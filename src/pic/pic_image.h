@@ -53,6 +53,7 @@ struct PicImage {
     uint64_t bitWindow = 0;          // read-ahead of the bit reader, first bit at the top
     int16_t windowBits = 0;          // bits of bitWindow still to hand out, 0 to 63
     std::unique_ptr<uint8_t[]> buffer;
+    bool ranPastEnd = false;         // this file's end was read past (zeros were supplied)
 
     // Output geometry.
     int16_t outWidth = 0;            // pixel words per output line

@@ -212,6 +212,14 @@ std::unique_ptr<PicImage> openPic(const char* path, int smallBuffer) {
         closePic(std::move(picture));
         return nullptr;
     }
+    // A file that ends before its header and palette do is damaged, not a picture of
+    // made-up size: the zeros supplied past its end would give it one (often of no
+    // lines at all) and its conversion would replace a good output with nothing.
+    if (picture->ranPastEnd) {
+        say("%s", msg::badHeader);
+        closePic(std::move(picture));
+        return nullptr;
+    }
 
     const char* comment = picture->comment.c_str();
     if (startsWith(comment, "/mfged5/")) {

@@ -3,24 +3,33 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "platform/scratch_files.h"
+
 namespace {
 
 std::string* captureSink = nullptr;
 void (*exitHook)(int) = nullptr;
 void (*volatile exitCleanup)() = nullptr;
+// A write to standard output failed (a full device, a closed descriptor): the words
+// were lost, so the run cannot end with success.
+bool outputLost = false;
+const char* outputLostMessage = "";
 
 void writeAll(const char* bytes, std::size_t count) {
     while (count > 0) {
         ssize_t n = ::write(1, bytes, count);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return;  // standard output is gone: nothing sensible is left to do
+            outputLost = true;  // told at the end of the run, on standard error
+            return;
         }
         bytes += n;
         count -= static_cast<std::size_t>(n);
@@ -63,8 +72,21 @@ void runExitCleanup() {
     if (cleanup != nullptr) cleanup();
 }
 
+void setOutputLostMessage(const char* message) { outputLostMessage = message; }
+
+bool standardOutputLost() { return outputLost; }
+
 void exitProgram(int status) {
     runExitCleanup();
+    removeScratchFiles();
+    if (outputLost && captureSink == nullptr) {
+        // As GNU tools check their standard output when they end: the message on
+        // standard error, the only place left to tell, and a failed run.
+        if (::write(2, outputLostMessage, std::strlen(outputLostMessage)) < 0) {
+            // nowhere left to tell
+        }
+        status = 1;
+    }
     if (exitHook != nullptr) exitHook(status);
     std::exit(status);
 }

@@ -15,11 +15,15 @@ void sayBytes(const char* bytes, std::size_t count);
 // standard output.
 void setConsoleCapture(std::string* sink);
 
-// Ends the program with the given status. A test or fuzz harness may install a hook
+// Ends the program with the given status, after removing the scratch files still
+// registered. When a write to standard output failed during the run, the status is
+// 1 and the message set by setOutputLostMessage goes to standard error. A test or fuzz harness may install a hook
 // that takes over (it must not return to the caller of exitProgram; if it returns,
 // the process ends as usual).
 [[noreturn]] void exitProgram(int status);
 void setExitHook(void (*hook)(int status));
+void setOutputLostMessage(const char* message);
+bool standardOutputLost();
 
 // A function run before the program ends, by exitProgram or by the interrupt signal,
 // to put back what the program changed outside itself (the terminal's mode). It must

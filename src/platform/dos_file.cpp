@@ -3,7 +3,6 @@
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,30 +69,6 @@ DosFilePtr dosOpen(const char* dosPath, const char* mode) {
     DosFilePtr file(new DosFile);
     file->fp = fp;
     file->textMode = text && writing;
-    return file;
-}
-
-DosFilePtr dosOpenHeld(const char* dosPath) {
-    std::string host = hostPath(dosPath);
-    int fd = ::open(host.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    // A file that is already empty (looked at once the lock is held) is not
-    // truncated: truncating even an empty file makes some file systems write the new
-    // data out as soon as it is closed.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::fstat(fd, &info) != 0 || (info.st_size != 0 && ::ftruncate(fd, 0) != 0)) {
-        ::close(fd);
-        return nullptr;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    std::FILE* fp = ::fdopen(fd, "wb");
-    if (fp == nullptr) {
-        ::close(fd);
-        return nullptr;
-    }
-    DosFilePtr file(new DosFile);
-    file->fp = fp;
     return file;
 }
 

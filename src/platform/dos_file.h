@@ -28,12 +28,6 @@ using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
 // Opens with a C mode text: "rb", "wb", "w" (text) and the like. Nothing on failure.
 DosFilePtr dosOpen(const char* dosPath, const char* mode);
 
-// Opens a scratch file for binary writing the safe way: a symbolic link of that name
-// is not followed, anything but a regular file is refused, and the file is held
-// (an exclusive lock) until it is closed, so that another running program cannot
-// take the same name; a file nobody holds is emptied and reused.
-DosFilePtr dosOpenHeld(const char* dosPath);
-
 // Full buffering with a buffer of the given size.
 void dosSetBuffer(DosFile& file, std::size_t size);
 

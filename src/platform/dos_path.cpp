@@ -82,6 +82,19 @@ std::string dosUpperCase(std::string_view name) {
     return out;
 }
 
+std::size_t dosNamePart(std::string_view dosPath) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < dosPath.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(dosPath[i]);
+        if (isLeadByte(c) && i + 1 < dosPath.size()) {
+            ++i;
+        } else if (c == '\\' || c == '/' || c == ':') {
+            start = i + 1;
+        }
+    }
+    return start;
+}
+
 std::string hostPath(std::string_view dosPath) {
     if (dosPath.size() >= 2 && dosPath[1] == ':' && upperAscii(static_cast<unsigned char>(dosPath[0])) >= 'A' &&
         upperAscii(static_cast<unsigned char>(dosPath[0])) <= 'Z') {

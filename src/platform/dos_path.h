@@ -20,6 +20,11 @@ inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c 
 
 std::string hostPath(std::string_view dosPath);
 
+// Where the file-name part of a DOS path starts: just after its last '\', '/' or
+// drive ':' (a 0x5C that is the second byte of a double-byte character is no
+// separator); 0 when there is none.
+std::size_t dosNamePart(std::string_view dosPath);
+
 // Equal names as a DOS drive sees them: ASCII letters in either case, double-byte
 // characters exactly.
 bool dosNamesEqual(std::string_view a, std::string_view b);

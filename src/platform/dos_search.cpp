@@ -9,21 +9,6 @@
 
 namespace {
 
-// Splits a query after its last separator (a '\' or '/' that is not the
-// second byte of a double-byte character, or a drive's ':').
-std::size_t namePartOf(const std::string& query) {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < query.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(query[i]);
-        if (isLeadByte(c) && i + 1 < query.size()) {
-            ++i;
-        } else if (c == '\\' || c == '/' || c == ':') {
-            start = i + 1;
-        }
-    }
-    return start;
-}
-
 bool wanted(const std::string& directory, const std::string& name, uint16_t attributes) {
     if (name == "." || name == "..") return false;
     if (name[0] == '.' && (attributes & kDosAttrHidden) == 0) return false;
@@ -39,7 +24,7 @@ bool wanted(const std::string& directory, const std::string& name, uint16_t attr
 int dosFindFirst(const char* searchQuery, uint16_t attributes, DosSearch& record) {
     record = DosSearch{};
     std::string query = searchQuery;
-    std::size_t split = namePartOf(query);
+    std::size_t split = dosNamePart(query);
     std::string prefix = query.substr(0, split);
     std::string pattern = query.substr(split);
     std::string directory = hostPath(prefix.empty() ? "." : prefix);

@@ -1,5 +1,5 @@
-// The handler only uses async-signal-safe calls: write(2) and _exit(2). Output files
-// being written under a temporary name stay there; their targets are not touched.
+// The stop-signal handlers only use async-signal-safe calls: unlink(2) through the
+// scratch registry, write(2), raise(3) and _exit(2).
 #include "platform/interrupt.h"
 
 #include <signal.h>
@@ -8,23 +8,40 @@
 #include <cstring>
 
 #include "platform/console.h"
+#include "platform/scratch_files.h"
 
 namespace {
 
 const char* interruptMessage = "";
 sigset_t maskBeforeHold;
 
-sigset_t interruptSignals() {
+constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT};
+constexpr int kHangUps[] = {SIGHUP, SIGPIPE};
+
+sigset_t stopSignals() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    sigaddset(&set, SIGQUIT);
+    for (int signal : kInterrupts) sigaddset(&set, signal);
+    for (int signal : kHangUps) sigaddset(&set, signal);
     return set;
 }
 
-extern "C" void onInterruptSignal(int) {
+bool isHangUp(int signal) { return signal == SIGHUP || signal == SIGPIPE; }
+
+// Ends the program for a stop signal: the scratch files go, the terminal is put
+// back, then the message and the status, or death by the signal itself.
+[[noreturn]] void endBySignal(int signal, int status) {
+    removeScratchFilesInSignal();
     runExitCleanup();
+    if (isHangUp(signal)) {
+        ::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        ::raise(signal);
+        _exit(128 + signal);
+    }
     const char* text = interruptMessage;
     std::size_t left = std::strlen(text);
     while (left > 0) {
@@ -33,24 +50,35 @@ extern "C" void onInterruptSignal(int) {
         text += n;
         left -= static_cast<std::size_t>(n);
     }
-    _exit(1);
+    _exit(status);
 }
+
+extern "C" void onStopSignal(int signal) { endBySignal(signal, 1); }
 
 }  // namespace
 
 void installInterruptHandler(const char* message) {
     interruptMessage = message;
     struct sigaction action {};
-    action.sa_handler = onInterruptSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGQUIT, &action, nullptr);
+    action.sa_handler = onStopSignal;
+    // One stop at a time: the handler is not entered again by a second signal.
+    action.sa_mask = stopSignals();
+    for (int signal : kInterrupts) sigaction(signal, &action, nullptr);
+    for (int signal : kHangUps) sigaction(signal, &action, nullptr);
+    ::signal(SIGXFSZ, SIG_IGN);
 }
 
-void holdInterrupts() {
-    sigset_t set = interruptSignals();
+StopSignalHold::StopSignalHold() {
+    sigset_t set = stopSignals();
     sigprocmask(SIG_BLOCK, &set, &maskBeforeHold);
 }
 
-void releaseInterrupts() { sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr); }
+StopSignalHold::~StopSignalHold() {
+    sigset_t pending;
+    sigpending(&pending);
+    for (int signal : kInterrupts)
+        if (sigismember(&pending, signal) == 1) endBySignal(signal, status_);
+    for (int signal : kHangUps)
+        if (sigismember(&pending, signal) == 1) endBySignal(signal, status_);
+    sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
+}

@@ -1,12 +1,29 @@
-// The interrupt signal (Ctrl-C): a handler that prints its message and ends the run.
+// The signals that stop the program. Ctrl-C (SIGINT), SIGTERM and SIGQUIT (the
+// Ctrl-Break of a terminal) print the interrupt message and end the run with status
+// 1; SIGHUP (the terminal went away) and SIGPIPE (the reader of standard output went
+// away) end it silently by the same signal, as Unix tools do. Every one of them
+// first removes the scratch files still registered and puts the terminal back.
+// SIGXFSZ (a file-size limit) is ignored, so that a write past the limit fails as a
+// write on a full disk does.
 #pragma once
 
-// Installs a handler for SIGINT (and SIGQUIT, the Ctrl-Break of a terminal, and SIGTERM) that runs the exit cleanup,
-// writes the given text to standard output and ends the process with status 1.
+// Installs the handlers; the message is what the interrupt prints.
 void installInterruptHandler(const char* message);
 
-// Keeps the interrupt signals waiting while a few steps that must not be cut in two
-// run (the renames that put an output file in place); releaseInterrupts delivers
-// what came meanwhile. Not nested.
-void holdInterrupts();
-void releaseInterrupts();
+// Keeps the stop signals waiting while a step that must not be cut in two runs (the
+// renames that put an output in place). A signal that came meanwhile is taken when
+// the hold ends, and then ends the program with the status given to settle (1 unless
+// settled otherwise): an interrupt that comes too late to stop a commit lets that
+// output be made and stops the run right after it, with the status of a picture
+// that was converted. Not nested.
+class StopSignalHold {
+public:
+    StopSignalHold();
+    ~StopSignalHold();
+    StopSignalHold(const StopSignalHold&) = delete;
+    StopSignalHold& operator=(const StopSignalHold&) = delete;
+    void settle(int status) { status_ = status; }
+
+private:
+    int status_ = 1;
+};

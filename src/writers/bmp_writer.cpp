@@ -80,7 +80,6 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     writer->rowStride = rowStrideOf(writer->depth, writer->width);
     writer->height = args.height;
     writer->rowsLeft = args.height;
-    writer->finalName = args.outputName;
     uint32_t colours = writer->depth == 24 ? 0 : 1u << writer->depth;
     uint32_t dataOffset = kHeadersSize + 4 * colours;
 
@@ -89,25 +88,25 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
-    writer->stream = createOutputFile(writer->finalName, writer->tempName);
-    if (!writer->stream) {
+    if (!createOutputFile(writer->output, args.outputName, Backup::keep)) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
-    writeBmpHeader(*writer->stream, *writer, args, colours, dataOffset);
+    DosFile& stream = *writer->output.stream;
+    dosSetBuffer(stream, kWriterStreamBuffer);
+    writeBmpHeader(stream, *writer, args, colours, dataOffset);
 
     // To the end of the pixel area, then back to the start of the last stored row,
     // which holds the top line of the picture.
     long end = static_cast<long>(dataOffset) + static_cast<long>(args.height) * static_cast<long>(writer->rowStride);
-    if (dosFlush(*writer->stream) != 0 || dosSeek(*writer->stream, end, SEEK_SET) != 0) {
+    if (dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
         say("%s", msg::bmpSeekError);
         releaseBmp(std::move(writer));
         return nullptr;
     }
     // Only a picture of no lines can fail here (it would have to step back over the
     // headers), and then no row is written.
-    static_cast<void>(dosSeek(*writer->stream, -static_cast<long>(writer->rowStride), SEEK_CUR));
+    static_cast<void>(dosSeek(stream, -static_cast<long>(writer->rowStride), SEEK_CUR));
     writer->rowOffset = end - static_cast<long>(writer->rowStride);
     return writer;
 }
@@ -130,7 +129,7 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     }
     // The padding after the packed bytes was zeroed at allocation and is never
     // written to, so the whole row goes out as it is.
-    writeAtOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.stream, writer.rowOffset);
+    writeAtOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.output.stream, writer.rowOffset);
     --writer.rowsLeft;
     long before = writer.rowOffset - static_cast<long>(writer.rowStride);
     if (before < 0) return -1;
@@ -138,29 +137,26 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     return 0;
 }
 
-void closeBmp(std::unique_ptr<BmpWriter> writer) {
-    if (!writer) return;
-    if (writer->stream && !writer->tempName.empty()) {
+int closeBmp(std::unique_ptr<BmpWriter> writer) {
+    if (!writer) return 1;
+    int result = 1;
+    if (writer->output.stream) {
         // The first line written makes the file as long as its header says; when no
         // line came at all, a zero row at the top does that instead, and every row
         // reads as zeros. Rows that later lines did not reach are zeros as well.
         if (writer->height > 0 && writer->rowsLeft == writer->height)
-            fwriteOrExit(writer->lineBuffer.get(), 1, writer->rowStride, *writer->stream);
-        commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+            fwriteOrExit(writer->lineBuffer.get(), 1, writer->rowStride, *writer->output.stream);
+        result = commitOutputFile(writer->output);
     }
     releaseBmp(std::move(writer));
+    return result;
 }
 
 void releaseBmp(std::unique_ptr<BmpWriter> writer) {
-    // The stream, the names and the line buffer go with the record; a stream still
-    // open is closed without a word, as nobody is left to hear of its errors.
+    // The output, the line buffer and the stream go with the record; an output not
+    // committed takes its temporary file with it, and a stream still open is closed
+    // without a word, as nobody is left to hear of its errors.
     writer.reset();
 }
 
-void discardBmp(std::unique_ptr<BmpWriter> writer) {
-    if (!writer) return;
-    if (writer->stream) discardOutputFile(writer->stream, writer->tempName);
-    releaseBmp(std::move(writer));
-}
-
-const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, discardBmp>();
+const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, releaseBmp>();

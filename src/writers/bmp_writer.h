@@ -32,13 +32,12 @@
 #include <string>
 
 #include "pic/pixel.h"
+#include "driver/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
 struct BmpWriter {
-    DosFilePtr stream;                      // the temporary output file; empty once closed
-    std::string finalName;                  // the output path given to the open
-    std::string tempName;                   // the temporary file the output is written to until the close
+    OutputFile output;                      // the output under its temporary name until the close
     int16_t depth = 0;                      // bits per pixel: 4, 8 or 24
     int16_t width = 0;                      // pixels per line
     uint32_t rowStride = 0;                 // bytes per stored row, a multiple of 4
@@ -62,15 +61,12 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line);
 
 // Commits the output: the temporary file becomes the target, an old target its
 // ".bak" namesake. A failed flush is a failed write (message, status 1). Rows that
-// no line reached hold zeros.
-void closeBmp(std::unique_ptr<BmpWriter> writer);
+// no line reached hold zeros. 0 when the output is in place, 1 when the commit
+// failed (the target as it was).
+int closeBmp(std::unique_ptr<BmpWriter> writer);
 
-// Frees the context and closes the stream without committing; the temporary file
-// stays where it is.
+// Frees the context and gives up the output: the temporary file is closed and
+// removed, the target is not touched. Used on a failed open and as the discard.
 void releaseBmp(std::unique_ptr<BmpWriter> writer);
-
-// Gives up the output: the temporary file is closed and removed, the target is not
-// touched.
-void discardBmp(std::unique_ptr<BmpWriter> writer);
 
 extern const FormatWriter bmpFormat;

@@ -1,5 +1,5 @@
-// What the PMT, PMY and DJP writers share. They write under the final name as the
-// lines come, each line one byte a pixel (its colour number) or three (red, green,
+// What the PMT, PMY and DJP writers share. They write under a temporary name as the
+// lines come (the file replaces its target at the close, without a backup), each line one byte a pixel (its colour number) or three (red, green,
 // blue), after a header built whole at the open; their records hold the stream, one
 // line buffer, the width, the height the header announces, the lines written so far
 // and whether the pixels are three bytes (colourKind).
@@ -21,20 +21,20 @@ inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colou
     return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
 }
 
-// Creates the file (the "cannot open" message when it cannot be) and writes the
-// header. The header only fills the stream buffer here; a disk that is full shows at
-// the first line that reaches it, and the stream's error state is checked at the close.
-inline DosFilePtr openDirectOutput(const char* name, const uint8_t* header, std::size_t headerSize) {
-    DosFilePtr stream = fopenOrWarn(name, "wb");
-    if (!stream) return nullptr;
-    dosSetBuffer(*stream, kWriterStreamBuffer);
-    dosWrite(header, 1, headerSize, *stream);
-    return stream;
+// Creates the output's temporary file (the "cannot open" message when it cannot be)
+// and writes the header. The header only fills the stream buffer here; a disk that
+// is full shows at the first line that reaches it, and the stream's error state is
+// checked at the close.
+inline bool openDirectOutput(OutputFile& output, const char* name, const uint8_t* header, std::size_t headerSize) {
+    if (!createOutputFile(output, name, Backup::none)) return false;
+    dosSetBuffer(*output.stream, kWriterStreamBuffer);
+    dosWrite(header, 1, headerSize, *output.stream);
+    return true;
 }
 
 template <class Writer>
 void writeDirectLineBuffer(Writer& writer) {
-    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.stream);
+    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.output.stream);
 }
 
 // Packs and writes one line; a line beyond the announced height is not written.

@@ -45,9 +45,7 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
         std::memcpy(h + kDjpHeaderSize, args.palette, (std::size_t{1} << bits) * 3);
     }
 
-    writer->outputName = args.outputName;
-    writer->stream = openDirectOutput(args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize);
-    if (!writer->stream) {
+    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize)) {
         releaseDjp(std::move(writer));
         return nullptr;
     }
@@ -59,21 +57,17 @@ void writeDjpLine(DjpWriter& writer, const PixelWord* line) {
     writeDirectLine(writer, line);
 }
 
-void closeDjp(std::unique_ptr<DjpWriter> writer) {
+int closeDjp(std::unique_ptr<DjpWriter> writer) {
     padToAnnouncedHeight(*writer);
-    closeOrExit(writer->stream);
+    int result = commitOutputFile(writer->output);
     releaseDjp(std::move(writer));
+    return result;
 }
 
 void releaseDjp(std::unique_ptr<DjpWriter> writer) {
-    if (writer && writer->stream) dosClose(writer->stream);  // nobody to tell: the output is given up
+    // The output goes with the record: its stream is closed without a word, as
+    // nobody is left to hear of its errors, and its temporary file is removed.
     writer.reset();
 }
 
-void discardDjp(std::unique_ptr<DjpWriter> writer) {
-    std::string name = writer->outputName;
-    releaseDjp(std::move(writer));
-    dosRemove(name.c_str());
-}
-
-const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, discardDjp>();
+const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, releaseDjp>();

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "pic/pixel.h"
+#include "driver/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -30,16 +31,15 @@ constexpr uint16_t kDjpContextSize = kDjpImageSize + 2 * 4;
 
 struct DjpWriter {
     uint8_t header[kDjpImageSize] = {};     // the file's first bytes, laid out as written
-    DosFilePtr stream;                      // the output file
+    OutputFile output;                      // the output under its temporary name until the close
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, with 4 bytes to spare
-    std::string outputName;                 // the path, to remove a file that is given up
     uint16_t width = 0;                     // pixels per line
     uint16_t height = 0;                    // lines the header announces
     uint16_t linesWritten = 0;              // lines in the file so far
     bool colourKind = false;                // pixel kind 24
 };
 
-// Makes the context, creates the file under its final name and writes the header;
+// Makes the context, creates the file under a temporary name and writes the header;
 // nothing when memory or the file cannot be had (the reason has been printed).
 std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args);
 
@@ -49,13 +49,14 @@ void writeDjpLine(DjpWriter& writer, const PixelWord* line);
 // Completes the file: lines the decoder could not deliver are written as zeros so
 // the file holds the lines its header gives, then the flush and close. A failure is
 // a failed write: the message, and status 1.
-void closeDjp(std::unique_ptr<DjpWriter> writer);
+// The file then replaces the target in one step (no backup is kept): 0 when it is
+// in place, 1 when that failed (the target as it was).
+int closeDjp(std::unique_ptr<DjpWriter> writer);
 
-// Lets go of the context; an open stream is closed without a check.
+// Lets go of the context and gives up the output: the temporary file is closed
+// without a check and removed, the target is not touched. Used on a failed open and
+// as the discard.
 void releaseDjp(std::unique_ptr<DjpWriter> writer);
-
-// Gives up the output: the file this run created is removed and the context let go.
-void discardDjp(std::unique_ptr<DjpWriter> writer);
 
 // The writer's row for the DJP format.
 extern const FormatWriter djpFormat;

@@ -4,8 +4,10 @@
 // precedes the pixels; it gives a context or nothing (having printed its reason).
 // writeLine is called once per output line, top line first, at most as many times as
 // the height given to the open. close writes what follows the pixels, commits the
-// output and frees the context. discard frees the context without committing (an
-// output under a temporary name is removed, its target untouched). stream gives the
+// output and frees the context; it gives 0 when the output is in place and 1 when
+// the commit failed (having printed why; the target is as it was). discard frees
+// the context without committing (the temporary file is removed, the target
+// untouched). stream gives the
 // driver the output stream, on which it sets the file's date before the close.
 #pragma once
 
@@ -40,7 +42,7 @@ struct WriterOpenArgs {
 struct FormatWriter {
     void* (*open)(const WriterOpenArgs& args);
     LineOperation writeLine;
-    void (*close)(void* context);
+    int (*close)(void* context);
     void (*discard)(void* context);
     DosFile* (*stream)(void* context);
 };

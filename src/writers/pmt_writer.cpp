@@ -67,9 +67,7 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
         putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
     }
 
-    writer->outputName = args.outputName;
-    writer->stream = openDirectOutput(args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize);
-    if (!writer->stream) {
+    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize)) {
         releasePmt(std::move(writer));
         return nullptr;
     }
@@ -82,23 +80,19 @@ void writePmtLine(PmtWriter& writer, const PixelWord* line) {
     writeDirectLine(writer, line);
 }
 
-void closePmt(std::unique_ptr<PmtWriter> writer) {
+int closePmt(std::unique_ptr<PmtWriter> writer) {
     // Missing lines are made up first, so the comment stands at its stored offset.
     padToAnnouncedHeight(*writer);
-    if (writer->comment != nullptr) fwriteOrExit(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->stream);
-    closeOrExit(writer->stream);
+    if (writer->comment != nullptr) fwriteOrExit(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->output.stream);
+    int result = commitOutputFile(writer->output);
     releasePmt(std::move(writer));
+    return result;
 }
 
 void releasePmt(std::unique_ptr<PmtWriter> writer) {
-    if (writer && writer->stream) dosClose(writer->stream);  // nobody to tell: the output is given up
+    // The output goes with the record: its stream is closed without a word, as
+    // nobody is left to hear of its errors, and its temporary file is removed.
     writer.reset();
 }
 
-void discardPmt(std::unique_ptr<PmtWriter> writer) {
-    std::string name = writer->outputName;
-    releasePmt(std::move(writer));
-    dosRemove(name.c_str());
-}
-
-const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, discardPmt>();
+const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, releasePmt>();

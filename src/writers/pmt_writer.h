@@ -32,6 +32,7 @@
 #include <string>
 
 #include "pic/pixel.h"
+#include "driver/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -43,9 +44,8 @@ constexpr uint16_t kPmtContextSize = kPmtImageSize + 3 * 4;
 
 struct PmtWriter {
     uint8_t header[kPmtImageSize] = {};     // the file's first bytes, laid out as written
-    DosFilePtr stream;                      // the output file
+    OutputFile output;                      // the output under its temporary name until the close
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, with 4 bytes to spare
-    std::string outputName;                 // the path, to remove a file that is given up
     const char* comment = nullptr;          // the caller's comment, kept only when not empty
     uint16_t width = 0;                     // pixels per line
     uint16_t height = 0;                    // lines the header announces
@@ -53,7 +53,7 @@ struct PmtWriter {
     bool colourKind = false;                // red, green, blue per pixel instead of a colour number
 };
 
-// Makes the context, creates the file under its final name and writes the header;
+// Makes the context, creates the file under a temporary name and writes the header;
 // nothing when memory or the file cannot be had (the reason has been printed).
 std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args);
 
@@ -63,13 +63,14 @@ void writePmtLine(PmtWriter& writer, const PixelWord* line);
 // Completes the file: lines the decoder could not deliver are written as zeros so the
 // comment lies where the header says, then the comment, then the flush and close.
 // A failure in any of these is a failed write: the message, and status 1.
-void closePmt(std::unique_ptr<PmtWriter> writer);
+// The file then replaces the target in one step (no backup is kept): 0 when it is
+// in place, 1 when that failed (the target as it was).
+int closePmt(std::unique_ptr<PmtWriter> writer);
 
-// Lets go of the context; an open stream is closed without a check.
+// Lets go of the context and gives up the output: the temporary file is closed
+// without a check and removed, the target is not touched. Used on a failed open and
+// as the discard.
 void releasePmt(std::unique_ptr<PmtWriter> writer);
-
-// Gives up the output: the file this run created is removed and the context let go.
-void discardPmt(std::unique_ptr<PmtWriter> writer);
 
 // The writer's row for the PMT and PMY formats (WriterOpenArgs::pmy chooses).
 extern const FormatWriter pmtFormat;

@@ -15,23 +15,22 @@ namespace {
 constexpr uint16_t kRawWriterDosSize = 18;
 
 // The info file beside the output, written in text mode so that every line ends in
-// CR LF. Its writes are checked when it is closed: a short info file would go
-// unnoticed by whoever reads the picture, so a failure ends the program as every
-// other failed write does.
-bool writeInfoFile(const WriterOpenArgs& args) {
+// CR LF, under a temporary name until the output is committed with it. Its writes
+// are checked when it is closed: a short info file would go unnoticed by whoever
+// reads the picture, so a failure ends the program as every other failed write does.
+bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
     std::string infoName = args.outputName;
     replaceExtension(infoName, args.infoIpr ? "IPR" : "FAL");
-    DosFilePtr info = fopenOrWarn(infoName.c_str(), "w");
-    if (!info) return false;
+    if (!createOutputFile(info, infoName, Backup::none, true)) return false;
     int width = args.width, height = args.height, x = args.posX, y = args.posY;
     if (args.infoIpr) {
-        dosPrintf(*info, "  %d  %d  %d  %d\n", width, height, x, y);
+        dosPrintf(*info.stream, "  %d  %d  %d  %d\n", width, height, x, y);
     } else {
-        dosPrintf(*info, "F_ALL(V1.00)\n");
-        dosPrintf(*info, "%d\t%d\t%d\t%d\n", width, height, x, y);
-        dosPrintf(*info, "1.00\t255\t255\t255\t0\n");
+        dosPrintf(*info.stream, "F_ALL(V1.00)\n");
+        dosPrintf(*info.stream, "%d\t%d\t%d\t%d\n", width, height, x, y);
+        dosPrintf(*info.stream, "1.00\t255\t255\t255\t0\n");
     }
-    closeOrExit(info);
+    finishOutputStream(info);
     return true;
 }
 
@@ -44,17 +43,11 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     if (!writer) return nullptr;
     writer->width = args.width;
     writer->linesLeft = args.height;
-    if (!writeInfoFile(args)) {
+    if (!writeInfoFile(args, writer->info) || !createOutputFile(writer->output, args.outputName, Backup::keep)) {
         releaseRaw(std::move(writer));
         return nullptr;
     }
-    writer->finalName = args.outputName;
-    writer->stream = createOutputFile(writer->finalName, writer->tempName);
-    if (!writer->stream) {
-        releaseRaw(std::move(writer));
-        return nullptr;
-    }
-    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
+    dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
     writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3);
     if (!writer->lineBuffer) {
         releaseRaw(std::move(writer));
@@ -67,33 +60,31 @@ void writeRawLine(RawWriter& writer, const PixelWord* line) {
     // The index byte is left out: a dithered picture keeps the colours it had
     // before the reduction.
     packRgb(writer.lineBuffer.get(), line, writer.width);
-    fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
+    fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream);
     --writer.linesLeft;
 }
 
-void closeRaw(std::unique_ptr<RawWriter> writer) {
-    if (!writer) return;
-    if (writer->stream && !writer->tempName.empty()) {
+int closeRaw(std::unique_ptr<RawWriter> writer) {
+    if (!writer) return 1;
+    int result = 1;
+    if (writer->output.stream) {
         // A decoder that ran short of memory delivers fewer lines than the info file
         // announces: black lines make up the rest, so the file has the size it states.
         if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
         for (; writer->linesLeft > 0; --writer->linesLeft)
-            fwriteOrExit(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width), *writer->stream);
-        commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+            fwriteOrExit(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width), *writer->output.stream);
+        OutputFile* const pair[] = {&writer->output, &writer->info};
+        result = commitOutputFiles(pair, 2);
     }
     releaseRaw(std::move(writer));
+    return result;
 }
 
 void releaseRaw(std::unique_ptr<RawWriter> writer) {
-    // The stream, the names and the line buffer go with the record; a stream still
-    // open is closed without a word, as nobody is left to hear of its errors.
+    // The outputs, the line buffer and the stream go with the record; outputs not
+    // committed take their temporary files with them, and a stream still open is
+    // closed without a word, as nobody is left to hear of its errors.
     writer.reset();
 }
 
-void discardRaw(std::unique_ptr<RawWriter> writer) {
-    if (!writer) return;
-    if (writer->stream) discardOutputFile(writer->stream, writer->tempName);
-    releaseRaw(std::move(writer));
-}
-
-const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, discardRaw>();
+const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, releaseRaw>();

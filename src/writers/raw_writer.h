@@ -15,19 +15,19 @@
 #include <string>
 
 #include "pic/pixel.h"
+#include "driver/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
 struct RawWriter {
-    DosFilePtr stream;                      // the temporary output file; empty once closed
-    std::string finalName;                  // the output path given to the open
-    std::string tempName;                   // the temporary file the output is written to until the close
+    OutputFile output;                      // the output under its temporary name until the close
+    OutputFile info;                        // the info file, complete and closed, under its temporary name
     int16_t width = 0;                      // pixels per line
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line of width * 3 bytes, reused for every line
     int32_t linesLeft = 0;                  // lines the info file announces that have not come yet
 };
 
-// Writes the info file (".FAL", or ".IPR" with infoIpr) under its final name,
+// Writes the info file (".FAL", or ".IPR" with infoIpr) under a temporary name,
 // creates the temporary output and gives the context, or nothing (having printed
 // the reason where there is one). Takes outputName, pictureDepth, width, height,
 // posX, posY, outAspectX, outAspectY, palette and infoIpr; the depth, the aspect and
@@ -37,16 +37,16 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args);
 // Packs the colour bytes of one line of width pixel words and appends them.
 void writeRawLine(RawWriter& writer, const PixelWord* line);
 
-// Commits the output: the temporary file becomes the target, an old target its
-// ".bak" namesake. A failed final flush is a failed write (message, status 1).
-void closeRaw(std::unique_ptr<RawWriter> writer);
+// Commits the output and its info file together, so that the info file always
+// describes the file beside it: the temporary files take their names, an old output
+// becomes its ".bak" namesake (an old info file is replaced). A failed final flush
+// is a failed write (message, status 1). 0 when both are in place, 1 when the
+// commit failed (both targets as they were).
+int closeRaw(std::unique_ptr<RawWriter> writer);
 
-// Frees the context and closes the stream without committing; the temporary file
-// stays where it is.
+// Frees the context and gives up the output and its info file: both temporary
+// files are removed, the targets are not touched. Used on a failed open and as the
+// discard.
 void releaseRaw(std::unique_ptr<RawWriter> writer);
-
-// Gives up the output: the temporary file is closed and removed, the target is not
-// touched. The info file, already complete, stays.
-void discardRaw(std::unique_ptr<RawWriter> writer);
 
 extern const FormatWriter rawFormat;

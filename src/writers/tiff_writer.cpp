@@ -172,7 +172,6 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
     if (args.width < 0 || args.height < 0) return nullptr;
     std::unique_ptr<TiffWriter> writer = allocateContext<TiffWriter>(kTiffWriterDosSize);
     if (!writer) return nullptr;
-    writer->finalName = args.outputName;
     // Only 16 and 256 colours have a palette form; every deeper picture is RGB.
     writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
 
@@ -184,13 +183,12 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
         writer->width += 1;
     }
 
-    writer->stream = createOutputFile(writer->finalName, writer->tempName);
-    if (!writer->stream) {
+    if (!createOutputFile(writer->output, args.outputName, Backup::keep)) {
         releaseTiff(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->stream, kWriterStreamBuffer);
-    writeTiffHeader(*writer->stream, *writer, args);
+    dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
+    writeTiffHeader(*writer->output.stream, *writer, args);
 
     writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1);
     if (!writer->lineBuffer) {
@@ -204,8 +202,8 @@ namespace {
 
 // Appends the packed line to the strip.
 void storeLine(TiffWriter& writer) {
-    if (writer.depth == 24) fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.stream);
-    else fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.depth == 4 ? writer.width / 2 : writer.width), *writer.stream);
+    if (writer.depth == 24) fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream);
+    else fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.depth == 4 ? writer.width / 2 : writer.width), *writer.output.stream);
 }
 
 }  // namespace
@@ -229,30 +227,27 @@ void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
     --writer.linesLeft;
 }
 
-void closeTiff(std::unique_ptr<TiffWriter> writer) {
-    if (!writer) return;
-    if (writer->stream && !writer->tempName.empty()) {
+int closeTiff(std::unique_ptr<TiffWriter> writer) {
+    if (!writer) return 1;
+    int result = 1;
+    if (writer->output.stream) {
         // A decoder that ran short of memory delivers fewer lines than the header
         // announces: zero lines make up the rest, so the strip is as long as
         // ImageLength says.
         std::size_t lineBytes = static_cast<std::size_t>(writer->width) * (writer->depth == 24 ? 3 : 1);
         if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, lineBytes);
         for (; writer->linesLeft > 0; --writer->linesLeft) storeLine(*writer);
-        commitOutputFile(writer->stream, writer->tempName, writer->finalName);
+        result = commitOutputFile(writer->output);
     }
     releaseTiff(std::move(writer));
+    return result;
 }
 
 void releaseTiff(std::unique_ptr<TiffWriter> writer) {
-    // The stream, the names and the line buffer go with the record; a stream still
-    // open is closed without a word, as nobody is left to hear of its errors.
+    // The output, the line buffer and the stream go with the record; an output not
+    // committed takes its temporary file with it, and a stream still open is closed
+    // without a word, as nobody is left to hear of its errors.
     writer.reset();
 }
 
-void discardTiff(std::unique_ptr<TiffWriter> writer) {
-    if (!writer) return;
-    if (writer->stream) discardOutputFile(writer->stream, writer->tempName);
-    releaseTiff(std::move(writer));
-}
-
-const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, discardTiff>();
+const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, releaseTiff>();

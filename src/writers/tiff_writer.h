@@ -25,13 +25,12 @@
 #include <string>
 
 #include "pic/pixel.h"
+#include "driver/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
 struct TiffWriter {
-    DosFilePtr stream;                      // the temporary output file; empty once closed
-    std::string finalName;                  // the output path given to the open
-    std::string tempName;                   // the temporary file the output is written to until the close
+    OutputFile output;                      // the output under its temporary name until the close
     int16_t depth = 0;                      // bits per pixel: 4, 8 or 24
     int32_t width = 0;                      // pixels per stored line, made even for depth 4
     int32_t sourceWidth = 0;                // pixel words in each line handed to the writer
@@ -48,15 +47,12 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args);
 void writeTiffLine(TiffWriter& writer, const PixelWord* line);
 
 // Commits the output: the temporary file becomes the target, an old target its
-// ".bak" namesake. A failed final flush is a failed write (message, status 1).
-void closeTiff(std::unique_ptr<TiffWriter> writer);
+// ".bak" namesake. A failed final flush is a failed write (message, status 1). 0
+// when the output is in place, 1 when the commit failed (the target as it was).
+int closeTiff(std::unique_ptr<TiffWriter> writer);
 
-// Frees the context and closes the stream without committing; the temporary file
-// stays where it is.
+// Frees the context and gives up the output: the temporary file is closed and
+// removed, the target is not touched. Used on a failed open and as the discard.
 void releaseTiff(std::unique_ptr<TiffWriter> writer);
-
-// Gives up the output: the temporary file is closed and removed, the target is not
-// touched.
-void discardTiff(std::unique_ptr<TiffWriter> writer);
 
 extern const FormatWriter tiffFormat;

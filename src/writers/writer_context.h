@@ -54,8 +54,8 @@ constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
         [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
         [](void* context, const PixelWord* line) { static_cast<void>(WriteLine(*static_cast<Context*>(context), line)); },
-        [](void* context) { Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
+        [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
-        [](void* context) -> DosFile* { return static_cast<Context*>(context)->stream.get(); },
+        [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },
     };
 }

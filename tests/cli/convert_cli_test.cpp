@@ -62,7 +62,7 @@ std::string rgbBytesOf(const PicPicture& picture) {
 std::vector<std::string> tempFilesIn(const TempDir& dir) {
     std::vector<std::string> found;
     for (const std::string& name : dir.list())
-        if (name.rfind("vxq$$", 0) == 0) found.push_back(name);
+        if (name[0] == '.') found.push_back(name);
     return found;
 }
 

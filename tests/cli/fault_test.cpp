@@ -1,18 +1,20 @@
 // Faults during a conversion, end to end with the built program, for every output
-// format: an interrupt in mid-picture, a full disk (a file-size limit, so that a
-// write comes up short), a target directory that cannot be written and a read-only
-// existing target. TIF, BMP, RGB and Q0 are written under a temporary name, so a
-// failed or interrupted run leaves the old target and its backup as they were and
-// adds nothing but the temporary file (and the info file of RGB and Q0, which is
-// written directly); PMT, PMY and DJP are written under their final names. The
-// input picture is never changed, also when an output or a backup would take its
-// name.
+// format: the stop signals in mid-picture, a full disk (a file-size limit, which the
+// program meets as a failed write), a second read past the end of a picture, a
+// target directory that cannot be written and a read-only existing target. Every
+// output is written under a temporary name and committed whole, so a failed or
+// interrupted run leaves the directory exactly as it was: the old target, its
+// backup and the old info file unchanged, and nothing added. Signals sent at random
+// moments, the commit included, never leave the target's name without the old file
+// or the complete new one.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -29,25 +31,30 @@ constexpr int kNobody = 65534;
 
 void putWord(PicBitWriter& bits, uint16_t value) { bits.put(value, 16); }
 
-// A sound 16383 x 16383 picture of one colour, a few bytes long, that takes long
-// to convert: a machine-0, 15-bit header and one change point whose run covers the
-// whole picture.
-std::string longPicture() {
+// A sound picture of one colour, a few bytes long, that takes long to convert: a
+// machine-0, 15-bit header and one change point whose run covers the whole picture.
+std::string onePicture(uint16_t width, uint16_t height) {
     PicBitWriter bits;
     for (char c : std::string("PIC")) bits.put(static_cast<uint8_t>(c), 8);  // ID
     bits.put(0x1A, 8);         // end of the (empty) comment
     bits.put(0x00, 8);         // separator
     putWord(bits, 0x0000);     // type word: machine 0, mode 0
     putWord(bits, 15);         // depth
-    putWord(bits, 16383);      // width
-    putWord(bits, 16383);      // height
+    putWord(bits, width);      // width
+    putWord(bits, height);     // height
     putPicLength(bits, 1);     // first length
     bits.put(0, 1);            // a new colour, not from the cache
-    bits.put(0, 15);           // the colour code
+    bits.put(0x1234, 15);      // the colour code
     bits.put(0, 1);            // no chain
-    putPicLength(bits, 16383ull * 16383 - 1);  // the rest of the picture
+    putPicLength(bits, uint64_t{width} * height - 1);  // the rest of the picture
     return std::string(bits.bytes.begin(), bits.bytes.end());
 }
+
+std::string longPicture() { return onePicture(16383, 16383); }
+
+// The header of the long picture and nothing after it: the first read past the end
+// supplies zeros, the second ends the program in mid-picture.
+std::string cutPicture() { return longPicture().substr(0, 13); }
 
 std::string smallPicture() {
     PicPicture p;
@@ -59,13 +66,11 @@ std::string smallPicture() {
     return std::string(bytes.begin(), bytes.end());
 }
 
-enum class Fault { interrupt, fullDisk, unwritableDirectory, readOnlyTarget };
-
 struct Format {
     const char* selector;
     const char* extension;
-    bool temporary;          // written under a temporary name and committed at close
-    const char* infoFile;    // written directly beside it, or nullptr
+    bool backup;            // an old target is kept as P.bak
+    const char* infoFile;   // committed with it, or nullptr
 };
 
 const Format kFormats[] = {
@@ -74,26 +79,15 @@ const Format kFormats[] = {
     {".djp", "DJP", false, nullptr},
 };
 
-const char* faultName(Fault fault) {
-    switch (fault) {
-        case Fault::interrupt: return "interrupt";
-        case Fault::fullDisk: return "full disk";
-        case Fault::unwritableDirectory: return "unwritable directory";
-        case Fault::readOnlyTarget: return "read-only target";
-    }
-    return "";
-}
-
 using Snapshot = std::map<std::string, std::string>;
 
-// Every file of the directory with its bytes; files of more than a MiB (the partial
-// outputs of the long picture, the BMP one sparse and of its full size) by their
+// Every file of the directory with its bytes; files of more than a MiB by their
 // size alone.
 Snapshot snapshotOf(const TempDir& dir) {
     Snapshot files;
     for (const std::string& name : dir.list()) {
         struct stat info {};
-        ::stat(dir.file(name).c_str(), &info);
+        ::lstat(dir.file(name).c_str(), &info);
         files[name] = info.st_size > (1 << 20) ? std::to_string(info.st_size) + " bytes" : dir.read(name);
     }
     return files;
@@ -101,39 +95,64 @@ Snapshot snapshotOf(const TempDir& dir) {
 
 bool runningAsRoot() { return ::geteuid() == 0; }
 
-// The bytes the format's conversion of the picture gives in a clean directory.
-std::string cleanConversion(const Format& format, const std::string& picture) {
-    TempDir dir;
-    dir.write("P.PIC", picture);
-    ProgramResult run = runTovixBinary({format.selector, "P.PIC"}, dir.path());
-    EXPECT_EQ(run.status, 0);
-    return dir.read(std::string("P.") + format.extension);
+bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-TEST(ConversionFault, NothingIsLost) {
+// The bytes of the format's conversion of the picture in a clean directory.
+std::string cleanConversion(const std::string& selector, const std::string& extension, const std::string& picture,
+                            const std::string& file = "") {
+    TempDir dir;
+    dir.write("P.PIC", picture);
+    ProgramResult run = runTovixBinary({selector, "P.PIC"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    return dir.read(file.empty() ? "P." + extension : file);
+}
+
+enum class Fault { sigint, sigterm, sigquit, sighup, sigpipe, fullDisk, secondOverrun, unwritableDirectory, readOnlyTarget };
+
+struct FaultCase {
+    Fault fault;
+    const char* name;
+    int signal;  // the signal sent, or 0
+};
+
+const FaultCase kFaults[] = {
+    {Fault::sigint, "SIGINT", SIGINT},     {Fault::sigterm, "SIGTERM", SIGTERM},
+    {Fault::sigquit, "SIGQUIT", SIGQUIT},  {Fault::sighup, "SIGHUP", SIGHUP},
+    {Fault::sigpipe, "SIGPIPE", SIGPIPE},  {Fault::fullDisk, "full disk", 0},
+    {Fault::secondOverrun, "second overrun", 0}, {Fault::unwritableDirectory, "unwritable directory", 0},
+    {Fault::readOnlyTarget, "read-only target", 0},
+};
+
+TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
     const std::string longOne = longPicture();
     const std::string smallOne = smallPicture();
-    const Fault faults[] = {Fault::interrupt, Fault::fullDisk, Fault::unwritableDirectory, Fault::readOnlyTarget};
     for (const Format& format : kFormats) {
-        for (Fault fault : faults) {
-            SCOPED_TRACE(std::string(format.extension) + ", " + faultName(fault));
+        for (const FaultCase& c : kFaults) {
+            SCOPED_TRACE(std::string(format.extension) + ", " + c.name);
             const std::string target = std::string("P.") + format.extension;
-            const bool permissions = fault == Fault::unwritableDirectory || fault == Fault::readOnlyTarget;
-            const std::string& picture = permissions ? smallOne : longOne;
+            const bool permissions = c.fault == Fault::unwritableDirectory || c.fault == Fault::readOnlyTarget;
+            const std::string& picture =
+                permissions ? smallOne : c.fault == Fault::secondOverrun ? cutPicture() : longOne;
 
             TempDir dir;
             dir.write("P.PIC", picture);
             dir.write(target, "old target");
             dir.write("P.bak", "old backup");
+            if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
             ::chmod(dir.file("P.PIC").c_str(), 0644);
-            if (fault == Fault::readOnlyTarget) ::chmod(dir.file(target).c_str(), 0444);
-            ::chmod(dir.path().c_str(), fault == Fault::unwritableDirectory ? 0555 : 0777);
+            if (c.fault == Fault::readOnlyTarget) ::chmod(dir.file(target).c_str(), 0444);
+            ::chmod(dir.path().c_str(), c.fault == Fault::unwritableDirectory ? 0555 : 0777);
             const Snapshot before = snapshotOf(dir);
 
             RunSettings settings;
             settings.timeLimitMs = 60000;
-            if (fault == Fault::interrupt) settings.interruptAfterMs = 400;
-            if (fault == Fault::fullDisk) settings.fileSizeLimit = 65536;
+            if (c.signal != 0) {
+                settings.interruptAfterMs = 400;
+                settings.stopSignal = c.signal;
+            }
+            if (c.fault == Fault::fullDisk) settings.fileSizeLimit = 65536;
             if (permissions && runningAsRoot()) settings.runAsUid = kNobody;
             ProgramResult run = runTovixBinary({format.selector, "P.PIC"}, dir.path(), settings);
             if (run.status == 126 || run.status == 127) {
@@ -143,56 +162,46 @@ TEST(ConversionFault, NothingIsLost) {
             ASSERT_FALSE(run.timedOut);
             ::chmod(dir.path().c_str(), 0700);
             Snapshot after = snapshotOf(dir);
-            EXPECT_EQ(after["P.PIC"], picture);
 
-            switch (fault) {
-                case Fault::interrupt:
-                case Fault::fullDisk: {
+            switch (c.fault) {
+                case Fault::sigint:
+                case Fault::sigterm:
+                case Fault::sigquit:
                     EXPECT_EQ(run.status, 1);
-                    const std::string end = fault == Fault::interrupt ? msg::aborted : msg::writeError;
-                    ASSERT_GE(run.output.size(), end.size());
-                    EXPECT_EQ(run.output.substr(run.output.size() - end.size()), end);
-                    // The conversion had begun writing when it was stopped.
-                    const std::string written = format.temporary ? "vxq$$000.bak" : target;
-                    ASSERT_EQ(after.count(written), 1u);
-                    EXPECT_NE(after[written], "old target");
-                    Snapshot expected = before;
-                    if (format.temporary) expected["vxq$$000.bak"] = after["vxq$$000.bak"];
-                    else expected[target] = after[target];
-                    if (format.infoFile != nullptr && after.count(format.infoFile) == 1) expected[format.infoFile] = after[format.infoFile];
-                    EXPECT_EQ(after, expected);
+                    EXPECT_TRUE(endsWith(run.output, msg::aborted));
+                    EXPECT_EQ(after, before);
                     break;
-                }
-                case Fault::unwritableDirectory: {
+                case Fault::sighup:
+                case Fault::sigpipe:
+                    // Nobody is left to read a message: the program ends by the signal.
+                    EXPECT_EQ(run.status, 128 + c.signal);
+                    EXPECT_EQ(after, before);
+                    break;
+                case Fault::fullDisk:
+                case Fault::secondOverrun:
                     EXPECT_EQ(run.status, 1);
-                    // The info file is opened first; the temporary name fails silently.
-                    std::string reason;
-                    if (format.infoFile != nullptr) reason = formatted(msg::cannotOpen, format.infoFile);
-                    if (!format.temporary) reason = formatted(msg::cannotOpen, target.c_str());
-                    if (!reason.empty()) {
-                        EXPECT_NE(run.output.find(reason), std::string::npos);
-                    }
+                    EXPECT_TRUE(endsWith(run.output, c.fault == Fault::fullDisk ? msg::writeError : msg::readPastEnd));
+                    EXPECT_EQ(after, before);
+                    break;
+                case Fault::unwritableDirectory: {
+                    // The info file is made first; either way the message names what
+                    // could not be made.
+                    EXPECT_EQ(run.status, 1);
+                    const char* refused = format.infoFile != nullptr ? format.infoFile : target.c_str();
+                    EXPECT_NE(run.output.find(formatted(msg::cannotOpen, refused)), std::string::npos) << run.output;
                     EXPECT_EQ(after, before);
                     break;
                 }
                 case Fault::readOnlyTarget: {
-                    if (format.temporary) {
-                        // Renaming needs only the directory: the target is replaced
-                        // and the old one becomes the backup.
-                        EXPECT_EQ(run.status, 0);
-                        Snapshot expected = before;
-                        expected[target] = cleanConversion(format, picture);
-                        expected["P.bak"] = "old target";
-                        if (format.infoFile != nullptr) expected[format.infoFile] = after[format.infoFile];
-                        EXPECT_EQ(after, expected);
-                        if (format.infoFile != nullptr) {
-                            EXPECT_FALSE(after[format.infoFile].empty());
-                        }
-                    } else {
-                        EXPECT_EQ(run.status, 1);
-                        EXPECT_NE(run.output.find(formatted(msg::cannotOpen, target.c_str())), std::string::npos);
-                        EXPECT_EQ(after, before);
-                    }
+                    // Renaming needs only the directory: the target is replaced, as mv
+                    // replaces it, and the old one becomes the backup where there is one.
+                    EXPECT_EQ(run.status, 0);
+                    Snapshot expected = before;
+                    expected[target] = cleanConversion(format.selector, format.extension, picture);
+                    if (format.backup) expected["P.bak"] = "old target";
+                    if (format.infoFile != nullptr)
+                        expected[format.infoFile] = cleanConversion(format.selector, format.extension, picture, format.infoFile);
+                    EXPECT_EQ(after, expected);
                     break;
                 }
             }
@@ -200,50 +209,85 @@ TEST(ConversionFault, NothingIsLost) {
     }
 }
 
-}  // namespace
+// Stop signals at random moments of a 4000 x 4000 BMP conversion, the commit
+// included: the target is always the old file or the complete new one, its backup
+// goes with it, and for every signal that can be caught nothing else is left. The
+// status tells which: an interrupt that came before the commit gives 1 and the old
+// target; one that came while the output was being put in place waits for it, and
+// the run ends with the status of a converted picture, 0.
+TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
+    const std::string picture = onePicture(4000, 4000);
+    const std::string converted = cleanConversion(".bmp", "BMP", picture);
+    ASSERT_GT(converted.size(), 48000000u);
 
-namespace {
-
-struct InputClash {
-    const char* what;
-    std::vector<std::string> args;  // the picture is always P.* of the row's name
-    const char* input;
-    const char* refused;            // the name given in the message, or nullptr
-};
-
-const InputClash kClashes[] = {
-    {"PMT output of the same name", {".pmt", "P.PMT"}, "P.PMT", "P.PMT"},
-    {"DJP output named by -o", {".djp", "-oP.PIC", "P.PIC"}, "P.PIC", "P.PIC"},
-    {"PMY output named in other letters", {".pmy", "-op.pic", "P.PIC"}, "P.PIC", "p.pic"},
-    {"Q0 info file", {".q0", "P.FAL"}, "P.FAL", "P.FAL"},
-    {"RGB info file with -ipr", {".rgb", "-ipr", "P.IPR"}, "P.IPR", "P.IPR"},
-    {"TIF backup name", {".tif", "P.BAK"}, "P.BAK", "P.bak"},
-    // Replacing the input through a temporary file keeps it as the backup.
-    {"TIF output over the input", {".tif", "-oP.PIC", "P.PIC"}, "P.PIC", nullptr},
-};
-
-// A picture that is the output of its own conversion, or whose name the conversion
-// would delete, is refused before any output is opened; the directory stays as it
-// was.
-TEST(ConversionFault, OutputNeverWritesOverItsInput) {
-    for (const InputClash& c : kClashes) {
-        SCOPED_TRACE(c.what);
+    // How long a conversion takes here, so that the moments cover all of it.
+    long wholeMs = 0;
+    {
         TempDir dir;
-        const std::string small = smallPicture();
-        dir.write(c.input, small);
-        const Snapshot before = snapshotOf(dir);
-        ProgramResult run = runTovixBinary(c.args, dir.path());
-        Snapshot after = snapshotOf(dir);
-        if (c.refused != nullptr) {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.output.find(formatted(msg::cannotOpen, c.refused)), std::string::npos);
-            EXPECT_EQ(after, before);
-        } else {
-            EXPECT_EQ(run.status, 0);
-            EXPECT_EQ(after["P.bak"], small);
-            EXPECT_EQ(after["P.PIC"].substr(0, 2), "II");
+        dir.write("P.PIC", picture);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTovixBinary({".bmp", "P.PIC"}, dir.path()).status, 0);
+        wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+    std::mt19937 random(20261220);
+    std::uniform_int_distribution<int> moment(0, static_cast<int>(wholeMs * 5 / 4) + 1);
+
+    struct Outcomes {
+        int old = 0, fresh = 0;
+    };
+    std::map<std::string, Outcomes> seen;
+    const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
+                                                   {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGKILL, "SIGKILL"}};
+    for (const auto& [signal, name] : signals) {
+        for (int run = 0; run < 30; ++run) {
+            const int at = moment(random);
+            SCOPED_TRACE(std::string(name) + " after " + std::to_string(at) + " ms");
+            TempDir dir;
+            dir.write("P.PIC", picture);
+            dir.write("P.BMP", "old target");
+            dir.write("P.bak", "old backup");
+            RunSettings settings;
+            settings.interruptAfterMs = at;
+            settings.stopSignal = signal;
+            settings.timeLimitMs = 60000;
+            ProgramResult result = runTovixBinary({".bmp", "P.PIC"}, dir.path(), settings);
+            ASSERT_FALSE(result.timedOut);
+
+            std::vector<std::string> names = dir.list();
+            std::vector<std::string> leftOver;
+            for (const std::string& entry : names)
+                if (entry != "P.PIC" && entry != "P.BMP" && entry != "P.bak") leftOver.push_back(entry);
+            if (signal != SIGKILL) {
+                EXPECT_TRUE(leftOver.empty()) << leftOver.front();
+            }
+            ASSERT_TRUE(dir.exists("P.BMP"));
+            const std::string target = dir.read("P.BMP");
+            const bool isOld = target == "old target";
+            EXPECT_TRUE(isOld || target == converted) << target.size() << " bytes";
+            // A process killed outright may stop between the backup and the target.
+            const std::string backup = dir.read("P.bak");
+            if (isOld && signal == SIGKILL) {
+                EXPECT_TRUE(backup == "old backup" || backup == "old target") << backup;
+            } else {
+                EXPECT_EQ(backup, isOld ? "old backup" : "old target");
+            }
+            if (result.status == 1) {
+                EXPECT_TRUE(isOld);
+            }
+            if (result.status == 0) {
+                EXPECT_FALSE(isOld);
+            }
+            ++(isOld ? seen[name].old : seen[name].fresh);
         }
     }
+    // The moments reached both sides of the commit.
+    int olds = 0, freshes = 0;
+    for (const auto& [name, outcome] : seen) {
+        olds += outcome.old;
+        freshes += outcome.fresh;
+    }
+    EXPECT_GT(olds, 0);
+    EXPECT_GT(freshes, 0);
 }
 
 }  // namespace

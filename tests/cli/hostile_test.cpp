@@ -64,7 +64,7 @@ std::vector<uint8_t> firstLengthFar() {
 }
 
 // What a run leaves in the directory besides the input.
-enum class Left { nothing, target, temporary };
+enum class Left { nothing, target };
 
 struct HostileCase {
     const char* what;
@@ -89,10 +89,10 @@ std::vector<HostileCase> hostileCases() {
         {"1 x 0", header(0, 15, 1, 0), 0, {}, 0, Left::target, 0},
         {"0 x 0", header(0, 15, 0, 0), 0, {}, 0, Left::target, 0},
         {"1 x 1", header(0, 15, 1, 1), 0, {}, 1, Left::target, 1},
-        // The partial output stays under its temporary name.
-        {"16383 x 1", header(0, 15, 16383, 1), 1, {}, 2, Left::temporary, 16383 / 2 + 1},
-        {"1 x 16383", header(0, 15, 1, 16383), 1, {}, 2, Left::temporary, 16383},
-        {"16383 x 16383", header(0, 15, 16383, 16383), 1, {}, 2, Left::temporary, 16383L * 8192},
+        // The partial output goes with the end of the program.
+        {"16383 x 1", header(0, 15, 16383, 1), 1, {}, 2, Left::nothing, 16383 / 2 + 1},
+        {"1 x 16383", header(0, 15, 1, 16383), 1, {}, 2, Left::nothing, 16383},
+        {"16383 x 16383", header(0, 15, 16383, 16383), 1, {}, 2, Left::nothing, 16383L * 8192},
         // A line or the row table beyond a 64 KB block: nothing is decoded.
         {"16384 x 1", header(0, 15, 16384, 1), 1, {noLine, noDecode}, 0, Left::nothing, 0},
         {"1 x 16384", header(0, 15, 1, 16384), 1, {noLine, noDecode}, 0, Left::nothing, 0},
@@ -106,9 +106,9 @@ std::vector<HostileCase> hostileCases() {
         {"65535 x 65535", header(0, 15, 65535, 65535), 1, {formatted(msg::noMemory, 65535, 4), noDecode}, 0,
          Left::nothing, 0},
         // Depths without a colour reader end the run when decoding is set up, before
-        // any writer opens. Depth 0 has a palette of one entry, read from the zeros
-        // past the end.
-        {"depth 0", header(0, 0, 4, 4), 1, {msg::badDepth}, 1, Left::nothing, 8},
+        // any writer opens. Depth 0 has a palette of one entry, which the file lacks:
+        // it ends inside its header.
+        {"depth 0", header(0, 0, 4, 4), 1, {msg::readPastEnd, msg::badHeader}, 1, Left::nothing, 8},
         {"depth 65535", header(0, 65535, 4, 4), 1, {msg::badDepth}, 0, Left::nothing, 8},
         // The comment runs into the end of the file: zero bytes are not text, so
         // the second read past the end comes before any 0x1A.
@@ -162,7 +162,6 @@ TEST(HostileHeader, EndsAsSpecifiedInBoundedTimeAndMemory) {
 
         std::vector<std::string> expected = {"P.PIC"};
         if (c.left == Left::target) expected.push_back("P.BMP");
-        if (c.left == Left::temporary) expected.push_back("vxq$$000.bak");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(dir.list(), expected);
         EXPECT_EQ(dir.read("P.PIC"), std::string(c.file.begin(), c.file.end()));

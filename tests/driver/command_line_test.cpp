@@ -97,12 +97,12 @@ TEST(OptionPass, FlagsAndSilentTails) {
     EXPECT_EQ(later.traceLevel, 1);
 }
 
-TEST(OptionPass, OutputNameIsCutAt128Characters) {
+TEST(OptionPass, OutputNameIsKeptWhole) {
     std::string longName(200, 'n');
     Argv a({"-o" + longName});
     RunOptions options;
     gatherOptions(a.argc(), a.argv(), options);
-    EXPECT_EQ(options.outputName, std::string(128, 'n'));
+    EXPECT_EQ(options.outputName, longName);
 }
 
 struct ErrorCase {

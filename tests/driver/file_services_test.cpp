@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "driver/messages.h"
+#include "platform/dos_path.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -130,103 +132,196 @@ TEST(Streams, FailuresAreReported) {
 class OutputFiles : public ::testing::Test {
 protected:
     std::string dosPath(const std::string& name) const { return dir.path() + "\\" + name; }
+    // A finished output of the given bytes for the target, not yet committed.
+    OutputFile made(const std::string& target, const std::string& bytes, Backup backup = Backup::keep) {
+        OutputFile output;
+        EXPECT_TRUE(createOutputFile(output, dosPath(target), backup));
+        if (output.stream) fwriteOrExit(bytes.data(), 1, bytes.size(), *output.stream);
+        return output;
+    }
+    ino_t inode(const std::string& name) const {
+        struct stat info {};
+        return ::lstat(dir.file(name).c_str(), &info) == 0 ? info.st_ino : 0;
+    }
     TempDir dir;
 };
 
-enum class Obstacle { Directory, DanglingLink, HeldOpen };
-
-TEST_F(OutputFiles, TemporaryNameSkipsWhatCannotBeWritten) {
-    for (Obstacle obstacle : {Obstacle::Directory, Obstacle::DanglingLink, Obstacle::HeldOpen}) {
-        TempDir fresh;
-        std::string first = fresh.file("vxq$$000.bak");
-        DosFilePtr holder;
-        switch (obstacle) {
-            case Obstacle::Directory: ASSERT_EQ(mkdir(first.c_str(), 0755), 0); break;
-            case Obstacle::DanglingLink: ASSERT_EQ(symlink("nowhere", first.c_str()), 0); break;
-            case Obstacle::HeldOpen: holder = dosOpenHeld(first.c_str()); ASSERT_TRUE(holder); break;
-        }
-        std::string temp;
-        DosFilePtr stream = createOutputFile(fresh.path() + "\\X.TIF", temp);
-        ASSERT_TRUE(stream) << static_cast<int>(obstacle);
-        EXPECT_EQ(temp, fresh.path() + "\\vxq$$001.bak");
-        EXPECT_TRUE(fresh.exists("vxq$$001.bak"));
-        struct stat info;
-        EXPECT_EQ(lstat(first.c_str(), &info), 0);  // the obstacle itself is left as it was
-        discardOutputFile(stream, temp);
-        EXPECT_FALSE(fresh.exists("vxq$$001.bak"));
+TEST_F(OutputFiles, TemporaryFileIsHiddenUniqueAndNew) {
+    // A name another program might have planted, and a hard link to a precious file.
+    dir.write("precious.txt", "keep me");
+    ASSERT_EQ(::link(dir.file("precious.txt").c_str(), dir.file("vxq$$000.bak").c_str()), 0);
+    std::vector<OutputFile> outputs(20);
+    std::vector<std::string> names;
+    for (OutputFile& output : outputs) {
+        ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep));
+        std::string name = output.tempPath.substr(output.tempPath.rfind('\\') + 1);
+        EXPECT_EQ(name.rfind(".X.TIF.", 0), 0u) << name;
+        fwriteOrExit("new", 1, 3, *output.stream);
+        names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+    outputs.clear();  // let go of without a commit: every temporary file goes
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"precious.txt", "vxq$$000.bak"}));
+    EXPECT_EQ(dir.read("precious.txt"), "keep me");
 }
 
-TEST_F(OutputFiles, StaleTemporaryFileIsEmptiedAndReused) {
-    dir.write("vxq$$000.bak", "left over from an earlier run");
-    std::string temp;
-    DosFilePtr stream = createOutputFile(dosPath("X.TIF"), temp);
-    ASSERT_TRUE(stream);
-    EXPECT_EQ(temp, dosPath("vxq$$000.bak"));
-    EXPECT_EQ(dir.read("vxq$$000.bak"), "");
+TEST_F(OutputFiles, LongNameGetsAShortTemporaryName) {
+    const std::string target(250, 'L');
+    OutputFile output = made(target, "long");
+    ASSERT_TRUE(output.stream);
+    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(dir.read(target), "long");
 }
 
-TEST_F(OutputFiles, NothingWhenEveryTemporaryNameIsTaken) {
-    for (int n = 0; n < 10; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "vxq$$%03d.bak", n);
-        ASSERT_EQ(mkdir(dir.file(name).c_str(), 0755), 0);
-    }
-    std::string temp = "unchanged?";
-    EXPECT_FALSE(createOutputFile(dosPath("X.TIF"), temp));
-    EXPECT_EQ(temp, "");
-}
-
-TEST_F(OutputFiles, TemporaryNameIsNeverTheTargetOrItsBackup) {
-    for (const char* target : {"vxq$$000.tif", "VXQ$$000.BAK"}) {
-        TempDir fresh;
-        std::string path = fresh.path() + "\\" + target;
-        std::string temp;
-        DosFilePtr stream = createOutputFile(path, temp);
-        ASSERT_TRUE(stream) << target;
-        EXPECT_EQ(temp, fresh.path() + "\\vxq$$001.bak") << target;
-        fwriteOrExit("new", 1, 3, *stream);
-        commitOutputFile(stream, temp, path);
-        EXPECT_EQ(fresh.read(target), "new") << target;
-        EXPECT_EQ(fresh.list(), std::vector<std::string>{target});
-    }
-}
-
-TEST_F(OutputFiles, FinishKeepsTheOldTargetAsBackup) {
+TEST_F(OutputFiles, CommitKeepsTheOldTargetAsBackupThroughASecondName) {
     dir.write("X.TIF", "old target");
     dir.write("X.bak", "older backup");
-    dir.write("vxq$$000.bak", "new picture");
-    EXPECT_EQ(finishOutputFile(dosPath("vxq$$000.bak"), dosPath("X.TIF")), 0);
+    const ino_t old = inode("X.TIF");
+    OutputFile output = made("X.TIF", "new picture");
+    EXPECT_EQ(commitOutputFile(output), 0);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.TIF", "X.bak"}));
     EXPECT_EQ(dir.read("X.TIF"), "new picture");
     EXPECT_EQ(dir.read("X.bak"), "old target");
+    EXPECT_EQ(inode("X.bak"), old);  // the very file, not a copy
+    EXPECT_TRUE(output.tempPath.empty());
 }
 
-TEST_F(OutputFiles, FinishWithoutTargetJustRenames) {
-    dir.write("vxq$$000.bak", "new picture");
-    EXPECT_EQ(finishOutputFile(dosPath("vxq$$000.bak"), dosPath("X.TIF")), 0);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"X.TIF"});
-    EXPECT_EQ(dir.read("X.TIF"), "new picture");
+TEST_F(OutputFiles, BackupIsTouchedOnlyWhenThereIsATargetToTakeItsPlace) {
+    dir.write("X.bak", "the backup of X.TIF");
+    OutputFile output = made("X.BMP", "new picture");
+    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.BMP", "X.bak"}));
+    EXPECT_EQ(dir.read("X.bak"), "the backup of X.TIF");
 }
 
-TEST_F(OutputFiles, CommitLeavesOnlyTheTarget) {
-    std::string temp;
-    DosFilePtr stream = createOutputFile(dosPath("X.TIF"), temp);
-    ASSERT_TRUE(stream);
-    fwriteOrExit("picture", 1, 7, *stream);
-    commitOutputFile(stream, temp, dosPath("X.TIF"));
-    EXPECT_FALSE(stream);
-    EXPECT_EQ(dir.list(), std::vector<std::string>{"X.TIF"});
-    EXPECT_EQ(dir.read("X.TIF"), "picture");
+TEST_F(OutputFiles, WithoutBackupTheTargetIsReplacedInOneStep) {
+    dir.write("X.PMT", "old target");
+    dir.write("X.bak", "a backup");
+    OutputFile output = made("X.PMT", "new picture", Backup::none);
+    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.PMT", "X.bak"}));
+    EXPECT_EQ(dir.read("X.PMT"), "new picture");
+    EXPECT_EQ(dir.read("X.bak"), "a backup");
+}
+
+TEST_F(OutputFiles, TargetThatIsItsOwnBackupNameIsSimplyReplaced) {
+    dir.write("X.BAK", "old");
+    OutputFile output = made("X.BAK", "new");
+    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"X.BAK"});
+    EXPECT_EQ(dir.read("X.BAK"), "new");
+}
+
+enum class Obstacle { directory, link };
+
+void plant(const TempDir& dir, const std::string& name, Obstacle obstacle) {
+    if (obstacle == Obstacle::directory) ASSERT_EQ(::mkdir(dir.file(name).c_str(), 0755), 0);
+    else ASSERT_EQ(::symlink("elsewhere", dir.file(name).c_str()), 0);
+}
+
+// A name that is not a regular file is never replaced: refused at the open, and at
+// the commit when it appeared since, with the name in the message and nothing left.
+TEST_F(OutputFiles, NamesThatAreNoRegularFilesAreRefused) {
+    struct Case {
+        const char* blocked;  // the name that is no regular file
+        bool targetExists;    // X.TIF is there as a file
+    };
+    const Case cases[] = {{"X.TIF", false}, {"X.bak", true}};
+    for (const Case& c : cases) {
+        for (Obstacle obstacle : {Obstacle::directory, Obstacle::link}) {
+            for (bool atCommit : {false, true}) {
+                SCOPED_TRACE(std::string(c.blocked) + (obstacle == Obstacle::link ? " link" : " directory") +
+                             (atCommit ? " at the commit" : " at the open"));
+                TempDir fresh;
+                if (c.targetExists) fresh.write("X.TIF", "old target");
+                if (!atCommit) plant(fresh, c.blocked, obstacle);
+                std::vector<std::string> before = fresh.list();
+                CapturedOutput out;
+                OutputFile output;
+                bool opened = createOutputFile(output, fresh.path() + "\\X.TIF", Backup::keep);
+                if (atCommit) {
+                    ASSERT_TRUE(opened);
+                    plant(fresh, c.blocked, obstacle);
+                    before = fresh.list();
+                    before.erase(std::find(before.begin(), before.end(), output.tempPath.substr(output.tempPath.rfind('\\') + 1)));
+                    EXPECT_EQ(commitOutputFile(output), 1);
+                } else {
+                    EXPECT_FALSE(opened);
+                }
+                EXPECT_EQ(out.text(), formatted(msg::cannotOpen, (fresh.path() + "\\" + c.blocked).c_str()));
+                EXPECT_EQ(fresh.list(), before);
+                if (c.targetExists) {
+                    EXPECT_EQ(fresh.read("X.TIF"), "old target");
+                }
+            }
+        }
+    }
+}
+
+TEST_F(OutputFiles, MissingDirectoryIsNamedInTheMessage) {
+    CapturedOutput out;
+    OutputFile output;
+    EXPECT_FALSE(createOutputFile(output, dosPath("missing\\X.TIF"), Backup::keep));
+    EXPECT_EQ(out.text(), formatted(msg::cannotOpen, dosPath("missing\\X.TIF").c_str()));
+}
+
+// An output and its info file go in as one: when the second cannot take its name
+// (here its temporary file has vanished), the first is taken back, and every target
+// and backup is as it was.
+TEST_F(OutputFiles, FailedGroupCommitTakesEverythingBack) {
+    for (bool hadTargets : {true, false}) {
+        SCOPED_TRACE(hadTargets ? "old targets" : "no old targets");
+        TempDir fresh;
+        if (hadTargets) {
+            fresh.write("X.Q0", "old output");
+            fresh.write("X.FAL", "old info");
+        }
+        fresh.write("X.bak", "older backup");
+        const std::vector<std::string> before = fresh.list();
+        OutputFile output, info;
+        ASSERT_TRUE(createOutputFile(output, fresh.path() + "\\X.Q0", Backup::keep));
+        ASSERT_TRUE(createOutputFile(info, fresh.path() + "\\X.FAL", Backup::none, true));
+        ASSERT_EQ(::unlink(hostPath(info.tempPath).c_str()), 0);
+        CapturedOutput out;
+        OutputFile* const pair[] = {&output, &info};
+        EXPECT_EQ(commitOutputFiles(pair, 2), 1);
+        EXPECT_EQ(out.text(), formatted(msg::cannotOpen, (fresh.path() + "\\X.FAL").c_str()));
+        EXPECT_EQ(fresh.list(), before);
+        EXPECT_EQ(fresh.read("X.bak"), "older backup");
+        if (hadTargets) {
+            EXPECT_EQ(fresh.read("X.Q0"), "old output");
+            EXPECT_EQ(fresh.read("X.FAL"), "old info");
+        }
+    }
+}
+
+TEST_F(OutputFiles, GroupCommitPutsBothInPlace) {
+    dir.write("X.Q0", "old output");
+    dir.write("X.FAL", "old info");
+    OutputFile output = made("X.Q0", "new output");
+    OutputFile info = made("X.FAL", "new info", Backup::none);
+    OutputFile* const pair[] = {&output, &info};
+    EXPECT_EQ(commitOutputFiles(pair, 2), 0);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.FAL", "X.Q0", "X.bak"}));
+    EXPECT_EQ(dir.read("X.Q0"), "new output");
+    EXPECT_EQ(dir.read("X.FAL"), "new info");
+    EXPECT_EQ(dir.read("X.bak"), "old output");
+}
+
+TEST_F(OutputFiles, OutputsMayNotShareATarget) {
+    OutputFile output = made("X.FAL", "output");
+    OutputFile info = made("x.fal", "info", Backup::none);
+    CapturedOutput out;
+    OutputFile* const pair[] = {&output, &info};
+    EXPECT_EQ(commitOutputFiles(pair, 2), 1);
+    EXPECT_TRUE(dir.list().empty());
 }
 
 TEST_F(OutputFiles, DiscardLeavesTheTargetAlone) {
     dir.write("X.TIF", "old target");
-    std::string temp;
-    DosFilePtr stream = createOutputFile(dosPath("X.TIF"), temp);
-    ASSERT_TRUE(stream);
-    fwriteOrExit("half", 1, 4, *stream);
-    discardOutputFile(stream, temp);
+    OutputFile output = made("X.TIF", "half");
+    discardOutputFile(output);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"X.TIF"});
     EXPECT_EQ(dir.read("X.TIF"), "old target");
 }
@@ -239,14 +334,14 @@ uint16_t packTime(int hours, int minutes, int seconds) {
 TEST_F(OutputFiles, StampSetBeforeTheLastWritesIsWhatTheFileCarries) {
     const uint16_t date = packDate(2001, 2, 3);
     const uint16_t time = packTime(4, 5, 6);
-    std::string temp;
-    DosFilePtr stream = createOutputFile(dosPath("X.TIF"), temp);
-    ASSERT_TRUE(stream);
-    EXPECT_EQ(setFileStamp(*stream, date, time), 0);
-    fwriteOrExit("after the stamp", 1, 15, *stream);
-    EXPECT_EQ(dosFlush(*stream), 0);
-    fwriteOrExit(" and more", 1, 9, *stream);
-    commitOutputFile(stream, temp, dosPath("X.TIF"));
+    OutputFile output;
+    ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep));
+    DosFile& stream = *output.stream;
+    EXPECT_EQ(setFileStamp(stream, date, time), 0);
+    fwriteOrExit("after the stamp", 1, 15, stream);
+    EXPECT_EQ(dosFlush(stream), 0);
+    fwriteOrExit(" and more", 1, 9, stream);
+    EXPECT_EQ(commitOutputFile(output), 0);
 
     struct stat info;
     ASSERT_EQ(stat(dir.file("X.TIF").c_str(), &info), 0);

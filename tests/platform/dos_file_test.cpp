@@ -137,17 +137,4 @@ TEST(DosStreams, FailedWriteAtIsAStreamError) {
     EXPECT_NE(dosClose(binary), 0);
 }
 
-TEST(DosStreams, HeldOpenEmptiesAStaleFileAndCreatesANewOne) {
-    TempDir dir;
-    dir.write("stale.tmp", "left over from an earlier run");
-    for (const char* name : {"stale.tmp", "new.tmp"}) {
-        DosFilePtr file = dosOpenHeld(dir.file(name).c_str());
-        ASSERT_TRUE(file) << name;
-        EXPECT_EQ(dir.read(name), "") << name;
-        EXPECT_EQ(dosWrite("fresh", 1, 5, *file), 5u);
-        EXPECT_EQ(dosClose(file), 0);
-        EXPECT_EQ(dir.read(name), "fresh") << name;
-    }
-}
-
 }  // namespace

@@ -1,4 +1,4 @@
-// Holding the interrupt signals over steps that must not be cut in two.
+// Holding the stop signals over steps that must not be cut in two.
 #include "platform/interrupt.h"
 
 #include <signal.h>
@@ -15,10 +15,11 @@ bool blocked(int signal) {
 
 TEST(Interrupts, HoldAndRelease) {
     ASSERT_FALSE(blocked(SIGINT));
-    holdInterrupts();
-    for (int signal : {SIGINT, SIGTERM, SIGQUIT}) EXPECT_TRUE(blocked(signal)) << signal;
-    releaseInterrupts();
-    for (int signal : {SIGINT, SIGTERM, SIGQUIT}) EXPECT_FALSE(blocked(signal)) << signal;
+    {
+        StopSignalHold hold;
+        for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE}) EXPECT_TRUE(blocked(signal)) << signal;
+    }
+    for (int signal : {SIGINT, SIGTERM, SIGQUIT, SIGHUP, SIGPIPE}) EXPECT_FALSE(blocked(signal)) << signal;
 }
 
 }  // namespace

@@ -37,17 +37,26 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
                              const RunSettings& settings) {
     int out[2], in[2];
     if (::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+    std::FILE* errors = std::tmpfile();
+    if (errors == nullptr) throw std::runtime_error("tmpfile failed");
     pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in[0], 0);
         ::dup2(out[1], 1);
+        ::dup2(::fileno(errors), 2);
+        if (settings.standardOutput == "-") {
+            ::close(1);
+        } else if (!settings.standardOutput.empty()) {
+            int fd = ::open(settings.standardOutput.c_str(), O_WRONLY);
+            if (fd < 0 || ::dup2(fd, 1) < 0) _exit(127);
+            ::close(fd);
+        }
         ::close(in[0]);
         ::close(in[1]);
         ::close(out[0]);
         ::close(out[1]);
         if (::chdir(directory.c_str()) != 0) _exit(127);
         if (settings.fileSizeLimit >= 0) {
-            ::signal(SIGXFSZ, SIG_IGN);
             struct rlimit limit {static_cast<rlim_t>(settings.fileSizeLimit), static_cast<rlim_t>(settings.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
@@ -93,7 +102,7 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
                 ::kill(pid, SIGKILL);
                 result.timedOut = true;
             } else {
-                ::kill(pid, SIGINT);
+                ::kill(pid, settings.stopSignal);
                 interrupted = true;
             }
             continue;
@@ -111,6 +120,9 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     }
     result.peakRssKb = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    std::rewind(errors);
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, errors)) > 0;) result.errors.append(chunk, got);
+    std::fclose(errors);
     return result;
 }
 

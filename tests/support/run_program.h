@@ -9,14 +9,17 @@
 struct ProgramResult {
     int status = -1;      // exit status, or 128 + signal number
     std::string output;   // standard output, as bytes
+    std::string errors;   // standard error, as bytes
     long peakRssKb = 0;   // the child's largest resident set, in KiB
     bool timedOut = false;  // killed at the time limit
 };
 
 struct RunSettings {
     std::string input;              // fed to standard input (closed after it)
-    long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes for the child, with SIGXFSZ ignored
-    int interruptAfterMs = -1;      // send SIGINT this long after the start
+    long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes for the child (SIGXFSZ as the program sets it)
+    int interruptAfterMs = -1;      // send stopSignal this long after the start
+    int stopSignal = 2;             // SIGINT
+    std::string standardOutput;     // a file to write standard output to instead of the pipe, "-" for none
     std::vector<std::string> env;   // extra NAME=value entries
     int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
     int runAsUid = -1;              // run as this user and group (no supplementary groups)

@@ -172,7 +172,7 @@ TEST(DjpWriter, OpenFailures) {
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
                                          ")を確保できないよお(T^T)\n"));
-        EXPECT_FALSE(dir.exists("OUT.DJP"));  // no file made
+        EXPECT_TRUE(dir.list().empty());  // no file made, no temporary file left
     }
 }
 
@@ -243,7 +243,7 @@ TEST(DjpWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
 }
 
 // When no line could be decoded the driver gives the output up: the file holding
-// only a header is removed.
+// only a header is removed, and the old file of that name stays as it was.
 TEST(DjpWriter, DiscardRemovesTheFile) {
     TempDir dir;
     const std::string path = dir.file("OUT.DJP");
@@ -252,7 +252,8 @@ TEST(DjpWriter, DiscardRemovesTheFile) {
     ASSERT_NE(context, nullptr);
     CapturedOutput output;
     EXPECT_EQ(exitStatusOf([&] { djpFormat.discard(context); }), -1);
-    EXPECT_FALSE(dir.exists("OUT.DJP"));
+    EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.DJP"});
+    EXPECT_EQ(dir.read("OUT.DJP"), "an older file of that name");
     EXPECT_EQ(output.text(), "");
 }
 

@@ -303,7 +303,7 @@ TEST(PmtWriter, OpenFailures) {
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
                                          ")を確保できないよお(T^T)\n"));
-        EXPECT_FALSE(dir.exists("OUT.PMT"));  // no file made
+        EXPECT_TRUE(dir.list().empty());  // no file made, no temporary file left
     }
 }
 
@@ -389,7 +389,7 @@ TEST(PmtWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
 }
 
 // When no line could be decoded the driver gives the output up: the file holding
-// only a header is removed.
+// only a header is removed, and the old file of that name stays as it was.
 TEST(PmtWriter, DiscardRemovesTheFile) {
     for (int lines : {0, 1}) {
         SCOPED_TRACE(lines);
@@ -405,7 +405,8 @@ TEST(PmtWriter, DiscardRemovesTheFile) {
         for (int y = 0; y < lines; ++y) pmtFormat.writeLine(context, picture[y].data());
         CapturedOutput output;
         EXPECT_EQ(exitStatusOf([&] { pmtFormat.discard(context); }), -1);
-        EXPECT_FALSE(dir.exists("OUT.PMT"));
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.PMT"});
+        EXPECT_EQ(dir.read("OUT.PMT"), "an older file of that name");
         EXPECT_EQ(output.text(), "");
     }
 }

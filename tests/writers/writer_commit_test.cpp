@@ -50,11 +50,14 @@ void writeLines(const FormatWriter& format, void* context, int width, int height
     for (int y = 0; y < height; ++y) format.writeLine(context, testLine(width, y).data());
 }
 
-bool hasTemporaryFile(const TempDir& dir) {
-    for (const std::string& name : dir.list())
-        if (name.rfind("vxq$$", 0) == 0) return true;
-    return false;
+// The temporary files of outputs are hidden names beside their targets.
+int temporaryFiles(const TempDir& dir) {
+    int count = 0;
+    for (const std::string& name : dir.list()) count += name[0] == '.' ? 1 : 0;
+    return count;
 }
+
+bool hasTemporaryFile(const TempDir& dir) { return temporaryFiles(dir) > 0; }
 
 TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
     for (const FormatCase& c : kFormats) {
@@ -67,7 +70,7 @@ TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
         ASSERT_NE(context, nullptr);
         writeLines(*c.format, context, 8, 4);
         // Until the close the output lives under its temporary name.
-        EXPECT_TRUE(dir.exists("vxq$$000.bak"));
+        EXPECT_EQ(temporaryFiles(dir), c.format == &rawFormat ? 2 : 1);  // Q0 with its info file
         EXPECT_EQ(dir.read(c.target), kOldTarget);
         c.format->close(context);
         EXPECT_EQ(dir.read("PIC.bak"), kOldTarget);
@@ -168,15 +171,16 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
         const FormatCase& format;
         uint16_t count, size;     // the refused request (size 0: any size)
         const char* message;      // what the open prints
-        bool temporaryFileLeft;   // the refusal came after the temporary file was made
     };
+    // Whether the refusal comes before or after the temporary file was made, none is
+    // left.
     const Case cases[] = {
-        {kFormats[0], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n", true},  // TIFF line buffer
-        {kFormats[2], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n", true},  // raw line buffer
-        {kFormats[1], 1924, 1, "必要なメモリ(1924*1)を確保できないよお(T^T)\n", false},  // BMP row, before the file
-        {kFormats[0], 1, 0, nullptr, false},  // the context records
-        {kFormats[1], 1, 0, nullptr, false},
-        {kFormats[2], 1, 0, nullptr, false},
+        {kFormats[0], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n"},  // TIFF line buffer
+        {kFormats[2], 641, 3, "必要なメモリ(641*3)を確保できないよお(T^T)\n"},  // raw line buffer
+        {kFormats[1], 1924, 1, "必要なメモリ(1924*1)を確保できないよお(T^T)\n"},  // BMP row, before the file
+        {kFormats[0], 1, 0, nullptr},  // the context records
+        {kFormats[1], 1, 0, nullptr},
+        {kFormats[2], 1, 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format.name) + " refusing " + std::to_string(c.count));
@@ -194,13 +198,7 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
         else EXPECT_EQ(out.text().rfind(toCp932("必要なメモリ(1*"), 0), 0u) << out.text();
         EXPECT_EQ(dir.read(c.format.target), kOldTarget);
         EXPECT_FALSE(dir.exists("PIC.bak"));
-        EXPECT_EQ(dir.exists("vxq$$000.bak"), c.temporaryFileLeft);
-        if (c.temporaryFileLeft) {
-            // It was closed: the next output may take the same name.
-            std::string temp;
-            DosFilePtr again = createOutputFile(path, temp);
-            EXPECT_EQ(temp, dir.file("vxq$$000.bak"));
-        }
+        EXPECT_FALSE(hasTemporaryFile(dir));
     }
 }
 
@@ -213,7 +211,6 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         long limit;
         const char* output;  // the child's markers and the messages, in UTF-8
         int status;
-        bool temporaryFileLeft = true;  // the partial output stays under its temporary name
     };
     const Case cases[] = {
         // A line crosses the limit.
@@ -226,7 +223,7 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         // limit fails.
         {kFormats[1], 300000, "<opened>ファイル書き込みでエラー\n", 1},
         // The info file cannot be completed: no output is begun.
-        {kFormats[2], 20, "ファイル書き込みでエラー\n", 1, false},
+        {kFormats[2], 20, "ファイル書き込みでエラー\n", 1},
         // The BMP headers cannot reach the disk: the open gives up with its own message.
         {kFormats[1], 40, "BMP出力で書込みエラー\n<refused>", 0},
     };
@@ -249,7 +246,8 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         });
         EXPECT_EQ(child.status, c.status);
         EXPECT_EQ(child.output, toCp932(c.output));
-        EXPECT_EQ(dir.exists("vxq$$000.bak"), c.temporaryFileLeft);
+        // The end of the program takes the partial output's temporary file with it.
+        EXPECT_FALSE(hasTemporaryFile(dir));
         EXPECT_EQ(dir.read(c.format.target), kOldTarget);
         EXPECT_FALSE(dir.exists("PIC.bak"));
     }
