@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build and the tests use, when some are missing.
+# `make` runs it before every build and .ci/run before the tests, so a fresh Debian
+# machine needs nothing else. Packages of the interop tests are installed too; the
+# tests skip with a message where one is still missing. Without root (and without
+# sudo) it prints the apt-get line to run and carries on: the build says what it
+# lacks.
+#
+# Usage: tools/install_deps.sh [PACKAGE...]   (extra packages for the caller)
+set -euo pipefail
+
+packages=(
+  cmake ninja-build g++ libgtest-dev          # the build and the tests
+  libtiff-tools imagemagick python3-pil       # readers of the outputs
+  groff-base man-db                           # the manual page check
+  findutils                                   # xargs in the many-at-once tests
+  "$@"
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  run=()
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  run=(sudo)
+else
+  echo "install_deps: missing packages: ${missing[*]}"
+  echo "install_deps: install them with: sudo apt-get install ${missing[*]}"
+  exit 0
+fi
+echo "install_deps: installing ${missing[*]}"
+"${run[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
