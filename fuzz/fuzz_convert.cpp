@@ -10,6 +10,7 @@
 //            given), bit 7 copy the date
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "driver/convert.h"
 #include "fuzz_support.h"
@@ -55,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     } catch (const ProgramEnded&) {
         // The program's own ends with status 1 (a second overrun, an unusable depth).
     }
+    if (scratchDirHasTemporaryFiles()) std::abort();
     return 0;
 }

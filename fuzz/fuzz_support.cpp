@@ -43,8 +43,21 @@ void clearScratchDir() {
     DIR* listing = ::opendir(dir.c_str());
     if (listing == nullptr) return;
     while (dirent* entry = ::readdir(listing)) {
-        if (entry->d_name[0] == '.') continue;
-        ::unlink((dir + "/" + entry->d_name).c_str());
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        ::unlink((dir + "/" + name).c_str());
     }
     ::closedir(listing);
+}
+
+bool scratchDirHasTemporaryFiles() {
+    DIR* listing = ::opendir(fuzzScratchDir().c_str());
+    if (listing == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name[0] == '.' && name != "." && name != "..") found = true;
+    }
+    ::closedir(listing);
+    return found;
 }

@@ -20,3 +20,6 @@ std::string writeScratchFile(const char* name, const uint8_t* data, std::size_t 
 
 // Removes every file of the scratch directory.
 void clearScratchDir();
+// Whether a hidden temporary output file is left in the scratch directory: every
+// ending of a conversion, the program's own ends included, must remove it.
+bool scratchDirHasTemporaryFiles();

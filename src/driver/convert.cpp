@@ -16,6 +16,7 @@
 #include "pic/reconstruct.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/interrupt.h"
 
 namespace {
 
@@ -58,6 +59,8 @@ std::string inputWrittenOver(const PicImage& picture, int16_t format, const char
 }  // namespace
 
 int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
+    // An interrupt from here until the output is in place fails this picture.
+    setInterruptStatus(1);
     const int16_t format = options.outputFormat;
     std::unique_ptr<PicImage> picture = openPic(inputName, 0);
     if (!picture) return 1;

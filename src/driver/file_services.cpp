@@ -293,7 +293,7 @@ int commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
     StopSignalHold hold;
     bool done = commitSteps(steps.data(), count);
     for (std::size_t i = 0; i < count; ++i) discardOutputFile(*outputs[i]);
-    if (done) hold.settle(0);
+    if (done) setInterruptStatus(0);
     return done ? 0 : 1;
 }
 

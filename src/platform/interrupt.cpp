@@ -13,6 +13,7 @@
 namespace {
 
 const char* interruptMessage = "";
+volatile sig_atomic_t interruptStatus = 1;
 sigset_t maskBeforeHold;
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT};
@@ -53,9 +54,11 @@ bool isHangUp(int signal) { return signal == SIGHUP || signal == SIGPIPE; }
     _exit(status);
 }
 
-extern "C" void onStopSignal(int signal) { endBySignal(signal, 1); }
+extern "C" void onStopSignal(int signal) { endBySignal(signal, interruptStatus); }
 
 }  // namespace
+
+void setInterruptStatus(int status) { interruptStatus = status; }
 
 void installInterruptHandler(const char* message) {
     interruptMessage = message;
@@ -77,8 +80,8 @@ StopSignalHold::~StopSignalHold() {
     sigset_t pending;
     sigpending(&pending);
     for (int signal : kInterrupts)
-        if (sigismember(&pending, signal) == 1) endBySignal(signal, status_);
+        if (sigismember(&pending, signal) == 1) endBySignal(signal, interruptStatus);
     for (int signal : kHangUps)
-        if (sigismember(&pending, signal) == 1) endBySignal(signal, status_);
+        if (sigismember(&pending, signal) == 1) endBySignal(signal, interruptStatus);
     sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }

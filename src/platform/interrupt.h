@@ -10,20 +10,19 @@
 // Installs the handlers; the message is what the interrupt prints.
 void installInterruptHandler(const char* message);
 
+// The status an interrupt ends the run with from now on: 1 while a picture is being
+// converted (it fails), 0 once its output is in place and until the next picture
+// begins, since the run's status is that of the last picture handled.
+void setInterruptStatus(int status);
+
 // Keeps the stop signals waiting while a step that must not be cut in two runs (the
 // renames that put an output in place). A signal that came meanwhile is taken when
-// the hold ends, and then ends the program with the status given to settle (1 unless
-// settled otherwise): an interrupt that comes too late to stop a commit lets that
-// output be made and stops the run right after it, with the status of a picture
-// that was converted. Not nested.
+// the hold ends: an interrupt that comes too late to stop a commit lets that output
+// be made and stops the run right after it. Not nested.
 class StopSignalHold {
 public:
     StopSignalHold();
     ~StopSignalHold();
     StopSignalHold(const StopSignalHold&) = delete;
     StopSignalHold& operator=(const StopSignalHold&) = delete;
-    void settle(int status) { status_ = status; }
-
-private:
-    int status_ = 1;
 };

@@ -214,7 +214,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
 // goes with it, and for every signal that can be caught nothing else is left. The
 // status tells which: an interrupt that came before the commit gives 1 and the old
 // target; one that came while the output was being put in place waits for it, and
-// the run ends with the status of a converted picture, 0.
+// from then on the run ends with the status of a converted picture, 0.
 TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
     const std::string picture = onePicture(4000, 4000);
     const std::string converted = cleanConversion(".bmp", "BMP", picture);
