@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/byte_fields.h"
+#include "support/corpus.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -319,9 +320,10 @@ TEST(ConvertCli, HeaderOnly) {
 
 // Every real picture of the shared corpus converts to Q0, BMP and TIFF.
 TEST(ConvertCli, CorpusConvertsToEveryMainFormat) {
-    const std::string corpus = std::string(TOVIX_SOURCE_DIR) + "/../shared/corpus";
+    const std::string corpus = corpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
     DIR* listing = opendir(corpus.c_str());
-    if (listing == nullptr) GTEST_SKIP() << "no corpus at " << corpus;
+    ASSERT_NE(listing, nullptr) << corpus;
     std::vector<std::string> names;
     while (dirent* entry = readdir(listing))
         if (std::strstr(entry->d_name, ".pic") != nullptr) names.push_back(entry->d_name);

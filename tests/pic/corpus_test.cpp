@@ -8,12 +8,9 @@
 
 #include "pic/colour_readers.h"
 #include "pic/pic_fixture.h"
+#include "support/corpus.h"
 
 namespace {
-
-#ifndef TOVIX_SOURCE_DIR
-#define TOVIX_SOURCE_DIR "."
-#endif
 
 struct CorpusEntry {
     std::string file;
@@ -21,14 +18,6 @@ struct CorpusEntry {
     int machine = 0, mode = 0, depth = 0, width = 0, height = 0;
     std::size_t commentLength = 0;
 };
-
-std::string corpusDirectory() {
-    for (const char* candidate : {"/work/shared/corpus", TOVIX_SOURCE_DIR "/../shared/corpus"}) {
-        std::ifstream manifest(std::string(candidate) + "/MANIFEST.md");
-        if (manifest) return candidate;
-    }
-    return "";
-}
 
 // The rows of the manifest's table: file, source, path, commit, size, type word,
 // machine, mode, depth, width, height, comment length, comment.

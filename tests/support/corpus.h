@@ -1,0 +1,9 @@
+// Where the tests find the real pictures made by other people: ../shared/corpus/
+// beside the source tree, read in place and never copied into the project.
+#pragma once
+
+#include <string>
+
+// The corpus folder, or an empty string when it is not there (the tests that need
+// it skip).
+std::string corpusDirectory();
