@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
-#include "driver/file_services.h"
-#include "driver/wildcard.h"
+#include "cli/command_line.h"
+#include "base/file_services.h"
+#include "cli/wildcard.h"
 #include "fuzz_support.h"
 
 namespace {

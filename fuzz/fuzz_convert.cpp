@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/convert.h"
+#include "cli/convert.h"
 #include "fuzz_support.h"
 #include "pc98/pc98_display.h"
 #include "pic/bit_reader.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "driver/header_report.h"
+#include "cli/header_report.h"
 #include "fuzz_support.h"
 #include "pic/bit_reader.h"
 #include "pic/pic_open.h"

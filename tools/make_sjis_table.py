@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/driver/sjis_table.h: the CP932 code of every non-ASCII character that
+"""Writes src/base/sjis_table.h: the CP932 code of every non-ASCII character that
 appears in the program's sources (the message texts). Run it after adding a message
 with a character the table does not have yet; the build fails until then."""
 import pathlib

@@ -45,23 +45,12 @@ constexpr PatternTable tile4x4(const std::array<uint8_t, 16>& block) {
     return pattern;
 }
 
-// The threshold tables of the picture being dithered, indexed like the patterns.
-// These are the one piece of program-wide data in line processing that is not
-// constant: setupDither rebuilds them from the chosen pattern before every dithered
-// picture, and the reducers only read them.
-struct ThresholdTables {
-    uint8_t t2[64];  // 2 * p (0 to 126): the one-bit levels
-    uint8_t t1[64];  // p (0 to 63): green of 16 colours, blue of 256
-    uint8_t th[64];  // p / 2 (0 to 31): red and green of 256 colours
-};
-ThresholdTables thresholdTables;
-
 // The offset of the pattern row for this line. The row counter advances once per
 // call, so a line handed on twice is dithered with two consecutive rows. The mask
 // keeps the row in range, and in step, when the 16-bit counter wraps past 32767.
-int nextRowOffset(PicImage& picture) {
-    int row = picture.ditherRow & 7;
-    picture.ditherRow = static_cast<int16_t>(picture.ditherRow + 1);
+int nextRowOffset(LineProcessing& lines) {
+    int row = lines.ditherRow & 7;
+    lines.ditherRow = static_cast<int16_t>(lines.ditherRow + 1);
     return row * 8;
 }
 
@@ -94,31 +83,31 @@ const uint8_t palette16[16 * 3] = {
     0,   255, 0,   /**/ 0,   255, 255, /**/ 255, 255, 0,   /**/ 255, 255, 255,  // 12-15
 };
 
-const uint8_t* setupDither(PicImage& picture, uint16_t request) {
+const uint8_t* setupDither(LineProcessing& lines, uint16_t request) {
     // The command line gives patterns 0 to 4; any other number takes the 8x8 pattern,
     // as an unknown pattern digit on the command line does.
     int pattern = request >> 8;
     if (pattern >= kPatternCount) pattern = 0;
     const PatternTable& p = ditherPatterns[pattern];
+    ThresholdTables& tables = lines.thresholds;
     for (int i = 0; i < 64; ++i) {
-        thresholdTables.t2[i] = static_cast<uint8_t>(2 * p[i]);
-        thresholdTables.t1[i] = p[i];
-        thresholdTables.th[i] = static_cast<uint8_t>(p[i] / 2);
+        tables.t2[i] = static_cast<uint8_t>(2 * p[i]);
+        tables.t1[i] = p[i];
+        tables.th[i] = static_cast<uint8_t>(p[i] / 2);
     }
 
-    picture.dither = static_cast<int16_t>(request);
+    lines.dither = static_cast<int16_t>(request);
     switch (request & 0xFF) {
     case 3:
-        picture.ditherLine = ditherTo8;
+        lines.ditherLine = ditherTo8;
         return palette8;
     case 4:
-        picture.ditherLine = ditherTo16;
+        lines.ditherLine = ditherTo16;
         return palette16;
     default:
-        // build256Palette ends the program when it cannot allocate the palette.
-        picture.ditherLine = ditherTo256;
-        picture.ditherPalette = build256Palette();
-        return picture.ditherPalette.get();
+        lines.ditherLine = ditherTo256;
+        lines.ditherPalette = build256Palette(lines.events);
+        return lines.ditherPalette.get();
     }
 }
 
@@ -149,9 +138,9 @@ constexpr uint32_t bluePart(PixelWord p) { return p >> 16 & 0xFF; }
 
 }  // namespace
 
-void ditherTo8(PicImage& picture, PixelWord* line) {
-    const uint8_t* t2 = thresholdTables.t2 + nextRowOffset(picture);
-    ditherRowOf(line, picture.outWidth, t2, t2, [](PixelWord p, uint32_t t, uint32_t) {
+void ditherTo8(LineProcessing& lines, PixelWord* line) {
+    const uint8_t* t2 = lines.thresholds.t2 + nextRowOffset(lines);
+    ditherRowOf(line, lines.outWidth, t2, t2, [](PixelWord p, uint32_t t, uint32_t) {
         uint32_t red = (redPart(p) + t) >> 8;
         uint32_t green = (greenPart(p) + t) >> 8;
         uint32_t blue = (bluePart(p) + t) >> 8;
@@ -159,9 +148,9 @@ void ditherTo8(PicImage& picture, PixelWord* line) {
     });
 }
 
-void ditherTo16(PicImage& picture, PixelWord* line) {
-    int row = nextRowOffset(picture);
-    ditherRowOf(line, picture.outWidth, thresholdTables.t2 + row, thresholdTables.t1 + row,
+void ditherTo16(LineProcessing& lines, PixelWord* line) {
+    int row = nextRowOffset(lines);
+    ditherRowOf(line, lines.outWidth, lines.thresholds.t2 + row, lines.thresholds.t1 + row,
                 [](PixelWord p, uint32_t t2, uint32_t t1) {
                     uint32_t red = (redPart(p) + t2) >> 8;
                     uint32_t green = (greenPart(p) + t1) * 3 >> 8;
@@ -170,9 +159,9 @@ void ditherTo16(PicImage& picture, PixelWord* line) {
                 });
 }
 
-void ditherTo256(PicImage& picture, PixelWord* line) {
-    int row = nextRowOffset(picture);
-    ditherRowOf(line, picture.outWidth, thresholdTables.th + row, thresholdTables.t1 + row,
+void ditherTo256(LineProcessing& lines, PixelWord* line) {
+    int row = nextRowOffset(lines);
+    ditherRowOf(line, lines.outWidth, lines.thresholds.th + row, lines.thresholds.t1 + row,
                 [](PixelWord p, uint32_t half, uint32_t t1) {
                     uint32_t red = (redPart(p) + half) * 7 >> 8;
                     uint32_t green = (greenPart(p) + half) * 7 >> 8;

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "pic/pic_image.h"
+#include "lineproc/line_processing.h"
 
 // The five 8x8 threshold patterns (values 0 to 63), row by row: pattern 0 is the 8x8
 // Bayer matrix, patterns 1 to 4 repeat a 4x4 block.
@@ -17,9 +17,10 @@ extern const uint8_t palette16[16 * 3];
 
 // Builds the threshold tables from the pattern in the high byte of the request,
 // chooses the reducer by its low byte (3: 8 colours, 4: 16, otherwise 256) and gives
-// the palette of the reduced colours.
-const uint8_t* setupDither(PicImage& picture, uint16_t request);
+// the palette of the reduced colours; nothing (after the noMemory event) when the
+// 256-colour palette cannot be had.
+const uint8_t* setupDither(LineProcessing& lines, uint16_t request);
 
-void ditherTo8(PicImage& picture, PixelWord* line);
-void ditherTo16(PicImage& picture, PixelWord* line);
-void ditherTo256(PicImage& picture, PixelWord* line);
+void ditherTo8(LineProcessing& lines, PixelWord* line);
+void ditherTo16(LineProcessing& lines, PixelWord* line);
+void ditherTo256(LineProcessing& lines, PixelWord* line);

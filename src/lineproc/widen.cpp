@@ -11,9 +11,7 @@
 
 #include <cstdint>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/file_services.h"
 
 namespace {
 
@@ -48,12 +46,12 @@ int32_t widenedWidth(int32_t width, int32_t divisor) {
 
 }  // namespace
 
-void setupWidening(PicImage& picture, int16_t divisor) {
-    picture.widen = 0;
+void setupWidening(LineProcessing& lines, const PicImage& picture, int16_t divisor) {
+    lines.widen = 0;
     if (divisor <= 0) return;
     int16_t mode = chooseMode(picture, divisor);
     if (mode <= 0) {
-        picture.widen = mode;
+        lines.widen = mode;
         return;
     }
     // A line without pixels has nothing to widen.
@@ -68,23 +66,23 @@ void setupWidening(PicImage& picture, int16_t divisor) {
     // output aspect keep their values. A count beyond 16 bits is refused with the
     // same message, as the 64 KB rule would refuse it.
     if (count > UINT16_MAX) {
-        say(msg::noMemory, static_cast<int>(count), static_cast<int>(kPixelWordDosSize));
+        report(lines.events, Event::noMemory, count, kPixelWordDosSize);
         return;
     }
-    std::unique_ptr<PixelWord[]> buffer = callocOrWarn<PixelWord>(static_cast<uint16_t>(count), kPixelWordDosSize);
+    std::unique_ptr<PixelWord[]> buffer = callocOrReport<PixelWord>(static_cast<uint16_t>(count), kPixelWordDosSize, lines.events);
     if (!buffer) return;
 
-    picture.widenBuf = std::move(buffer);
-    picture.widen = mode;
-    picture.outWidth = static_cast<int16_t>(outWidth);
-    picture.outAspectX = 1;
-    picture.outAspectY = 1;
+    lines.widenBuf = std::move(buffer);
+    lines.widen = mode;
+    lines.outWidth = static_cast<int16_t>(outWidth);
+    lines.outAspectX = 1;
+    lines.outAspectY = 1;
 }
 
-PixelWord* widenLine(PicImage& picture, const PixelWord* line) {
-    PixelWord* out = picture.widenBuf.get();
-    const int width = picture.width;
-    const int divisor = picture.widen;
+PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
+    PixelWord* out = lines.widenBuf.get();
+    const int width = lines.width;
+    const int divisor = lines.widen;
     if (width < 1 || divisor < 1) return out;
 
     // The run counter starts afresh on every line, so the inserted pixels stand in
@@ -101,7 +99,7 @@ PixelWord* widenLine(PicImage& picture, const PixelWord* line) {
     out[k] = line[width - 1];
     // The loop leaves the last position of the widened line free; it repeats the last
     // input pixel, so the right edge keeps its colour instead of a black column.
-    out[picture.outWidth - 1] = line[width - 1];
+    out[lines.outWidth - 1] = line[width - 1];
     return out;
 }
 

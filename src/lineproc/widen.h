@@ -5,14 +5,17 @@
 
 #include <cstdint>
 
+#include "lineproc/line_processing.h"
 #include "pic/pic_image.h"
 
-// Chooses the mode from aspectX:aspectY once per picture: sets widen and, when it
-// widens, outWidth, outAspectX:outAspectY (1:1) and widenBuf.
-void setupWidening(PicImage& picture, int16_t divisor);
+// Chooses the mode from the picture's aspectX:aspectY once per picture: sets widen
+// and, when it widens, outWidth, outAspectX:outAspectY (1:1) and widenBuf. When the
+// buffer cannot be had (after the noMemory event) the picture is handed on
+// unwidened.
+void setupWidening(LineProcessing& lines, const PicImage& picture, int16_t divisor);
 
-// Widens one decoded line into widenBuf and gives it (outWidth pixel words).
-PixelWord* widenLine(PicImage& picture, const PixelWord* line);
+// Widens one line into widenBuf and gives it (outWidth pixel words).
+PixelWord* widenLine(LineProcessing& lines, const PixelWord* line);
 
 // The average of two pixel words: each colour byte halved from the sum, the index
 // byte of the first.

@@ -4,12 +4,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "driver/file_services.h"
+#include "base/file_services.h"
 #include "pc98/pc98_palette.h"
-#include "platform/console.h"
 #include "platform/terminal_view.h"
-
-int waitKeyPerPicture = 0;
 
 namespace {
 
@@ -45,12 +42,12 @@ void leavePicture(const std::string& label) {
 }
 
 void* openDisplayContext(const WriterOpenArgs& args) { return openDisplay(args); }
-void writeDisplayContextLine(void* context, const PixelWord* line) {
+bool writeDisplayContextLine(void* context, const PixelWord* line) {
     writeDisplayLine(*static_cast<Pc98Display*>(context), line);
+    return true;
 }
-int closeDisplayContext(void* context) {
-    closeDisplay(static_cast<Pc98Display*>(context));
-    return 0;
+OutputResult closeDisplayContext(void* context) {
+    return closeDisplay(static_cast<Pc98Display*>(context)) ? OutputResult::done : OutputResult::stopped;
 }
 void discardDisplayContext(void* context) { discardDisplay(static_cast<Pc98Display*>(context)); }
 DosFile* displayStream(void*) { return nullptr; }  // the screen has no file to stamp
@@ -69,7 +66,7 @@ void selectPage(int page) {
 void showText(bool on) { graphicsBios(on ? kBiosTextOn : kBiosTextOff); }
 
 Pc98Display* openDisplay(const WriterOpenArgs& args) {
-    std::unique_ptr<Pc98Display[]> block = callocOrWarn<Pc98Display>(1, kDisplayDosSize);
+    std::unique_ptr<Pc98Display[]> block = callocOrReport<Pc98Display>(1, kDisplayDosSize, args.events);
     if (!block) return nullptr;
     Pc98Display& display = block[0];
     display.drawingWidth = static_cast<uint16_t>(std::clamp<int>(args.width, 0, kScreenWidth));
@@ -77,6 +74,7 @@ Pc98Display* openDisplay(const WriterOpenArgs& args) {
     display.secondBankUsed = false;
     for (int plane = 0; plane < kPlaneCount; ++plane) display.planes[plane] = {kPlaneSegments[plane], 0};
     display.label = args.outputName != nullptr ? args.outputName : "";
+    display.waitForKeys = args.waitForKeys;
 
     selectPage(0);
     outPort(kPortModeFlipFlop, 1);
@@ -111,14 +109,14 @@ void writeDisplayLine(Pc98Display& display, const PixelWord* line) {
     display.currentLine = static_cast<int16_t>(y + 1);
 }
 
-void closeDisplay(Pc98Display* display) {
-    if (display == nullptr) return;
+bool closeDisplay(Pc98Display* display) {
+    if (display == nullptr) return true;
     std::string label = std::move(display->label);
+    bool keys = display->waitForKeys;
     delete[] display;
     selectPage(0);
     presentScreen(label);
-    if (waitKeyPerPicture == 0) return;
-    waitForKeys(label);
+    return !keys || waitForKeys(label);
 }
 
 void discardDisplay(Pc98Display* display) {
@@ -127,7 +125,7 @@ void discardDisplay(Pc98Display* display) {
     selectPage(0);
 }
 
-void waitForKeys(const std::string& label) {
+bool waitForKeys(const std::string& label) {
     bool text = false;
     int page = 0;
     showText(false);
@@ -138,10 +136,10 @@ void waitForKeys(const std::string& label) {
             case kKeyEscape:
             case kEndOfInput:
                 leavePicture(label);
-                exitProgram(1);
+                return false;
             case kKeyReturn:
                 leavePicture(label);
-                return;
+                return true;
             case ' ':
             case '\t':
                 page = 1 - page;

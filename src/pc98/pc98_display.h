@@ -16,12 +16,9 @@
 #include <cstdint>
 #include <string>
 
-#include "pic/pixel.h"
+#include "base/pixel.h"
 #include "platform/pc98_machine.h"
 #include "writers/format_writer.h"
-
-// -k: wait for keys after each picture. Set once from the command line.
-extern int waitKeyPerPicture;
 
 // The context of one picture on the screen.
 struct Pc98Display {
@@ -30,6 +27,7 @@ struct Pc98Display {
     bool secondBankUsed = false;   // lines beyond 400 have switched to bank 1
     FarAddress planes[kPlaneCount];  // the plane windows, by colour bit
     std::string label;             // the output name, shown under the picture on a terminal
+    bool waitForKeys = false;      // -k: the key loop after the picture
 };
 
 // Sets up the screen for a picture: bank 0 drawn and shown, 16-colour analog mode, the
@@ -40,9 +38,9 @@ Pc98Display* openDisplay(const WriterOpenArgs& args);
 // Draws the next pixel line.
 void writeDisplayLine(Pc98Display& display, const PixelWord* line);
 
-// Frees the context, shows bank 0 again and, with -k, waits for keys; ESC or the end
-// of input ends the program with status 1.
-void closeDisplay(Pc98Display* display);
+// Frees the context, shows bank 0 again and, with -k, waits for keys; false when
+// ESC or the end of input asks to end the run.
+bool closeDisplay(Pc98Display* display);
 
 // Frees the context and shows bank 0, without the key loop.
 void discardDisplay(Pc98Display* display);
@@ -50,7 +48,8 @@ void discardDisplay(Pc98Display* display);
 // The hardware steps of the display.
 void selectPage(int page);
 void showText(bool on);
-void waitForKeys(const std::string& label);
+// The key loop: false for ESC or the end of input, true for CR.
+bool waitForKeys(const std::string& label);
 
 // The display's row of writer operations.
 extern const FormatWriter displayFormat;

@@ -17,7 +17,7 @@
 #include "pic/bit_reader.h"
 #include "pic/colour_readers.h"
 #include "pic/pic_image.h"
-#include "pic/reconstruct.h"
+#include "pic/chains.h"
 
 // A colour coding: how many bits a new colour takes, whether it goes through the
 // cache, and the colour a code gives.
@@ -83,16 +83,16 @@ struct BitCursor {
 
     explicit BitCursor(const PicImage& picture) { load(picture); }
     void load(const PicImage& picture) {
-        bits = picture.bitWindow;
-        count = picture.windowBits;
-        pos = picture.bufPos;
-        topUpLimit = picture.bitMask != 0 ? -1 : picture.bufCount - 8;
-        buffer = picture.buffer.get();
+        bits = picture.in.bitWindow;
+        count = picture.in.windowBits;
+        pos = picture.in.bufPos;
+        topUpLimit = picture.in.bitMask != 0 ? -1 : picture.in.bufCount - 8;
+        buffer = picture.in.buffer.get();
     }
     void store(PicImage& picture) const {
-        picture.bitWindow = bits & ~(~uint64_t{0} >> count);
-        picture.windowBits = static_cast<int16_t>(count);
-        picture.bufPos = static_cast<uint16_t>(pos);
+        picture.in.bitWindow = bits & ~(~uint64_t{0} >> count);
+        picture.in.windowBits = static_cast<int16_t>(count);
+        picture.in.bufPos = static_cast<uint16_t>(pos);
     }
     // Makes sure of n bits, 1 to 56, from bytes already in the buffer: false when they
     // are not there.
@@ -108,7 +108,7 @@ struct BitCursor {
             return true;
         }
         store(picture);
-        fillBitWindow(picture);
+        fillBitWindow(picture.in);
         load(picture);
         return count >= n;
     }
@@ -128,7 +128,7 @@ inline void readChainFromCursor(PicImage& picture, BitCursor& in, int x, int y) 
     long cy = y;
     const long lines = picture.lines;
     const long width = picture.width;
-    std::unique_ptr<uint8_t[]>* rows = picture.codeMap.get();
+    std::unique_ptr<uint8_t[]>* rows = picture.decoder.codeMap.get();
     for (;;) {
         if (!in.want(picture, 4)) {
             // Too near the end of the buffer for a whole step: the rest of the chain
@@ -159,9 +159,9 @@ struct CacheCursor {
     ColourCacheSlot* slots;
     int head;
 
-    explicit CacheCursor(const PicImage& picture) : slots(picture.cache.get()), head(picture.cacheHead) {}
-    void store(PicImage& picture) const { picture.cacheHead = static_cast<int16_t>(head); }
-    void load(const PicImage& picture) { head = picture.cacheHead; }
+    explicit CacheCursor(const PicImage& picture) : slots(picture.decoder.cache.get()), head(picture.decoder.cacheHead) {}
+    void store(PicImage& picture) const { picture.decoder.cacheHead = static_cast<int16_t>(head); }
+    void load(const PicImage& picture) { head = picture.decoder.cacheHead; }
 };
 
 // One change point at (x, y): colour, chain flag and chain, length.
@@ -174,9 +174,9 @@ inline void readChangePoint(PicImage& picture, BitCursor& in, CacheCursor& cache
         // Near the end of the buffer: the whole change point the plain way.
         in.store(picture);
         cache.store(picture);
-        colour = picture.readColour(picture);
-        if (getBit(picture) == 1) readChain(picture, x, y);
-        length = getLength(picture);
+        colour = picture.decoder.readColour(picture);
+        if (getBit(picture.in) == 1) readChain(picture, x, y);
+        length = getLength(picture.in);
         in.load(picture);
         cache.load(picture);
         return;
@@ -208,6 +208,6 @@ inline void readChangePoint(PicImage& picture, BitCursor& in, CacheCursor& cache
         return;
     }
     in.store(picture);
-    length = getLength(picture);
+    length = getLength(picture.in);
     in.load(picture);
 }

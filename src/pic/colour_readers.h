@@ -28,10 +28,10 @@
 
 constexpr int kCacheSlots = 128;
 
-// Allocates the 128 slots (the program ends with status 1 when it cannot) and links
-// them: next of slot i is i+1, prev i-1, circular; the head is slot 0, so the first
-// new colours go into slots 1, 2, 3, ..., 127, 0.
-void initColourCache(PicImage& picture);
+// Allocates the 128 slots and links them: next of slot i is i+1, prev i-1, circular;
+// the head is slot 0, so the first new colours go into slots 1, 2, 3, ..., 127, 0.
+// False (after the noMemory event) when they cannot be had.
+bool initColourCache(PicImage& picture);
 
 // Stores a new colour in the least recently used slot, which becomes the head. The
 // forms on a slot array and a head of the caller's own serve the decoder, which keeps
@@ -63,15 +63,15 @@ inline PixelWord cacheUseAt(ColourCacheSlot* cache, int& head, unsigned slot) {
 }
 
 inline void cacheInsert(PicImage& picture, PixelWord colour) {
-    int head = picture.cacheHead;
-    cacheInsertAt(picture.cache.get(), head, colour);
-    picture.cacheHead = static_cast<int16_t>(head);
+    int head = picture.decoder.cacheHead;
+    cacheInsertAt(picture.decoder.cache.get(), head, colour);
+    picture.decoder.cacheHead = static_cast<int16_t>(head);
 }
 
 inline PixelWord cacheUse(PicImage& picture, uint16_t slot) {
-    int head = picture.cacheHead;
-    PixelWord colour = cacheUseAt(picture.cache.get(), head, slot);
-    picture.cacheHead = static_cast<int16_t>(head);
+    int head = picture.decoder.cacheHead;
+    PixelWord colour = cacheUseAt(picture.decoder.cache.get(), head, slot);
+    picture.decoder.cacheHead = static_cast<int16_t>(head);
     return colour;
 }
 
@@ -118,8 +118,9 @@ constexpr PixelWord colourP16m1(uint32_t code) {
 constexpr PixelWord colourP8va(uint32_t code) { return code & 0xFFFF; }
 
 // Chooses readColour by depth and machine; for machine 1 mode 2 also sets depth 8
-// and allocates splitLine. An unusable depth ends the program with status 1.
-void chooseReader(PicImage& picture);
+// and allocates splitLine. False for a depth without a reader (after the depth32 or
+// badDepth event).
+bool chooseReader(PicImage& picture);
 
 // A palette pixel: red, green and blue of the palette entry and the index in the top
 // byte. A picture that carries no palette (machines 1 to 14 at 8 bits or less) gets

@@ -1,8 +1,9 @@
-// The picture record of one open PIC file, from openPic to closePic: header values,
-// comment, palette, bit reader state, code map, line buffers, colour cache, the
-// chosen colour reader and the line-processing settings. Fields that the open does
-// not set start as 0 or nothing. Sizes are 16-bit as the file gives them; they are
-// signed unless marked.
+// The picture record of one open PIC file, from openPic to closePic: the header
+// values, comment and palette, and in records of their own the bit reader and the
+// decoder's state. What happens to the lines afterwards (widening, dither) is kept
+// by the line processing (lineproc/line_processing.h), not here. Fields that the open
+// does not set start as 0 or nothing. Sizes are 16-bit as the file gives them; they
+// are signed unless marked.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +11,45 @@
 #include <memory>
 #include <string>
 
-#include "pic/pixel.h"
+#include "base/events.h"
+#include "base/pixel.h"
 #include "platform/dos_file.h"
 
 struct PicImage;
+
+// How opening or decoding a picture ended. The program gives up a picture for most
+// of these; for the ones marked, as the program it was made as, it ends the run.
+enum class PicResult : uint8_t {
+    ok,
+    cannotOpen,      // the file cannot be opened
+    notPic,          // it does not begin with "PIC"
+    badHeader,       // a damaged header, or the file ends inside it
+    paletteTooWide,  // palette components wider than 8 bits (ends the run)
+    noMemory,        // memory for the picture cannot be had
+    noFixedMemory,   // the colour cache or the fixed 256-colour palette (ends the run)
+    badDepth,        // a depth without a colour reader (ends the run)
+    truncated,       // read past the end beyond the allowance (ends the run)
+    refused,         // whoever took the lines refused one (a failed write, after its event)
+};
+
+// The input buffer and the bit state of the reader (bit_reader.h), with its rule for
+// the end of the file.
+struct BitReader {
+    DosFilePtr file;                 // the open input stream
+    std::unique_ptr<uint8_t[]> buffer;
+    int16_t bufSize = 0;             // 2048 (header only) or 24576
+    uint16_t bufPos = 0;             // next byte of buffer to hand out
+    uint16_t bufCount = 0;           // valid bytes in buffer
+    uint8_t bitMask = 0;             // next bit within bitByte; 0: fetch a byte
+    uint8_t bitByte = 0;
+    uint64_t bitWindow = 0;          // read-ahead of the bit reader, first bit at the top
+    int16_t windowBits = 0;          // bits of bitWindow still to hand out, 0 to 63
+    int overrunsAllowed = 1;         // reads past the end that still get four zero bytes
+    int overruns = 0;                // reads past the end so far
+    bool failed = false;             // a read past the end beyond the allowance: the
+                                     // picture cannot be read on, and only zeros follow
+    EventSink events;                // where the read error and the end of the file are told
+};
 
 struct ColourCacheSlot {
     uint32_t colour = 0;  // a pixel word
@@ -22,13 +58,38 @@ struct ColourCacheSlot {
 };
 
 using ColourReader = PixelWord (*)(PicImage& picture);
-using DitherLine = void (*)(PicImage& picture, PixelWord* line);
 // Allocates one zero-filled code-map row of the given size, or gives nothing. The
 // decoder uses plain allocation; tests put in one that runs out at a chosen row.
 using RowAllocator = std::unique_ptr<uint8_t[]> (*)(std::size_t bytes, int row);
 
+// Where the walk over the pixels stands between two lines: the next pixel, the
+// current colour, the pixels left to the next change point, and whether the next
+// pixel is one.
+struct WalkState {
+    int16_t x = 0;
+    int16_t y = 0;
+    PixelWord colour = 0;
+    uint32_t remaining = 0;
+    bool atChangePoint = true;
+};
+
+// What the decoding needs besides the bit reader (reconstruct.h).
+struct DecoderState {
+    std::unique_ptr<std::unique_ptr<uint8_t[]>[]> codeMap;  // height rows of ceil(width/2) bytes
+    std::unique_ptr<PixelWord[]> lineBuf[2];  // line y is built in lineBuf[y & 1]
+    int16_t cacheHead = 0;           // most recently used cache slot
+    std::unique_ptr<ColourCacheSlot[]> cache;  // 128 slots
+    ColourReader readColour = nullptr;
+    std::unique_ptr<PixelWord[]> splitLine;  // 2 * width + 1 words, type word 0x0021 only
+    RowAllocator rowAllocator = nullptr;     // nullptr: plain allocation
+    WalkState walk;                  // the walk between lines
+    void (*walkLine)(PicImage& picture) = nullptr;  // decodes the next line, chosen at the start
+    bool started = false;            // the code map is made and the first length read
+    bool finished = false;           // every line has been given, or decoding failed
+    PicResult result = PicResult::ok;  // how it ended, once finished
+};
+
 struct PicImage {
-    DosFilePtr file;                 // the open input stream
     std::string path;                // the file name given to openPic
     int16_t depth = 0;               // bits per pixel; 8 for type word 0x0021
     int16_t width = 0;               // pixels per line
@@ -43,40 +104,21 @@ struct PicImage {
     char author[20] = {};            // up to 18 characters of the key AU, zero-ended
     int16_t paletteBits = 0;         // palette component width (machine 15)
     std::unique_ptr<uint8_t[]> palette;  // 3 bytes per entry, 2^depth entries; none above 8 bits
-
-    // Input buffer and bit reader.
-    uint16_t bufPos = 0;             // next byte of buffer to hand out
-    uint16_t bufCount = 0;           // valid bytes in buffer
-    int16_t bufSize = 0;             // 2048 (header only) or 24576
-    uint8_t bitMask = 0;             // next bit within bitByte; 0: fetch a byte
-    uint8_t bitByte = 0;
-    uint64_t bitWindow = 0;          // read-ahead of the bit reader, first bit at the top
-    int16_t windowBits = 0;          // bits of bitWindow still to hand out, 0 to 63
-    std::unique_ptr<uint8_t[]> buffer;
-    bool ranPastEnd = false;         // this file's end was read past (zeros were supplied)
-
-    // Output geometry.
-    int16_t outWidth = 0;            // pixel words per output line
     int16_t lines = 0;               // lines to decode; lowered when memory runs short
-    int16_t outAspectX = 0, outAspectY = 0;  // aspect for the report and the writers
 
-    // Decoding.
-    std::unique_ptr<std::unique_ptr<uint8_t[]>[]> codeMap;  // height rows of ceil(width/2) bytes
-    std::unique_ptr<PixelWord[]> lineBuf[2];  // line y is built in lineBuf[y & 1]
-    int16_t cacheHead = 0;           // most recently used cache slot
-    std::unique_ptr<ColourCacheSlot[]> cache;  // 128 slots
-    ColourReader readColour = nullptr;
-    std::unique_ptr<PixelWord[]> splitLine;  // 2 * width + 1 words, type word 0x0021 only
-    RowAllocator rowAllocator = nullptr;     // nullptr: plain allocation
+    int traceLevel = 0;              // 0 none, 1 line numbers, 2 everything (-z, -z2)
+    EventSink events;                // where the decoder's messages and traces go
 
-    // Line processing.
-    int16_t dither = 0;              // dither request; 0 = none
-    DitherLine ditherLine = nullptr;
-    std::unique_ptr<uint8_t[]> ditherPalette;  // 256-colour palette of the 256-colour dither
-    int16_t ditherRow = 0;           // line counter of the dither
-    int16_t widen = 0;               // 0 none, N > 0 widen by (N+1)/N, negative: line repeat
-    std::unique_ptr<PixelWord[]> widenBuf;  // target of widening
+    BitReader in;
+    DecoderState decoder;
 };
 
 // The comment proper: the comment without a "/mfged5/" or "/MM/" header.
 inline const char* shownCommentOf(const PicImage& picture) { return picture.comment.c_str() + picture.shownComment; }
+
+// Tells the picture's sink an event of the detailed trace (level 2), unless the
+// reader has failed: nothing is told of the zeros that follow.
+inline bool tracing(const PicImage& picture) { return picture.traceLevel == 2 && !picture.in.failed; }
+inline void trace(const PicImage& picture, Event event, long a = 0, long b = 0, long c = 0) {
+    if (tracing(picture)) report(picture.events, event, a, b, c);
+}

@@ -7,11 +7,8 @@
 #include <cstring>
 #include <new>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
+#include "base/file_services.h"
 #include "pic/bit_reader.h"
-#include "pic/trace.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -20,15 +17,12 @@ constexpr int16_t kBufferSize = 0x6000;
 constexpr std::size_t kCommentCapacity = 4094;  // stored bytes, without the terminator
 
 // A zero-filled block of count items of size bytes, under the same rules and with
-// the same message as callocOrWarn.
-std::unique_ptr<uint8_t[]> callocBytes(uint16_t count, uint16_t size) {
-    if (!allocationAllowed(count, size)) {
-        warnNoMemory(count, size);
-        return nullptr;
-    }
+// the same event as callocOrReport.
+std::unique_ptr<uint8_t[]> callocBytes(uint16_t count, uint16_t size, const EventSink& events) {
+    std::unique_ptr<uint8_t[]> block;
     std::size_t bytes = static_cast<std::size_t>(count) * size;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-    if (!block) warnNoMemory(count, size);
+    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
+    if (!block) report(events, Event::noMemory, count, size);
     return block;
 }
 
@@ -53,10 +47,10 @@ uint16_t paletteEntries(int16_t depth) { return depth < 0 ? 0 : static_cast<uint
 void readMachine0Palette(PicImage& picture, uint16_t entries) {
     uint8_t* entry = picture.palette.get();
     for (uint16_t i = 0; i < entries; ++i, entry += 3) {
-        uint8_t green = static_cast<uint8_t>(getBits(picture, 5) << 3);
-        uint8_t red = static_cast<uint8_t>(getBits(picture, 5) << 3);
-        uint8_t blue = static_cast<uint8_t>(getBits(picture, 5) << 3);
-        uint8_t intensity = getBit(picture) == 1 ? 4 : 0;
+        uint8_t green = static_cast<uint8_t>(getBits(picture.in, 5) << 3);
+        uint8_t red = static_cast<uint8_t>(getBits(picture.in, 5) << 3);
+        uint8_t blue = static_cast<uint8_t>(getBits(picture.in, 5) << 3);
+        uint8_t intensity = getBit(picture.in) == 1 ? 4 : 0;
         entry[0] = red | intensity;
         entry[1] = green | intensity;
         entry[2] = blue | intensity;
@@ -70,33 +64,33 @@ void readMachine15Palette(PicImage& picture, uint16_t entries) {
     int shift = 8 - bits;
     uint8_t* entry = picture.palette.get();
     for (uint16_t i = 0; i < entries; ++i, entry += 3) {
-        uint8_t green = static_cast<uint8_t>(getBits(picture, bits) << shift);
-        uint8_t red = static_cast<uint8_t>(getBits(picture, bits) << shift);
-        uint8_t blue = static_cast<uint8_t>(getBits(picture, bits) << shift);
+        uint8_t green = static_cast<uint8_t>(getBits(picture.in, bits) << shift);
+        uint8_t red = static_cast<uint8_t>(getBits(picture.in, bits) << shift);
+        uint8_t blue = static_cast<uint8_t>(getBits(picture.in, bits) << shift);
         entry[0] = red;
         entry[1] = green;
         entry[2] = blue;
     }
 }
 
-// The machine-dependent part of the header: aspect, extension and palette. Gives
-// false when the palette cannot be allocated.
-bool readMachinePart(PicImage& picture) {
+// The machine-dependent part of the header: aspect, extension and palette.
+PicResult readMachinePart(PicImage& picture) {
     switch (picture.machine) {
         case 0: {
             picture.aspectX = picture.depth == 4 ? 1 : 13;
             picture.aspectY = picture.depth == 4 ? 1 : 9;
-            if (picture.depth > 8) return true;
+            if (picture.depth > 8) return PicResult::ok;
             uint16_t entries = paletteEntries(picture.depth);
-            if (entries == 0) return true;
-            picture.palette = callocBytes(entries, 3);
-            if (!picture.palette) return false;
+            if (entries == 0) return PicResult::ok;
+            picture.palette = callocBytes(entries, 3, picture.events);
+            if (!picture.palette) return PicResult::noMemory;
             readMachine0Palette(picture, entries);
-            return true;
+            return PicResult::ok;
         }
         case 1:
             if (picture.mode == 2) {
-                picture.palette = build256Palette();
+                picture.palette = build256Palette(picture.events);
+                if (!picture.palette) return PicResult::noFixedMemory;
                 picture.depth = 8;
             }
             picture.aspectX = 1;
@@ -108,140 +102,151 @@ bool readMachinePart(PicImage& picture) {
                     picture.aspectX = 2;
                 }
             }
-            return true;
+            return PicResult::ok;
         case 2:
         case 3:
             picture.aspectX = 1;
             picture.aspectY = 1;
-            return true;
+            return PicResult::ok;
         case 15: {
-            uint16_t x = getWord(picture);
-            uint16_t y = getWord(picture);
+            uint16_t x = getWord(picture.in);
+            uint16_t y = getWord(picture.in);
             picture.posX = x == 0xFFFF ? 0 : static_cast<int16_t>(x);
             picture.posY = y == 0xFFFF ? 0 : static_cast<int16_t>(y);
-            picture.aspectX = getByte(picture);
-            picture.aspectY = getByte(picture);
+            picture.aspectX = getByte(picture.in);
+            picture.aspectY = getByte(picture.in);
             if (picture.aspectX == 0 || picture.aspectY == 0) {
                 picture.aspectX = 1;
                 picture.aspectY = 1;
             }
-            if (picture.depth > 8) return true;
-            picture.paletteBits = getByte(picture);
+            if (picture.depth > 8) return PicResult::ok;
+            picture.paletteBits = getByte(picture.in);
             if (picture.paletteBits > 8) {
-                say("%s", msg::paletteTooWide);
-                exitProgram(1);
+                report(picture.events, Event::paletteTooWide);
+                return PicResult::paletteTooWide;
             }
             uint16_t entries = paletteEntries(picture.depth);
-            if (entries == 0) return true;
-            picture.palette = callocBytes(entries, 3);
-            if (!picture.palette) return false;
+            if (entries == 0) return PicResult::ok;
+            picture.palette = callocBytes(entries, 3, picture.events);
+            if (!picture.palette) return PicResult::noMemory;
             readMachine15Palette(picture, entries);
-            return true;
+            return PicResult::ok;
         }
         default:
-            say("%s", msg::unknownType);
-            return true;
+            report(picture.events, Event::unknownType);
+            return PicResult::ok;
     }
 }
 
-}  // namespace
-
-std::unique_ptr<PicImage> openPic(const char* path, int smallBuffer) {
-    if (!allocationAllowed(1, sizeof(PicImage))) {
-        warnNoMemory(1, sizeof(PicImage));
-        return nullptr;
-    }
-    std::unique_ptr<PicImage> picture(new (std::nothrow) PicImage());
-    if (!picture) {
-        warnNoMemory(1, sizeof(PicImage));
-        return nullptr;
-    }
-    picture->path = path;
-    picture->file = fopenOrWarn(path, "rb");
-    if (!picture->file) {
-        closePic(std::move(picture));
-        return nullptr;
-    }
-    picture->bufSize = smallBuffer != 0 ? kSmallBufferSize : kBufferSize;
-    picture->buffer.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(picture->bufSize)]());
-    if (!picture->buffer) {
-        closePic(std::move(picture));
-        return nullptr;
-    }
-
+// Reads the ID, the comment, the header words and the machine's part; the result of
+// the first thing that fails.
+PicResult readHeader(PicImage& picture) {
     // The ID, one byte at a time; the first byte that differs ends the test.
     for (char expected : {'P', 'I', 'C'}) {
-        if (getByte(*picture) != static_cast<uint8_t>(expected)) {
-            say("%s", msg::notPic);
-            closePic(std::move(picture));
-            return nullptr;
+        if (getByte(picture.in) != static_cast<uint8_t>(expected)) {
+            if (picture.in.failed) return PicResult::truncated;
+            report(picture.events, Event::notPic);
+            return PicResult::notPic;
         }
     }
 
     // The comment runs to 0x1A. Zero bytes are left out and bytes past the capacity
     // are read and dropped, so that the header after a long comment is still found.
-    // A file without the 0x1A runs into the end-of-file rule of the bit reader, which
-    // ends the program at its second overrun.
+    // A file without the 0x1A runs into the end-of-file rule of the bit reader: the
+    // zeros it supplies are no text, so the comment ends when the reader fails.
     char text[kCommentCapacity + 2];
     std::size_t length = 0;
     for (;;) {
-        uint8_t c = getByte(*picture);
+        uint8_t c = getByte(picture.in);
+        if (picture.in.failed) return PicResult::truncated;
         if (c == 0x1A) break;
         if (c == 0x00) continue;
         if (length < kCommentCapacity) text[length++] = static_cast<char>(c);
     }
-    picture->comment.assign(text, length);
-    picture->shownComment = 0;
+    picture.comment.assign(text, length);
+    picture.shownComment = 0;
 
-    if (getByte(*picture) != 0x00) {
-        say("%s", msg::badHeader);
-        closePic(std::move(picture));
-        return nullptr;
+    if (getByte(picture.in) != 0x00) {
+        if (picture.in.failed) return PicResult::truncated;
+        report(picture.events, Event::badHeader);
+        return PicResult::badHeader;
     }
 
-    picture->typeWord = getWord(*picture);
-    picture->machine = static_cast<int16_t>(picture->typeWord & 0x0F);
-    picture->mode = static_cast<int16_t>((picture->typeWord >> 4) & 0x0F);
-    picture->depth = static_cast<int16_t>(getWord(*picture));
-    picture->width = static_cast<int16_t>(getWord(*picture));
-    picture->outWidth = picture->width;
-    picture->height = static_cast<int16_t>(getWord(*picture));
-    picture->lines = picture->height;
+    picture.typeWord = getWord(picture.in);
+    picture.machine = static_cast<int16_t>(picture.typeWord & 0x0F);
+    picture.mode = static_cast<int16_t>((picture.typeWord >> 4) & 0x0F);
+    picture.depth = static_cast<int16_t>(getWord(picture.in));
+    picture.width = static_cast<int16_t>(getWord(picture.in));
+    picture.height = static_cast<int16_t>(getWord(picture.in));
+    picture.lines = picture.height;
+    if (picture.in.failed) return PicResult::truncated;
 
-    if (!readMachinePart(*picture)) {
-        closePic(std::move(picture));
-        return nullptr;
-    }
+    PicResult machinePart = readMachinePart(picture);
+    if (picture.in.failed) return PicResult::truncated;
+    if (machinePart != PicResult::ok) return machinePart;
     // A file that ends before its header and palette do is damaged, not a picture of
     // made-up size: the zeros supplied past its end would give it one (often of no
     // lines at all) and its conversion would replace a good output with nothing.
-    if (picture->ranPastEnd) {
-        say("%s", msg::badHeader);
+    if (picture.in.overruns > 0) {
+        report(picture.events, Event::badHeader);
+        return PicResult::badHeader;
+    }
+
+    const char* comment = picture.comment.c_str();
+    if (startsWith(comment, "/mfged5/")) {
+        std::size_t size = picture.comment.size();
+        readFourDigits(comment + 8, size - 8, picture.posX);
+        readFourDigits(comment + 12, size >= 12 ? size - 12 : 0, picture.posY);
+        // A comment that ends inside the two fields has an empty comment proper.
+        picture.shownComment = size < 16 ? size : 16;
+    }
+    if (startsWith(comment, "/MM/")) parseMmHeader(picture);
+    return PicResult::ok;
+}
+
+}  // namespace
+
+std::unique_ptr<PicImage> openPicStream(DosFilePtr file, const char* name, const PicOpenOptions& options,
+                                        PicResult& result) {
+    result = PicResult::noMemory;
+    std::unique_ptr<PicImage> picture;
+    if (allocationAllowed(1, sizeof(PicImage))) picture.reset(new (std::nothrow) PicImage());
+    if (!picture) {
+        report(options.events, Event::noMemory, 1, static_cast<long>(sizeof(PicImage)));
+        return nullptr;
+    }
+    picture->path = name;
+    picture->traceLevel = options.traceLevel;
+    picture->events = options.events;
+    picture->in.events = options.events;
+    picture->in.overrunsAllowed = options.overrunsAllowed;
+    picture->in.file = std::move(file);
+    picture->in.bufSize = options.smallBuffer ? kSmallBufferSize : kBufferSize;
+    picture->in.buffer.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(picture->in.bufSize)]());
+    if (!picture->in.buffer) return nullptr;
+    result = readHeader(*picture);
+    if (result != PicResult::ok) {
         closePic(std::move(picture));
         return nullptr;
     }
-
-    const char* comment = picture->comment.c_str();
-    if (startsWith(comment, "/mfged5/")) {
-        std::size_t size = picture->comment.size();
-        readFourDigits(comment + 8, size - 8, picture->posX);
-        readFourDigits(comment + 12, size >= 12 ? size - 12 : 0, picture->posY);
-        // A comment that ends inside the two fields has an empty comment proper.
-        picture->shownComment = size < 16 ? size : 16;
-    }
-    if (startsWith(comment, "/MM/")) parseMmHeader(*picture);
-
-    picture->outAspectX = picture->aspectX;
-    picture->outAspectY = picture->aspectY;
     return picture;
 }
 
+std::unique_ptr<PicImage> openPic(const char* path, const PicOpenOptions& options, PicResult& result) {
+    DosFilePtr file = openOrReport(path, "rb", options.events);
+    if (!file) {
+        result = PicResult::cannotOpen;
+        return nullptr;
+    }
+    return openPicStream(std::move(file), path, options, result);
+}
+
 void parseMmHeader(PicImage& picture) {
-    if (traceLevel == 2) say("%s", msg::mmHeaderTrace);
+    trace(picture, Event::mmHeaderTrace);
     std::size_t size = std::strlen(picture.comment.c_str());
     std::unique_ptr<char[]> copy(new (std::nothrow) char[size + 1]);
     if (!copy) {
-        say("%s", msg::mmNoMemory);
+        report(picture.events, Event::mmNoMemory);
         return;
     }
     std::memcpy(copy.get(), picture.comment.c_str(), size + 1);
@@ -264,7 +269,7 @@ void parseMmHeader(PicImage& picture) {
             picture.shownComment = start + 1;
             break;
         }
-        if (traceLevel == 2) say(msg::mmTokenTrace, token);
+        if (tracing(picture)) reportText(picture.events, Event::mmTokenTrace, token);
         if (startsWith(token, "XY")) {
             readFourDigits(token + 2, tokenLength - 2, picture.posX);
             readFourDigits(token + 6, tokenLength >= 6 ? tokenLength - 6 : 0, picture.posY);
@@ -301,33 +306,36 @@ void parseMmHeader(PicImage& picture) {
         picture.aspectY = 1;
     }
     if (my == 1) picture.aspectY = static_cast<int16_t>(picture.aspectY * 2);
-    if (traceLevel == 2) say(msg::mmKeysTrace, xs, xf, my, mk, mhy, static_cast<int>(ms));
+    if (tracing(picture)) {
+        EventArgs keys;
+        const long values[6] = {xs, xf, my, mk, mhy, ms};
+        for (int i = 0; i < 6; ++i) keys.n[i] = values[i];
+        report(picture.events, Event::mmKeysTrace, keys);
+    }
 }
 
 void closePic(std::unique_ptr<PicImage> picture) {
     if (!picture) return;
-    picture->file.reset();
+    picture->in.file.reset();
     picture->path.clear();
     picture->palette.reset();
-    picture->buffer.reset();
+    picture->in.buffer.reset();
     picture->comment.clear();
-    picture->lineBuf[0].reset();
-    picture->lineBuf[1].reset();
-    if (picture->codeMap) {
+    picture->decoder.lineBuf[0].reset();
+    picture->decoder.lineBuf[1].reset();
+    if (picture->decoder.codeMap) {
         int rows = picture->lines < picture->height ? picture->lines : picture->height;
-        for (int y = rows - 1; y >= 0; --y) picture->codeMap[y].reset();
-        picture->codeMap.reset();
+        for (int y = rows - 1; y >= 0; --y) picture->decoder.codeMap[y].reset();
+        picture->decoder.codeMap.reset();
     }
-    picture->cache.reset();
-    picture->ditherPalette.reset();
-    picture->widenBuf.reset();
-    picture->splitLine.reset();
+    picture->decoder.cache.reset();
+    picture->decoder.splitLine.reset();
     picture.reset();
 }
 
-std::unique_ptr<uint8_t[]> build256Palette() {
-    std::unique_ptr<uint8_t[]> palette = callocBytes(256, 3);
-    if (!palette) exitProgram(1);
+std::unique_ptr<uint8_t[]> build256Palette(const EventSink& events) {
+    std::unique_ptr<uint8_t[]> palette = callocBytes(256, 3, events);
+    if (!palette) return nullptr;
     auto level = [](int value, int step, int top) { return static_cast<uint8_t>(value == 0 ? 0 : step * value + top); };
     uint8_t* entry = palette.get();
     for (int g = 0; g < 8; ++g) {

@@ -41,11 +41,22 @@
 
 #include "pic/pic_image.h"
 
+// What an open is given: the input buffer's size, the trace, how often the file may
+// be read past its end, and where the events go.
+struct PicOpenOptions {
+    bool smallBuffer = false;  // a 2048-byte input buffer (header report) instead of 24576 bytes
+    int traceLevel = 0;        // 0 none, 1 line numbers, 2 everything
+    int overrunsAllowed = 1;   // reads past the end that still give zeros (bit_reader.h)
+    EventSink events;
+};
+
 // Opens the file and reads everything up to the picture data; afterwards the bit
-// reader stands at the first bit of the picture data. The small-buffer flag chooses
-// a 2048-byte input buffer (header report) instead of 24576 bytes. On failure the
-// reason is printed and nothing is given.
-std::unique_ptr<PicImage> openPic(const char* path, int smallBuffer);
+// reader stands at the first bit of the picture data. On failure the reason has been
+// told to the sink, the result says which, and nothing is given. openPicStream reads
+// from a stream already open (its name is only kept for the record).
+std::unique_ptr<PicImage> openPic(const char* path, const PicOpenOptions& options, PicResult& result);
+std::unique_ptr<PicImage> openPicStream(DosFilePtr file, const char* name, const PicOpenOptions& options,
+                                        PicResult& result);
 
 // Reads the keys of a "/MM/" comment header into the record.
 void parseMmHeader(PicImage& picture);
@@ -54,5 +65,5 @@ void parseMmHeader(PicImage& picture);
 void closePic(std::unique_ptr<PicImage> picture);
 
 // The fixed 256-colour palette: entry 32*g + 4*r + b with green and red levels 0-7
-// and blue levels 0-3. If it cannot be allocated the program ends with status 1.
-std::unique_ptr<uint8_t[]> build256Palette();
+// and blue levels 0-3. Nothing (after the noMemory event) when it cannot be had.
+std::unique_ptr<uint8_t[]> build256Palette(const EventSink& events);

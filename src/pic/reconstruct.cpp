@@ -1,7 +1,6 @@
-// Picture reconstruction: the walk over the change points of a PIC picture, the
-// chains that carry a colour down the following lines, the 4-bit code map that
-// remembers where they pass, and the hand-over of each finished line through the
-// line hooks to the writer.
+// Picture reconstruction: the walk over the change points of a PIC picture, line by
+// line, with the chains that carry a colour down the following lines marked in the
+// 4-bit code map.
 #include "pic/reconstruct.h"
 
 #include <algorithm>
@@ -9,14 +8,11 @@
 #include <cstring>
 #include <new>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "lineproc/widen.h"
+#include "base/file_services.h"
 #include "pic/bit_reader.h"
+#include "pic/chains.h"
 #include "pic/change_point.h"
 #include "pic/colour_readers.h"
-#include "pic/trace.h"
-#include "platform/console.h"
 
 namespace {
 
@@ -25,38 +21,8 @@ namespace {
 long asLong(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
 
 std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t bytes, int row) {
-    if (picture.rowAllocator != nullptr) return picture.rowAllocator(bytes, row);
+    if (picture.decoder.rowAllocator != nullptr) return picture.decoder.rowAllocator(bytes, row);
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-}
-
-// Hands on one line the number of times its hooks ask for. A picture of type word
-// 0x0021 gives two output lines per decoded line (its two halves after the split);
-// a negative widen repeats each of them; the dither runs before every call of the
-// writer, so a repeated line is dithered again each time.
-void emitLine(PicImage& picture, int16_t y, void* writerContext, LineOperation writeLine) {
-    PixelWord* line = picture.lineBuf[y & 1].get();
-    bool split = false;
-    if (picture.typeWord == 0x0021) {
-        split = true;
-        line = splitPairs(picture, line);
-    }
-    for (;;) {
-        PixelWord* out = line;
-        int repeat = 0;
-        if (picture.widen > 0) out = widenLine(picture, line);
-        else if (picture.widen < 0) repeat = -picture.widen;
-        for (;;) {
-            if (picture.dither != 0 && picture.ditherLine != nullptr) picture.ditherLine(picture, out);
-            writeLine(writerContext, out);
-            if (traceLevel == 1) say(msg::lineCount, static_cast<int>(y));
-            else if (traceLevel == 2) say(msg::lineCountTrace, static_cast<int>(y));
-            if (repeat == 0) break;
-            --repeat;
-        }
-        if (!split) break;
-        split = false;
-        line = picture.splitLine.get() + picture.width;
-    }
 }
 
 // The eight code-map bytes from an even pixel x: sixteen pixels.
@@ -112,7 +78,8 @@ struct RunRows {
 };
 
 RunRows runRowsOf(const PicImage& picture, int16_t y) {
-    return {picture.lineBuf[y & 1].get(), picture.lineBuf[(y - 1) & 1].get(), picture.codeMap[y].get(), picture.width};
+    const DecoderState& d = picture.decoder;
+    return {d.lineBuf[y & 1].get(), d.lineBuf[(y - 1) & 1].get(), d.codeMap[y].get(), picture.width};
 }
 
 // The pixels from..end-1 of line y, all of one run: the current colour goes on to
@@ -122,14 +89,12 @@ RunRows runRowsOf(const PicImage& picture, int16_t y) {
 // Gives the colour at the end of the run. Traced is false only where the detailed
 // trace is off, which spares its check at every mark.
 template <bool Traced>
-PixelWord decodeRun(const RunRows& rows, int16_t y, int from, int end, PixelWord colour) {
+PixelWord decodeRun(const PicImage& picture, const RunRows& rows, int16_t y, int from, int end, PixelWord colour) {
     auto takeMark = [&](int x) {
         int source = x + codeAt(rows.codes, x) - 4;
         if (source >= 0 && source < rows.width) {
             colour = rows.above[source];
-            if (Traced && traceLevel == 2) {
-                say(msg::chainedPixelTrace, static_cast<unsigned long>(colour), source, static_cast<int>(y));
-            }
+            if (Traced) trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
         }
     };
     if (end - from <= 4) {
@@ -156,16 +121,6 @@ PixelWord decodeRun(const RunRows& rows, int16_t y, int from, int end, PixelWord
     }
 }
 
-// Where the walk over the pixels stands: the next pixel, the current colour, the
-// pixels left to the next change point, and whether the next pixel is one.
-struct WalkState {
-    int16_t x = 0;
-    int16_t y = 0;
-    PixelWord colour = 0;
-    uint32_t remaining = 0;
-    bool atChangePoint = true;
-};
-
 // The end of the run from x: the next change point or the end of the line. A
 // remaining length of 0 (a code that wrapped round) runs on to the end of the line.
 int runEnd(int x, uint32_t remaining, int width) {
@@ -173,21 +128,21 @@ int runEnd(int x, uint32_t remaining, int width) {
     return remaining == 0 || remaining > room ? width : x + static_cast<int>(remaining);
 }
 
-// The walk to the last line for one colour coding, with the bit reader in locals
-// (see change_point.h). It prints nothing of its own, so it serves every run without
-// the detailed trace. The window goes back to the record around each line's hand-over.
+// One line of the walk for one colour coding, with the bit reader and the cache
+// in locals (see change_point.h), which the compiler can keep in registers. It tells
+// nothing of its own, so it serves every run without the detailed trace.
 template <class Coding>
-void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContext, LineOperation writeLine) {
+void walkLineWithCursor(PicImage& picture) {
+    WalkState& walk = picture.decoder.walk;
     const int width = picture.width;
     BitCursor in(picture);
     CacheCursor cache(picture);
-    // The walk in locals, which the compiler can keep in registers.
     int x = walk.x;
-    int16_t y = walk.y;
+    const int16_t y = walk.y;
     PixelWord colour = walk.colour;
     uint32_t remaining = walk.remaining;
     bool atChangePoint = walk.atChangePoint;
-    RunRows rows = runRowsOf(picture, y);
+    const RunRows rows = runRowsOf(picture, y);
     // The short runs of busy pictures go pixel by pixel in place, the one-pixel run,
     // the commonest, without working out where it ends.
     auto onePixel = [&] {
@@ -208,214 +163,41 @@ void walkWithCursor(PicImage& picture, const WalkState& walk, void* writerContex
             if (end - from <= 2) {
                 while (x < end) onePixel();
             } else {
-                colour = decodeRun<false>(rows, y, x, end, colour);
+                colour = decodeRun<false>(picture, rows, y, x, end, colour);
                 x = end;
             }
             remaining -= static_cast<uint32_t>(end - from);
         }
-        if (x == width) {
-            in.store(picture);
-            emitLine(picture, y, writerContext, writeLine);
-            x = 0;
-            ++y;
-            if (y >= picture.lines) {
-                cache.store(picture);
-                return;
-            }
-            rows = runRowsOf(picture, y);
-            in.load(picture);
-        }
+        if (x == width) break;
         atChangePoint = remaining == 0;
     }
+    in.store(picture);
+    cache.store(picture);
+    walk = WalkState{0, static_cast<int16_t>(y + 1), colour, remaining, remaining == 0};
 }
 
-using Walk = void (*)(PicImage& picture, const WalkState& walk, void* writerContext, LineOperation writeLine);
-
-// The walk made for the picture's colour reader, or nothing for a colour reader that
-// has none.
-Walk walkFor(const PicImage& picture) {
-    ColourReader reader = picture.readColour;
-    if (reader == readP4) return walkWithCursor<CodingP4>;
-    if (reader == readP8) return walkWithCursor<CodingP8>;
-    if (reader == readP12) return walkWithCursor<CodingP12>;
-    if (reader == readP15) return walkWithCursor<CodingP15>;
-    if (reader == readP16) return walkWithCursor<CodingP16>;
-    if (reader == readP24) return walkWithCursor<CodingP24>;
-    if (reader == readPmac) return picture.depth == 16 ? walkWithCursor<CodingPmacWide> : walkWithCursor<CodingPmac>;
-    if (reader == readP16m1) return walkWithCursor<CodingP16m1>;
-    if (reader == readP8va) return walkWithCursor<CodingP8va>;
-    return nullptr;
-}
-
-// The end of decoding: the buffers that only the decoding needs go back at once. The
-// code-map rows go first to last: each then joins the free block of the rows before
-// it, and the heap is handed back to the system once at the end, where freeing from
-// the last row up would shrink it again and again.
-void releaseDecodeBuffers(PicImage& picture) {
-    picture.cache.reset();
-    if (picture.codeMap) {
-        int rows = picture.lines < picture.height ? picture.lines : picture.height;
-        for (int y = 0; y < rows; ++y) picture.codeMap[y].reset();
-    }
-    picture.codeMap.reset();
-    picture.lineBuf[1].reset();
-    picture.lineBuf[0].reset();
-}
-
-}  // namespace
-
-void setCode(PicImage& picture, int x, int y, int code) {
-    if (x < 0 || x >= picture.width || y < 0 || y >= picture.lines) return;
-    uint8_t& cell = picture.codeMap[y][x / 2];
-    if (x & 1) cell = static_cast<uint8_t>((cell & 0xF0) | (code & 0x0F));
-    else cell = static_cast<uint8_t>((cell & 0x0F) | (code & 0x0F) << 4);
-}
-
-int getCode(const PicImage& picture, int x, int y) {
-    if (x < 0 || x >= picture.width || y < 0 || y >= picture.lines) return 0;
-    uint8_t cell = picture.codeMap[y][x / 2];
-    return (x & 1) ? cell & 0x0F : cell >> 4;
-}
-
-// Each step goes one line down and marks the new point with the code that points
-// back at the previous one. A step may leave the line (x below 0 or at the width or
-// beyond) only in a damaged file: such a point gets no mark, but the chain goes on
-// being read, and may come back into the line. Points below the last decoded line
-// are not stored either. The position is kept wider than 16 bits so that no chain,
-// however long, can wrap it round into the picture again.
-void readChain(PicImage& picture, int x, int y) { readChainFrom(picture, x, y, 0); }
-
-void readChainFrom(PicImage& picture, long cx, long cy, long count) {
-    for (;;) {
-        ++cy;
-        int code;
-        if (getBit(picture) == 1) {
-            if (getBit(picture) == 1) {
-                cx += 1;
-                code = 3;
-            } else {
-                code = 4;
-            }
-        } else if (getBit(picture) == 1) {
-            cx -= 1;
-            code = 5;
-        } else if (getBit(picture) == 1) {
-            if (getBit(picture) == 1) {
-                cx += 2;
-                code = 2;
-            } else {
-                cx -= 2;
-                code = 6;
-            }
-        } else {
-            if (traceLevel == 2) say(msg::chainEndTrace, static_cast<int>(count));
-            return;
-        }
-        if (cy < picture.lines && cx >= 0 && cx < picture.width) {
-            setCode(picture, static_cast<int>(cx), static_cast<int>(cy), code);
-        }
-        if (traceLevel == 2) say(msg::chainStepTrace, static_cast<int>(cx), static_cast<int>(cy));
-        ++count;
-    }
-}
-
-PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
-    PixelWord* out = picture.splitLine.get();
-    for (int i = 0; i < picture.width; ++i) {
-        uint16_t code = static_cast<uint16_t>(line[i]);
-        out[2 * i] = palettePixel(picture, static_cast<uint8_t>(code), 8);
-        out[2 * i + 1] = palettePixel(picture, static_cast<uint8_t>(code >> 8), 8);
-    }
-    return out;
-}
-
-int prepareDecoding(PicImage& picture) {
-    // A line of pixel words counts 4 bytes a pixel and a row reference 4 bytes, so a
-    // line of more than 16383 pixels or a picture of more than 16383 lines does not
-    // fit a block and fails here.
-    picture.lineBuf[0] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
-    picture.lineBuf[1] = callocOrWarn<PixelWord>(static_cast<uint16_t>(picture.width), 4);
-    initColourCache(picture);
-    chooseReader(picture);
-    picture.codeMap = callocOrWarn<std::unique_ptr<uint8_t[]>>(static_cast<uint16_t>(picture.height), 4);
-    // The two-pixels-per-code mode cannot be split without its line, so it is not
-    // decoded at all rather than decoded into nowhere.
-    bool splitMissing = picture.machine == 1 && picture.mode == 2 && !picture.splitLine;
-    if (!picture.lineBuf[0] || !picture.lineBuf[1] || !picture.codeMap || splitMissing) {
-        say("%s", msg::decodeNoMemory);
-        return 1;
-    }
-    return 0;
-}
-
-int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLine) {
-    if (!picture.codeMap && prepareDecoding(picture) != 0) return 1;
-    // A picture without pixels has no line to hand on.
-    if (picture.width <= 0 || picture.lines <= 0) {
-        releaseDecodeBuffers(picture);
-        return 0;
-    }
-
-    // The code map, row by row, so that a shortage still leaves the top of the
-    // picture to convert.
+// One line of the walk through the plain readers, which tell the detailed trace:
+// runs at once up to the next change point or the end of the line, or, without the
+// fast paths, pixel by pixel.
+void walkLinePlainly(PicImage& picture) {
+    WalkState& walk = picture.decoder.walk;
     const int16_t width = picture.width;
-    const std::size_t rowBytes = static_cast<std::size_t>((width + 1) / 2);
-    for (int16_t y = 0; y < picture.lines; ++y) {
-        std::unique_ptr<uint8_t[]> row = allocateRow(picture, rowBytes, y);
-        if (!row) {
-            if (y == 0) {
-                say("%s", msg::decodeNoMemory);
-                return 1;
-            }
-            say(msg::partialDecode, static_cast<int>(y));
-            picture.lines = y;
-            break;
-        }
-        picture.codeMap[y] = std::move(row);
-    }
-
-    WalkState walk;
-    uint32_t first = getLength(picture);
-    if (first != 1) {
-        if (traceLevel == 2) say(msg::lengthTrace, asLong(first));
-        say(msg::firstLength, static_cast<int>(static_cast<int16_t>(first)));
-        walk.remaining = first - 1;
-        walk.colour = 0;
-        walk.atChangePoint = false;
-    }
-
-    // Without the detailed trace the walk keeps the bit reader in locals.
-    Walk fastWalk = decoderFastPaths && traceLevel != 2 ? walkFor(picture) : nullptr;
-    if (fastWalk != nullptr) {
-        fastWalk(picture, walk, writerContext, writeLine);
-        releaseDecodeBuffers(picture);
-        return 0;
-    }
-
+    const int16_t y = walk.y;
     int16_t& x = walk.x;
-    int16_t& y = walk.y;
     for (;;) {
         if (walk.atChangePoint) {
-            walk.colour = picture.readColour(picture);
-            if (getBit(picture) == 1) readChain(picture, x, y);
-            walk.remaining = getLength(picture);
-            if (traceLevel == 2) {
-                say(msg::changePointTrace, static_cast<unsigned long>(walk.colour), asLong(walk.remaining));
-            }
+            walk.colour = picture.decoder.readColour(picture);
+            if (getBit(picture.in) == 1) readChain(picture, x, y);
+            walk.remaining = getLength(picture.in);
+            trace(picture, Event::changePointTrace, static_cast<long>(walk.colour), asLong(walk.remaining));
         }
         if (decoderFastPaths) {
-            // The run up to the next change point or the end of the line at once.
             int end = runEnd(x, walk.remaining, width);
-            walk.colour = decodeRun<true>(runRowsOf(picture, y), y, x, end, walk.colour);
+            walk.colour = decodeRun<true>(picture, runRowsOf(picture, y), y, x, end, walk.colour);
             walk.remaining -= static_cast<uint32_t>(end - x);
             x = static_cast<int16_t>(end);
-            if (x == width) {
-                emitLine(picture, y, writerContext, writeLine);
-                x = 0;
-                ++y;
-                if (y >= picture.lines) break;
-            }
             walk.atChangePoint = walk.remaining == 0;
+            if (x == width) break;
             continue;
         }
         // A chain mark takes the colour of its source pixel in the line above, even at
@@ -425,24 +207,178 @@ int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLin
         if (k != 0) {
             int source = x + k - 4;
             if (source >= 0 && source < width) {
-                walk.colour = picture.lineBuf[(y - 1) & 1][source];
-                if (traceLevel == 2) {
-                    say(msg::chainedPixelTrace, static_cast<unsigned long>(walk.colour), source, static_cast<int>(y));
-                }
+                walk.colour = picture.decoder.lineBuf[(y - 1) & 1][source];
+                trace(picture, Event::chainedPixelTrace, static_cast<long>(walk.colour), source, y);
             }
         }
-        picture.lineBuf[y & 1][x] = walk.colour;
+        picture.decoder.lineBuf[y & 1][x] = walk.colour;
         ++x;
-        if (x == width) {
-            emitLine(picture, y, writerContext, writeLine);
-            x = 0;
-            ++y;
-            if (y >= picture.lines) break;
-        }
         --walk.remaining;
         walk.atChangePoint = walk.remaining == 0;
+        if (x == width) break;
+    }
+    x = 0;
+    walk.y = static_cast<int16_t>(y + 1);
+}
+
+using LineWalk = void (*)(PicImage& picture);
+
+// The walk made for the picture's colour reader, or the plain one for a colour
+// reader that has none.
+LineWalk walkFor(const PicImage& picture) {
+    ColourReader reader = picture.decoder.readColour;
+    if (reader == readP4) return walkLineWithCursor<CodingP4>;
+    if (reader == readP8) return walkLineWithCursor<CodingP8>;
+    if (reader == readP12) return walkLineWithCursor<CodingP12>;
+    if (reader == readP15) return walkLineWithCursor<CodingP15>;
+    if (reader == readP16) return walkLineWithCursor<CodingP16>;
+    if (reader == readP24) return walkLineWithCursor<CodingP24>;
+    if (reader == readPmac) return picture.depth == 16 ? walkLineWithCursor<CodingPmacWide> : walkLineWithCursor<CodingPmac>;
+    if (reader == readP16m1) return walkLineWithCursor<CodingP16m1>;
+    if (reader == readP8va) return walkLineWithCursor<CodingP8va>;
+    return walkLinePlainly;
+}
+
+// The end of decoding: the buffers that only the decoding needs go back at once. The
+// code-map rows go first to last: each then joins the free block of the rows before
+// it, and the heap is handed back to the system once at the end, where freeing from
+// the last row up would shrink it again and again.
+void releaseDecodeBuffers(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    d.cache.reset();
+    if (d.codeMap) {
+        int rows = picture.lines < picture.height ? picture.lines : picture.height;
+        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
+    }
+    d.codeMap.reset();
+    d.lineBuf[1].reset();
+    d.lineBuf[0].reset();
+}
+
+// Decoding has ended, for good: nothing more is given, and the buffers go back.
+PicResult finish(PicImage& picture, PicResult result) {
+    picture.decoder.finished = true;
+    picture.decoder.result = result;
+    releaseDecodeBuffers(picture);
+    return result;
+}
+
+// The code map, row by row, so that a shortage still leaves the top of the picture
+// to convert; then the first length and the walk for the picture.
+PicResult startDecoding(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    d.started = true;
+    const int16_t width = picture.width;
+    const std::size_t rowBytes = static_cast<std::size_t>((width + 1) / 2);
+    for (int16_t y = 0; y < picture.lines; ++y) {
+        std::unique_ptr<uint8_t[]> row = allocateRow(picture, rowBytes, y);
+        if (!row) {
+            if (y == 0) {
+                report(picture.events, Event::decodeNoMemory);
+                return PicResult::noMemory;
+            }
+            report(picture.events, Event::partialDecode, y);
+            picture.lines = y;
+            break;
+        }
+        d.codeMap[y] = std::move(row);
     }
 
-    releaseDecodeBuffers(picture);
-    return 0;
+    uint32_t first = getLength(picture.in);
+    if (first != 1) {
+        trace(picture, Event::lengthTrace, asLong(first));
+        if (!picture.in.failed) report(picture.events, Event::firstLength, static_cast<int16_t>(first));
+        d.walk.remaining = first - 1;
+        d.walk.colour = 0;
+        d.walk.atChangePoint = false;
+    }
+    // Without the detailed trace the walk keeps the bit reader in locals.
+    d.walkLine = decoderFastPaths && picture.traceLevel != 2 ? walkFor(picture) : walkLinePlainly;
+    return picture.in.failed ? PicResult::truncated : PicResult::ok;
+}
+
+}  // namespace
+
+PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
+    PixelWord* out = picture.decoder.splitLine.get();
+    for (int i = 0; i < picture.width; ++i) {
+        uint16_t code = static_cast<uint16_t>(line[i]);
+        out[2 * i] = palettePixel(picture, static_cast<uint8_t>(code), 8);
+        out[2 * i + 1] = palettePixel(picture, static_cast<uint8_t>(code >> 8), 8);
+    }
+    return out;
+}
+
+PicResult prepareDecoding(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    // A line of pixel words counts 4 bytes a pixel and a row reference 4 bytes, so a
+    // line of more than 16383 pixels or a picture of more than 16383 lines does not
+    // fit a block and fails here.
+    d.lineBuf[0] = callocOrReport<PixelWord>(static_cast<uint16_t>(picture.width), 4, picture.events);
+    d.lineBuf[1] = callocOrReport<PixelWord>(static_cast<uint16_t>(picture.width), 4, picture.events);
+    if (!initColourCache(picture)) return PicResult::noFixedMemory;
+    if (!chooseReader(picture)) return PicResult::badDepth;
+    d.codeMap = callocOrReport<std::unique_ptr<uint8_t[]>>(static_cast<uint16_t>(picture.height), 4, picture.events);
+    // The two-pixels-per-code mode cannot be split without its line, so it is not
+    // decoded at all rather than decoded into nowhere.
+    bool splitMissing = picture.machine == 1 && picture.mode == 2 && !d.splitLine;
+    if (!d.lineBuf[0] || !d.lineBuf[1] || !d.codeMap || splitMissing) {
+        d.codeMap.reset();
+        report(picture.events, Event::decodeNoMemory);
+        return PicResult::noMemory;
+    }
+    return PicResult::ok;
+}
+
+const PixelWord* decodeNextLine(PicImage& picture, PicResult& result) {
+    DecoderState& d = picture.decoder;
+    if (d.finished) {
+        result = d.result;
+        return nullptr;
+    }
+    if (!d.codeMap) {
+        result = prepareDecoding(picture);
+        if (result != PicResult::ok) {
+            finish(picture, result);
+            return nullptr;
+        }
+    }
+    if (!d.started) {
+        // A picture without pixels has no line to give.
+        if (picture.width <= 0 || picture.lines <= 0) {
+            result = finish(picture, PicResult::ok);
+            return nullptr;
+        }
+        result = startDecoding(picture);
+        if (result != PicResult::ok) {
+            finish(picture, result);
+            return nullptr;
+        }
+    }
+    if (d.walk.y >= picture.lines) {
+        result = finish(picture, PicResult::ok);
+        return nullptr;
+    }
+    const int16_t y = d.walk.y;
+    d.walkLine(picture);
+    if (picture.in.failed) {
+        result = finish(picture, PicResult::truncated);
+        return nullptr;
+    }
+    result = PicResult::ok;
+    return d.lineBuf[y & 1].get();
+}
+
+PicResult decodePicture(PicImage& picture, void* context, LineOperation takeLine) {
+    PicResult result = PicResult::ok;
+    while (const PixelWord* line = decodeNextLine(picture, result)) {
+        if (picture.typeWord != 0x0021) {
+            takeLine(context, line);
+            continue;
+        }
+        const PixelWord* halves = splitPairs(picture, line);
+        takeLine(context, halves);
+        takeLine(context, halves + picture.width);
+    }
+    return result;
 }

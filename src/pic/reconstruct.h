@@ -20,6 +20,9 @@
 // that colour goes on to the right until the next change point. The codes live in a
 // map of 4 bits a pixel for the whole picture (high half of a byte for even x, low
 // half for odd x); colours are kept for two lines only.
+//
+// Lines are decoded one at a time, top first, as the caller asks for them; the walk
+// stops at the end of each line and goes on from there at the next call.
 #pragma once
 
 #include <cstdint>
@@ -27,29 +30,28 @@
 #include "pic/pic_image.h"
 
 // The set-up of decoding: the two line buffers, the colour cache and reader and the
-// code-map table. 0 when everything is there; 1 (after the message) when the memory
-// is not, and no line could ever be decoded. The driver calls it before it opens the
-// writer, so that such a picture touches no file; decodePicture calls it itself when
-// nobody did.
-int prepareDecoding(PicImage& picture);
+// code-map table. ok when everything is there; noMemory (after decodeNoMemory) when
+// the memory is not, and no line could ever be decoded; noFixedMemory when the colour
+// cache cannot be had and badDepth for a depth without a colour reader. The program
+// calls it before it opens the writer, so that such a picture touches no file;
+// decodeNextLine calls it itself when nobody did.
+PicResult prepareDecoding(PicImage& picture);
 
-// Decodes the picture and hands every output line, top line first, through the
-// line hooks (split of type word 0x0021, widening, dither) to the writer's line
-// operation. 0 when every line was handed on, 1 when the memory for decoding could
-// not be had (nothing was handed on).
-int decodePicture(PicImage& picture, void* writerContext, LineOperation writeLine);
+// Decodes the next line and gives it (width pixel words; it stays valid until the
+// next call) with the result ok. Nothing when there is no line to give: with ok
+// after the last line, with noMemory (after the event) when not even the first row
+// of the code map could be had, with truncated when the bit reader failed in the
+// line (the line is not given), or with the result of a failed set-up. At the first
+// call the code map is made, as far as memory goes (the lines beyond are given up
+// with the partialDecode event), and the first length read.
+const PixelWord* decodeNextLine(PicImage& picture, PicResult& result);
 
-// The 4-bit code of pixel (x, y) in the code map: high half of byte x/2 for even x,
-// low half for odd x.
-void setCode(PicImage& picture, int x, int y, int code);
-int getCode(const PicImage& picture, int x, int y);
-
-// Reads one chain from the change point (x, y), marking the code map below it.
-void readChain(PicImage& picture, int x, int y);
-// Reads the rest of a chain whose last point was (cx, cy), after count steps (the
-// count goes into the trace at its end).
-void readChainFrom(PicImage& picture, long cx, long cy, long count);
+// Decodes every line and hands each to the operation, top line first; a line of type
+// word 0x0021 is handed on as its two halves (splitPairs). The result of the last
+// decodeNextLine.
+PicResult decodePicture(PicImage& picture, void* context, LineOperation takeLine);
 
 // Type word 0x0021: each 16-bit code of the line becomes two palette pixels in
-// splitLine (low byte first); gives splitLine.
+// splitLine (low byte first); gives splitLine, whose first width words are the first
+// output line and the next width the second.
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line);

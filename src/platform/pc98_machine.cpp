@@ -4,7 +4,7 @@
 #include <cstring>
 #include <deque>
 
-#include "platform/terminal_view.h"
+#include "platform/terminal_keys.h"
 
 namespace {
 

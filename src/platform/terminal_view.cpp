@@ -2,7 +2,6 @@
 #include "platform/terminal_view.h"
 
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/pc98_machine.h"
+#include "platform/terminal_keys.h"
 
 namespace {
 
@@ -25,10 +25,7 @@ int pretendColumns = 0, pretendRows = 0;
 // Lines written by the last drawing, which a refresh moves back over.
 int linesDrawn = 0;
 
-// What restoreTerminal may have to put back; written before the change is made, so a
-// signal in between finds it.
-termios savedInputMode{};
-volatile std::sig_atomic_t inputIsRaw = 0;
+// Whether a drawing is under way, which restoreTerminal ends with the colours reset.
 volatile std::sig_atomic_t drawing = 0;
 
 struct Rgb {
@@ -205,38 +202,8 @@ void useRealTerminal() {
     linesDrawn = 0;
 }
 
-int readTerminalKey() {
-    termios original{};
-    bool raw = ::isatty(0) && ::tcgetattr(0, &original) == 0;
-    if (raw) {
-        setExitCleanup(restoreTerminal);
-        savedInputMode = original;
-        inputIsRaw = 1;
-        termios mode = original;
-        // ISIG stays on, so Ctrl-C still interrupts the wait.
-        mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL);
-        mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-        mode.c_cc[VMIN] = 1;
-        mode.c_cc[VTIME] = 0;
-        ::tcsetattr(0, TCSANOW, &mode);
-    }
-    unsigned char c = 0;
-    ssize_t n;
-    do {
-        n = ::read(0, &c, 1);
-    } while (n < 0 && errno == EINTR);
-    if (raw) {
-        ::tcsetattr(0, TCSANOW, &original);
-        inputIsRaw = 0;
-    }
-    return n == 1 ? c : -1;
-}
-
 void restoreTerminal() {
-    if (inputIsRaw) {
-        ::tcsetattr(0, TCSANOW, &savedInputMode);
-        inputIsRaw = 0;
-    }
+    restoreTerminalInput();
     if (drawing) {
         static const char reset[] = "\x1b[0m\n";
         ssize_t written = ::write(1, reset, sizeof reset - 1);

@@ -8,10 +8,9 @@
 // the text display on, a status line with the picture's name follows the picture.
 // Without a terminal nothing is drawn.
 //
-// Keys are read from standard input; a terminal is put in raw mode (no echo, no line
-// buffering, CR kept as CR) for the read only. restoreTerminal puts back what was
-// changed and is installed as the exit cleanup, so ESC, the end of input and Ctrl-C
-// all leave the terminal as it was found.
+// restoreTerminal puts back what was changed, the input mode of a key read
+// (terminal_keys.h) included, and is installed as the exit cleanup, so ESC, the end
+// of input and Ctrl-C all leave the terminal as it was found.
 #pragma once
 
 #include <string>
@@ -31,9 +30,6 @@ void refreshScreen(const std::string& label);
 // back to asking the system.
 void pretendTerminal(int columns, int rows);
 void useRealTerminal();
-
-// One byte from standard input, or -1 at its end.
-int readTerminalKey();
 
 // Puts back the input mode and the colours; safe in a signal handler.
 void restoreTerminal();

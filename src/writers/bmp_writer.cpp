@@ -4,9 +4,7 @@
 
 #include <cstdio>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/file_services.h"
 #include "writers/byte_order.h"
 #include "writers/line_packing.h"
 #include "writers/writer_context.h"
@@ -47,7 +45,8 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenAr
     putLe32(header + 42, static_cast<uint32_t>(args.ppmY));                      // vertical pixels per metre
     putLe32(header + 46, colours);                                               // colours used
     putLe32(header + 50, colours);                                               // important colours
-    fwriteOrExit(header, 1, sizeof header, stream);
+    // Into the fresh stream buffer; the flush that follows tells whether it got out.
+    dosWrite(header, 1, sizeof header, stream);
 
     if (colours == 0) return;
     uint8_t table[256 * 4];
@@ -63,7 +62,7 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenAr
         }
         entry[3] = 0;
     }
-    fwriteOrExit(table, 4, colours, stream);
+    dosWrite(table, 4, colours, stream);
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // No picture the reader accepts has a negative size; a negative height would
     // turn the file top-down while its rows are laid bottom-up.
     if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<BmpWriter> writer = allocateContext<BmpWriter>(kBmpWriterDosSize);
+    std::unique_ptr<BmpWriter> writer = allocateContext<BmpWriter>(kBmpWriterDosSize, args.events);
     if (!writer) return nullptr;
     // Only 16 and 256 colours have a palette form; every deeper picture is 24-bit.
     writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
@@ -83,12 +82,12 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     uint32_t colours = writer->depth == 24 ? 0 : 1u << writer->depth;
     uint32_t dataOffset = kHeadersSize + 4 * colours;
 
-    writer->lineBuffer = allocateBytes(writer->rowStride, 1);
+    writer->lineBuffer = allocateBytes(writer->rowStride, 1, args.events);
     if (!writer->lineBuffer) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep)) {
+    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
@@ -100,7 +99,7 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // which holds the top line of the picture.
     long end = static_cast<long>(dataOffset) + static_cast<long>(args.height) * static_cast<long>(writer->rowStride);
     if (dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
-        say("%s", msg::bmpSeekError);
+        report(args.events, Event::bmpSeekError);
         releaseBmp(std::move(writer));
         return nullptr;
     }
@@ -111,9 +110,9 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     return writer;
 }
 
-int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
+bool writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     // A line past the height would land on the headers.
-    if (writer.rowsLeft <= 0) return 1;
+    if (writer.rowsLeft <= 0) return true;
     uint8_t* out = writer.lineBuffer.get();
     switch (writer.depth) {
     case 4:
@@ -129,24 +128,29 @@ int writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     }
     // The padding after the packed bytes was zeroed at allocation and is never
     // written to, so the whole row goes out as it is.
-    writeAtOrExit(writer.lineBuffer.get(), 1, writer.rowStride, *writer.output.stream, writer.rowOffset);
+    if (!writeAtOrReport(writer.lineBuffer.get(), 1, writer.rowStride, *writer.output.stream, writer.rowOffset,
+                         writer.output.events))
+        return false;
     --writer.rowsLeft;
+    // After the last line this would point before the start of the file; no line
+    // comes then.
     long before = writer.rowOffset - static_cast<long>(writer.rowStride);
-    if (before < 0) return -1;
-    writer.rowOffset = before;
-    return 0;
+    if (before >= 0) writer.rowOffset = before;
+    return true;
 }
 
-int closeBmp(std::unique_ptr<BmpWriter> writer) {
-    if (!writer) return 1;
-    int result = 1;
+OutputResult closeBmp(std::unique_ptr<BmpWriter> writer) {
+    if (!writer) return OutputResult::refused;
+    OutputResult result = OutputResult::refused;
     if (writer->output.stream) {
         // The first line written makes the file as long as its header says; when no
         // line came at all, a zero row at the top does that instead, and every row
         // reads as zeros. Rows that later lines did not reach are zeros as well.
+        bool written = true;
         if (writer->height > 0 && writer->rowsLeft == writer->height)
-            fwriteOrExit(writer->lineBuffer.get(), 1, writer->rowStride, *writer->output.stream);
-        result = commitOutputFile(writer->output);
+            written = writeOrReport(writer->lineBuffer.get(), 1, writer->rowStride, *writer->output.stream,
+                                    writer->output.events);
+        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
     }
     releaseBmp(std::move(writer));
     return result;

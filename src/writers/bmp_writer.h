@@ -31,8 +31,8 @@
 #include <memory>
 #include <string>
 
-#include "pic/pixel.h"
-#include "driver/file_services.h"
+#include "base/pixel.h"
+#include "base/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -48,22 +48,21 @@ struct BmpWriter {
 };
 
 // Creates the temporary output, writes the headers and the colour table, places
-// the stream at the top row and gives the context, or nothing (having printed the
+// the stream at the top row and gives the context, or nothing (having told the
 // reason where there is one). Takes outputName, clampedDepth, width, height, ppmX,
 // ppmY and palette.
 std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args);
 
-// Packs one line into its row and moves to the row before it. Gives the result of
-// that move, 0 or -1 as a seek gives it: after the last line it may point before the
-// start of the file and fail, which does no harm. A line beyond the height has no
-// row and is not written (result 1).
-int writeBmpLine(BmpWriter& writer, const PixelWord* line);
+// Packs one line into its row and moves to the row before it; false when the write
+// failed (after the writeError event). A line beyond the height has no row and is
+// not written.
+bool writeBmpLine(BmpWriter& writer, const PixelWord* line);
 
 // Commits the output: the temporary file becomes the target, an old target its
-// ".bak" namesake. A failed flush is a failed write (message, status 1). Rows that
-// no line reached hold zeros. 0 when the output is in place, 1 when the commit
-// failed (the target as it was).
-int closeBmp(std::unique_ptr<BmpWriter> writer);
+// ".bak" namesake. Rows that no line reached hold zeros. A failed last write or
+// flush gives writeFailed (after the event), a failed commit refused (the target as
+// it was), else done.
+OutputResult closeBmp(std::unique_ptr<BmpWriter> writer);
 
 // Frees the context and gives up the output: the temporary file is closed and
 // removed, the target is not touched. Used on a failed open and as the discard.

@@ -9,49 +9,55 @@
 #include <cstring>
 #include <memory>
 
-#include "driver/file_services.h"
-#include "pic/pixel.h"
+#include "base/file_services.h"
+#include "base/pixel.h"
 #include "platform/dos_file.h"
 #include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 // The line buffer: one byte or three per pixel and 4 to spare. A line too long for
 // one 64 KB block is refused with the size it would need.
-inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colourKind) {
-    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1);
+inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colourKind, const EventSink& events) {
+    return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1, events);
 }
 
 // Creates the output's temporary file (the "cannot open" message when it cannot be)
 // and writes the header. The header only fills the stream buffer here; a disk that
 // is full shows at the first line that reaches it, and the stream's error state is
 // checked at the close.
-inline bool openDirectOutput(OutputFile& output, const char* name, const uint8_t* header, std::size_t headerSize) {
-    if (!createOutputFile(output, name, Backup::none)) return false;
+inline bool openDirectOutput(OutputFile& output, const char* name, const uint8_t* header, std::size_t headerSize,
+                             const EventSink& events) {
+    if (!createOutputFile(output, name, Backup::none, events)) return false;
     dosSetBuffer(*output.stream, kWriterStreamBuffer);
     dosWrite(header, 1, headerSize, *output.stream);
     return true;
 }
 
 template <class Writer>
-void writeDirectLineBuffer(Writer& writer) {
-    fwriteOrExit(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.output.stream);
+bool writeDirectLineBuffer(Writer& writer) {
+    return writeOrReport(writer.lineBuffer.get(), writer.colourKind ? 3 : 1, writer.width, *writer.output.stream,
+                         writer.output.events);
 }
 
 // Packs and writes one line; a line beyond the announced height is not written.
+// False when the write failed.
 template <class Writer>
-void writeDirectLine(Writer& writer, const PixelWord* line) {
-    if (writer.linesWritten >= writer.height) return;
+bool writeDirectLine(Writer& writer, const PixelWord* line) {
+    if (writer.linesWritten >= writer.height) return true;
     if (writer.colourKind) packRgb(writer.lineBuffer.get(), line, writer.width);
     else packIndices(writer.lineBuffer.get(), line, writer.width);
-    writeDirectLineBuffer(writer);
     ++writer.linesWritten;
+    return writeDirectLineBuffer(writer);
 }
 
 // A decoder that ran short of memory delivers fewer lines than announced: zero lines
-// make up the rest, so the file is as long as its header says.
+// make up the rest, so the file is as long as its header says. False when a write
+// failed.
 template <class Writer>
-void padToAnnouncedHeight(Writer& writer) {
-    if (writer.linesWritten >= writer.height) return;
+bool padToAnnouncedHeight(Writer& writer) {
+    if (writer.linesWritten >= writer.height) return true;
     std::memset(writer.lineBuffer.get(), 0, static_cast<std::size_t>(writer.width) * (writer.colourKind ? 3 : 1));
-    for (; writer.linesWritten < writer.height; ++writer.linesWritten) writeDirectLineBuffer(writer);
+    for (; writer.linesWritten < writer.height; ++writer.linesWritten)
+        if (!writeDirectLineBuffer(writer)) return false;
+    return true;
 }

@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/file_services.h"
 #include "writers/byte_order.h"
 #include "writers/direct_output.h"
 #include "writers/writer_context.h"
@@ -21,14 +19,14 @@ constexpr uint16_t kColourKind = 24;
 }  // namespace
 
 std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
-    std::unique_ptr<DjpWriter> writer = allocateContext<DjpWriter>(kDjpContextSize);
+    std::unique_ptr<DjpWriter> writer = allocateContext<DjpWriter>(kDjpContextSize, args.events);
     if (!writer) return nullptr;
 
     const int bits = args.depth;
     writer->colourKind = bits > kPaletteKindMaxBits;
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
     if (!writer->lineBuffer) {
         releaseDjp(std::move(writer));
         return nullptr;
@@ -45,21 +43,20 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
         std::memcpy(h + kDjpHeaderSize, args.palette, (std::size_t{1} << bits) * 3);
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize)) {
+    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, args.events)) {
         releaseDjp(std::move(writer));
         return nullptr;
     }
     return writer;
 }
 
-void writeDjpLine(DjpWriter& writer, const PixelWord* line) {
+bool writeDjpLine(DjpWriter& writer, const PixelWord* line) {
     // The header gives the number of lines; a line beyond it is not written.
-    writeDirectLine(writer, line);
+    return writeDirectLine(writer, line);
 }
 
-int closeDjp(std::unique_ptr<DjpWriter> writer) {
-    padToAnnouncedHeight(*writer);
-    int result = commitOutputFile(writer->output);
+OutputResult closeDjp(std::unique_ptr<DjpWriter> writer) {
+    OutputResult result = padToAnnouncedHeight(*writer) ? commitOutputFile(writer->output) : OutputResult::writeFailed;
     releaseDjp(std::move(writer));
     return result;
 }

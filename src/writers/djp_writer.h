@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "pic/pixel.h"
-#include "driver/file_services.h"
+#include "base/pixel.h"
+#include "base/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -44,14 +44,14 @@ struct DjpWriter {
 std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args);
 
 // Packs one decoded line and writes it; a short write ends the program.
-void writeDjpLine(DjpWriter& writer, const PixelWord* line);
+bool writeDjpLine(DjpWriter& writer, const PixelWord* line);
 
 // Completes the file: lines the decoder could not deliver are written as zeros so
 // the file holds the lines its header gives, then the flush and close. A failure is
 // a failed write: the message, and status 1.
 // The file then replaces the target in one step (no backup is kept): 0 when it is
 // in place, 1 when that failed (the target as it was).
-int closeDjp(std::unique_ptr<DjpWriter> writer);
+OutputResult closeDjp(std::unique_ptr<DjpWriter> writer);
 
 // Lets go of the context and gives up the output: the temporary file is closed
 // without a check and removed, the target is not touched. Used on a failed open and

@@ -1,19 +1,23 @@
 // The contract of an output format: open, one call per line, close.
 //
 // open gets the arguments of the conversion, creates the output and writes what
-// precedes the pixels; it gives a context or nothing (having printed its reason).
+// precedes the pixels; it gives a context or nothing (having told its reason).
 // writeLine is called once per output line, top line first, at most as many times as
-// the height given to the open. close writes what follows the pixels, commits the
-// output and frees the context; it gives 0 when the output is in place and 1 when
-// the commit failed (having printed why; the target is as it was). discard frees
+// the height given to the open; it gives false when the line could not be written
+// (after the writeError event), and nothing more is written then. close writes what
+// follows the pixels, commits the output and frees the context; it gives done when
+// the output is in place, refused when the commit failed (having told why; the
+// target is as it was) and writeFailed when the last writes failed. discard frees
 // the context without committing (the temporary file is removed, the target
-// untouched). stream gives the
-// driver the output stream, on which it sets the file's date before the close.
+// untouched). stream gives the driver the output stream, on which it sets the
+// file's date before the close.
 #pragma once
 
 #include <cstdint>
 
-#include "pic/pixel.h"
+#include "base/events.h"
+#include "base/file_services.h"
+#include "base/pixel.h"
 #include "platform/dos_file.h"
 
 // What the driver hands to the open of a writer; each format takes the fields its
@@ -37,12 +41,14 @@ struct WriterOpenArgs {
     bool tiffMotorola = false;  // TIF: MM byte order
     bool infoIpr = false;       // RGB/Q0: .IPR info file instead of .FAL
     bool pmy = false;           // PMT/PMY: write PMY
+    bool waitForKeys = false;   // display: the key loop after the picture (-k)
+    EventSink events;           // where the writer's messages go
 };
 
 struct FormatWriter {
     void* (*open)(const WriterOpenArgs& args);
-    LineOperation writeLine;
-    int (*close)(void* context);
+    LineWriter writeLine;
+    OutputResult (*close)(void* context);
     void (*discard)(void* context);
     DosFile* (*stream)(void* context);
 };

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "pic/pixel.h"
+#include "base/pixel.h"
 
 namespace packing {
 

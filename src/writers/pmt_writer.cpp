@@ -5,9 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/file_services.h"
 #include "writers/byte_order.h"
 #include "writers/direct_output.h"
 #include "writers/writer_context.h"
@@ -29,14 +27,14 @@ void copyPalette(uint8_t* area, const uint8_t* palette, int bits) {
 }  // namespace
 
 std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
-    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize);
+    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize, args.events);
     if (!writer) return nullptr;
 
     const int bits = args.depth;
     writer->colourKind = args.pmy || bits > kPaletteKindMaxBits;
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
     if (!writer->lineBuffer) {
         releasePmt(std::move(writer));
         return nullptr;
@@ -67,24 +65,26 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
         putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize)) {
+    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, args.events)) {
         releasePmt(std::move(writer));
         return nullptr;
     }
     return writer;
 }
 
-void writePmtLine(PmtWriter& writer, const PixelWord* line) {
+bool writePmtLine(PmtWriter& writer, const PixelWord* line) {
     // The header has room for its height only: a line beyond it would push the
     // comment away from its offset.
-    writeDirectLine(writer, line);
+    return writeDirectLine(writer, line);
 }
 
-int closePmt(std::unique_ptr<PmtWriter> writer) {
+OutputResult closePmt(std::unique_ptr<PmtWriter> writer) {
     // Missing lines are made up first, so the comment stands at its stored offset.
-    padToAnnouncedHeight(*writer);
-    if (writer->comment != nullptr) fwriteOrExit(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->output.stream);
-    int result = commitOutputFile(writer->output);
+    bool written = padToAnnouncedHeight(*writer);
+    if (written && writer->comment != nullptr)
+        written = writeOrReport(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->output.stream,
+                                writer->output.events);
+    OutputResult result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
     releasePmt(std::move(writer));
     return result;
 }

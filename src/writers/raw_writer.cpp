@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/file_services.h"
+#include "base/file_services.h"
 #include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
@@ -21,7 +21,7 @@ constexpr uint16_t kRawWriterDosSize = 18;
 bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
     std::string infoName = args.outputName;
     replaceExtension(infoName, args.infoIpr ? "IPR" : "FAL");
-    if (!createOutputFile(info, infoName, Backup::none, true)) return false;
+    if (!createOutputFile(info, infoName, Backup::none, args.events, true)) return false;
     int width = args.width, height = args.height, x = args.posX, y = args.posY;
     if (args.infoIpr) {
         dosPrintf(*info.stream, "  %d  %d  %d  %d\n", width, height, x, y);
@@ -30,8 +30,7 @@ bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
         dosPrintf(*info.stream, "%d\t%d\t%d\t%d\n", width, height, x, y);
         dosPrintf(*info.stream, "1.00\t255\t255\t255\t0\n");
     }
-    finishOutputStream(info);
-    return true;
+    return finishOutputStream(info);
 }
 
 }  // namespace
@@ -39,16 +38,17 @@ bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
 std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     // No picture the reader accepts has a negative size; the info file would state it.
     if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<RawWriter> writer = allocateContext<RawWriter>(kRawWriterDosSize);
+    std::unique_ptr<RawWriter> writer = allocateContext<RawWriter>(kRawWriterDosSize, args.events);
     if (!writer) return nullptr;
     writer->width = args.width;
     writer->linesLeft = args.height;
-    if (!writeInfoFile(args, writer->info) || !createOutputFile(writer->output, args.outputName, Backup::keep)) {
+    if (!writeInfoFile(args, writer->info) ||
+        !createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
         releaseRaw(std::move(writer));
         return nullptr;
     }
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
-    writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3);
+    writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3, args.events);
     if (!writer->lineBuffer) {
         releaseRaw(std::move(writer));
         return nullptr;
@@ -56,25 +56,28 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     return writer;
 }
 
-void writeRawLine(RawWriter& writer, const PixelWord* line) {
+bool writeRawLine(RawWriter& writer, const PixelWord* line) {
     // The index byte is left out: a dithered picture keeps the colours it had
     // before the reduction.
     packRgb(writer.lineBuffer.get(), line, writer.width);
-    fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream);
     --writer.linesLeft;
+    return writeOrReport(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream,
+                         writer.output.events);
 }
 
-int closeRaw(std::unique_ptr<RawWriter> writer) {
-    if (!writer) return 1;
-    int result = 1;
+OutputResult closeRaw(std::unique_ptr<RawWriter> writer) {
+    if (!writer) return OutputResult::refused;
+    OutputResult result = OutputResult::refused;
     if (writer->output.stream) {
         // A decoder that ran short of memory delivers fewer lines than the info file
         // announces: black lines make up the rest, so the file has the size it states.
         if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
-        for (; writer->linesLeft > 0; --writer->linesLeft)
-            fwriteOrExit(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width), *writer->output.stream);
+        bool written = true;
+        for (; written && writer->linesLeft > 0; --writer->linesLeft)
+            written = writeOrReport(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width),
+                                    *writer->output.stream, writer->output.events);
         OutputFile* const pair[] = {&writer->output, &writer->info};
-        result = commitOutputFiles(pair, 2);
+        result = written ? commitOutputFiles(pair, 2) : OutputResult::writeFailed;
     }
     releaseRaw(std::move(writer));
     return result;

@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "pic/pixel.h"
-#include "driver/file_services.h"
+#include "base/pixel.h"
+#include "base/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -34,15 +34,16 @@ struct RawWriter {
 // the palette do not change what is written.
 std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args);
 
-// Packs the colour bytes of one line of width pixel words and appends them.
-void writeRawLine(RawWriter& writer, const PixelWord* line);
+// Packs the colour bytes of one line of width pixel words and appends them; false
+// when the write failed (after the writeError event).
+bool writeRawLine(RawWriter& writer, const PixelWord* line);
 
 // Commits the output and its info file together, so that the info file always
 // describes the file beside it: the temporary files take their names, an old output
-// becomes its ".bak" namesake (an old info file is replaced). A failed final flush
-// is a failed write (message, status 1). 0 when both are in place, 1 when the
-// commit failed (both targets as they were).
-int closeRaw(std::unique_ptr<RawWriter> writer);
+// becomes its ".bak" namesake (an old info file is replaced). A failed last write
+// or flush gives writeFailed (after the event), a failed commit refused (both
+// targets as they were), else done.
+OutputResult closeRaw(std::unique_ptr<RawWriter> writer);
 
 // Frees the context and gives up the output and its info file: both temporary
 // files are removed, the targets are not touched. Used on a failed open and as the

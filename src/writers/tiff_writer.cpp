@@ -4,9 +4,7 @@
 
 #include <cstring>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/file_services.h"
 #include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
@@ -38,7 +36,8 @@ constexpr uint32_t kPaletteDpi = 75;
 
 // The header being written: the byte order chosen for it and the bytes put since
 // the order was set. Into a fresh 24 KB buffer no byte of the header can fail on
-// its own; a disk that fails later shows at a line or at the commit.
+// its own; a disk that fails later shows at a line or at the commit, where the
+// stream's error state is checked.
 struct TiffHeaderWriter {
     DosFile& stream;
     bool bigEndian = false;
@@ -46,7 +45,7 @@ struct TiffHeaderWriter {
 };
 
 void putByte(TiffHeaderWriter& header, uint8_t value) {
-    fwriteOrExit(&value, 1, 1, header.stream);
+    dosWrite(&value, 1, 1, header.stream);
     ++header.headerByteCount;
 }
 
@@ -139,7 +138,7 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpen
     put32(header, 0);  // no further directory
 
     int16_t valueArea = writer.depth == 24 ? kRgbValueArea : kResolutionArea;
-    if (header.headerByteCount > valueArea) say("%s", msg::tiffHeader);
+    if (header.headerByteCount > valueArea) report(args.events, Event::tiffHeader);
     while (header.headerByteCount < valueArea) putByte(header, 0);
 
     uint32_t dpiX = kPaletteDpi, dpiY = kPaletteDpi;
@@ -170,7 +169,7 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
     // No picture the reader accepts has a negative size; such a request would only
     // make a header that contradicts its pixels.
     if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<TiffWriter> writer = allocateContext<TiffWriter>(kTiffWriterDosSize);
+    std::unique_ptr<TiffWriter> writer = allocateContext<TiffWriter>(kTiffWriterDosSize, args.events);
     if (!writer) return nullptr;
     // Only 16 and 256 colours have a palette form; every deeper picture is RGB.
     writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
@@ -179,18 +178,18 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
     writer->sourceWidth = args.width;
     writer->width = args.width;
     if (writer->depth == 4 && writer->width % 2 != 0) {
-        say("%s", msg::tiffOddWidth);
+        report(args.events, Event::tiffOddWidth);
         writer->width += 1;
     }
 
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep)) {
+    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
         releaseTiff(std::move(writer));
         return nullptr;
     }
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
     writeTiffHeader(*writer->output.stream, *writer, args);
 
-    writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1);
+    writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, args.events);
     if (!writer->lineBuffer) {
         releaseTiff(std::move(writer));
         return nullptr;
@@ -200,15 +199,16 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
 
 namespace {
 
-// Appends the packed line to the strip.
-void storeLine(TiffWriter& writer) {
-    if (writer.depth == 24) fwriteOrExit(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream);
-    else fwriteOrExit(writer.lineBuffer.get(), 1, static_cast<std::size_t>(writer.depth == 4 ? writer.width / 2 : writer.width), *writer.output.stream);
+// Appends the packed line to the strip; false when the write failed.
+bool storeLine(TiffWriter& writer) {
+    std::size_t items = static_cast<std::size_t>(writer.depth == 4 ? writer.width / 2 : writer.width);
+    return writeOrReport(writer.lineBuffer.get(), writer.depth == 24 ? 3 : 1, items, *writer.output.stream,
+                         writer.output.events);
 }
 
 }  // namespace
 
-void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
+bool writeTiffLine(TiffWriter& writer, const PixelWord* line) {
     uint8_t* out = writer.lineBuffer.get();
     switch (writer.depth) {
     case 4:
@@ -223,21 +223,22 @@ void writeTiffLine(TiffWriter& writer, const PixelWord* line) {
         packRgb(out, line, writer.width);
         break;
     }
-    storeLine(writer);
     --writer.linesLeft;
+    return storeLine(writer);
 }
 
-int closeTiff(std::unique_ptr<TiffWriter> writer) {
-    if (!writer) return 1;
-    int result = 1;
+OutputResult closeTiff(std::unique_ptr<TiffWriter> writer) {
+    if (!writer) return OutputResult::refused;
+    OutputResult result = OutputResult::refused;
     if (writer->output.stream) {
         // A decoder that ran short of memory delivers fewer lines than the header
         // announces: zero lines make up the rest, so the strip is as long as
         // ImageLength says.
         std::size_t lineBytes = static_cast<std::size_t>(writer->width) * (writer->depth == 24 ? 3 : 1);
         if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, lineBytes);
-        for (; writer->linesLeft > 0; --writer->linesLeft) storeLine(*writer);
-        result = commitOutputFile(writer->output);
+        bool written = true;
+        for (; written && writer->linesLeft > 0; --writer->linesLeft) written = storeLine(*writer);
+        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
     }
     releaseTiff(std::move(writer));
     return result;

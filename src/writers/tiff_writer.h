@@ -24,8 +24,8 @@
 #include <memory>
 #include <string>
 
-#include "pic/pixel.h"
-#include "driver/file_services.h"
+#include "base/pixel.h"
+#include "base/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
@@ -43,13 +43,14 @@ struct TiffWriter {
 // clampedDepth, width, height, dpiX, dpiY, palette and tiffMotorola.
 std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args);
 
-// Packs one line of width pixel words and appends it to the strip.
-void writeTiffLine(TiffWriter& writer, const PixelWord* line);
+// Packs one line of width pixel words and appends it to the strip; false when the
+// write failed (after the writeError event).
+bool writeTiffLine(TiffWriter& writer, const PixelWord* line);
 
 // Commits the output: the temporary file becomes the target, an old target its
-// ".bak" namesake. A failed final flush is a failed write (message, status 1). 0
-// when the output is in place, 1 when the commit failed (the target as it was).
-int closeTiff(std::unique_ptr<TiffWriter> writer);
+// ".bak" namesake. A failed final write or flush gives writeFailed (after the
+// event), a failed commit refused (the target as it was), else done.
+OutputResult closeTiff(std::unique_ptr<TiffWriter> writer);
 
 // Frees the context and gives up the output: the temporary file is closed and
 // removed, the target is not touched. Used on a failed open and as the discard.

@@ -9,26 +9,22 @@
 #include <memory>
 #include <new>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "platform/console.h"
+#include "base/events.h"
+#include "base/file_services.h"
 #include "writers/format_writer.h"
 
 // Output streams are fully buffered in blocks of this size, so that a picture is
 // written in a few large writes.
 inline constexpr std::size_t kWriterStreamBuffer = 24576;
 
-// A zeroed context record, or nothing with the out-of-memory message. The record
-// counts as one item of dosSize bytes, the size the DOS program gave it, so the
-// allocation filter of the tests sees the same request whatever the host.
+// A zeroed context record, or nothing after the noMemory event. The record counts
+// as one item of dosSize bytes, the size the DOS program gave it, so the allocation
+// filter of the tests sees the same request whatever the host.
 template <class Context>
-std::unique_ptr<Context> allocateContext(uint16_t dosSize) {
-    if (!allocationAllowed(1, dosSize)) {
-        warnNoMemory(1, dosSize);
-        return nullptr;
-    }
-    std::unique_ptr<Context> context(new (std::nothrow) Context());
-    if (!context) warnNoMemory(1, dosSize);
+std::unique_ptr<Context> allocateContext(uint16_t dosSize, const EventSink& events) {
+    std::unique_ptr<Context> context;
+    if (allocationAllowed(1, dosSize)) context.reset(new (std::nothrow) Context());
+    if (!context) report(events, Event::noMemory, 1, dosSize);
     return context;
 }
 
@@ -36,24 +32,21 @@ std::unique_ptr<Context> allocateContext(uint16_t dosSize) {
 // asked for as width items of 3), under the 64 KB rule; nothing with the
 // out-of-memory message. The count is taken in 32 bits so that a row size past
 // 16 bits is refused, not wrapped.
-inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size) {
-    if (count > 0xFFFF || !allocationAllowed(static_cast<uint16_t>(count), size)) {
-        say(msg::noMemory, static_cast<int>(count), static_cast<int>(size));
-        return nullptr;
-    }
+inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events) {
+    std::unique_ptr<uint8_t[]> block;
     std::size_t bytes = static_cast<std::size_t>(count) * size;
-    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-    if (!block) say(msg::noMemory, static_cast<int>(count), static_cast<int>(size));
+    if (count <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(count), size))
+        block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
+    if (!block) report(events, Event::noMemory, static_cast<long>(count), size);
     return block;
 }
 
-// The row of a format: the driver's untyped operations over the writer's own. The
-// line operation's result, where it has one, is not looked at by the driver.
+// The row of a format: the driver's untyped operations over the writer's own.
 template <class Context, auto Open, auto WriteLine, auto Close, auto Discard>
 constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
         [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
-        [](void* context, const PixelWord* line) { static_cast<void>(WriteLine(*static_cast<Context*>(context), line)); },
+        [](void* context, const PixelWord* line) { return WriteLine(*static_cast<Context*>(context), line); },
         [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },

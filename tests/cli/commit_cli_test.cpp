@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -61,16 +61,18 @@ int shellIn(const TempDir& dir, const std::string& command) {
 // were temporary names: each one gets its own, and every picture is converted.
 TEST(ManyAtOnce, EveryConversionInOneDirectorySucceeds) {
     TempDir dir;
-    std::vector<std::string> expected;
     for (int i = 0; i < 64; ++i) {
-        const std::string name = "p" + std::to_string(i);
+        std::string name = "p";
+        name += std::to_string(i);
         dir.write(name + ".pic", pictureBytes(static_cast<unsigned>(i)));
     }
     const std::string command = std::string("find . -name '*.pic' -print0 | xargs -0 -n 1 -P 32 ") + TOVIX_BINARY + " .bmp";
     EXPECT_EQ(shellIn(dir, command), 0);
     // New names are formed as DOS shows them, in capitals.
     for (int i = 0; i < 64; ++i) {
-        const std::string name = "P" + std::to_string(i) + ".BMP";
+        std::string name = "P";
+        name += std::to_string(i);
+        name += ".BMP";
         EXPECT_TRUE(dir.read(name) == converted(".bmp", pictureBytes(static_cast<unsigned>(i)), "P.BMP")) << name;
     }
     EXPECT_TRUE(hiddenNames(dir).empty());

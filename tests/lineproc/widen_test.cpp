@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
+#include "base/file_services.h"
+#include "base/messages.h"
 #include "support/run_program.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_services.h"
+#include "base/file_services.h"
 #include "pc98/pc98_palette.h"
 #include "platform/terminal_view.h"
 #include "support/pc98_support.h"

@@ -1,5 +1,5 @@
 // The bit reader: bit order, fixed-width numbers, the run-length code and the
-// end-of-file rule with its process-wide overrun flag.
+// end-of-file rule with its allowance of reads past the end.
 #include "pic/bit_reader.h"
 
 #include "pic/pic_fixture.h"
@@ -18,24 +18,24 @@ TEST_F(PicBitReader, HandsOutBitsMostSignificantFirst) {
     auto picture = openWithData("\xA5\x0F\xA5\x0F");
     ASSERT_TRUE(picture);
     const int expected[16] = {1, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 1, 1, 1};
-    for (int bit : expected) EXPECT_EQ(getBit(*picture), bit);
-    EXPECT_EQ(getBits(*picture, 12), 0xA50u);
-    EXPECT_EQ(getBits(*picture, 0), 0u);   // reads nothing
-    EXPECT_EQ(getBits(*picture, -3), 0u);  // reads nothing
-    EXPECT_EQ(getBits(*picture, 4), 0xFu);
+    for (int bit : expected) EXPECT_EQ(getBit(picture->in), bit);
+    EXPECT_EQ(getBits(picture->in, 12), 0xA50u);
+    EXPECT_EQ(getBits(picture->in, 0), 0u);   // reads nothing
+    EXPECT_EQ(getBits(picture->in, -3), 0u);  // reads nothing
+    EXPECT_EQ(getBits(picture->in, 4), 0xFu);
 }
 
 TEST_F(PicBitReader, KeepsTheLast32BitsOfALongerField) {
     auto picture = openWithData("\x01\x12\x34\x56\x78");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(getBits(*picture, 40), 0x12345678u);
+    EXPECT_EQ(getBits(picture->in, 40), 0x12345678u);
 }
 
 TEST_F(PicBitReader, ReadsBigEndianWords) {
     auto picture = openWithData("\x02\x80\xFF\xFE");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(getWord(*picture), 640);
-    EXPECT_EQ(getWord(*picture), 0xFFFE);
+    EXPECT_EQ(getWord(picture->in), 640);
+    EXPECT_EQ(getWord(picture->in), 0xFFFE);
 }
 
 TEST_F(PicBitReader, DecodesTheRunLengthCode) {
@@ -55,8 +55,8 @@ TEST_F(PicBitReader, DecodesTheRunLengthCode) {
         data.code("1010");  // a marker after the code
         auto picture = openWithData(data.bytes());
         ASSERT_TRUE(picture);
-        EXPECT_EQ(getLength(*picture), c.value) << c.bits;
-        EXPECT_EQ(getBits(*picture, 4), 0xAu) << c.bits;
+        EXPECT_EQ(getLength(picture->in), c.value) << c.bits;
+        EXPECT_EQ(getBits(picture->in, 4), 0xAu) << c.bits;
     }
 }
 
@@ -73,27 +73,38 @@ TEST_F(PicBitReader, RunLengthCodeCoversEveryValue) {
     for (uint32_t v : values) data.length(v);
     auto picture = openWithData(data.bytes());
     ASSERT_TRUE(picture);
-    for (uint32_t v : values) ASSERT_EQ(getLength(*picture), v);
-    EXPECT_FALSE(overrunHappened());
+    for (uint32_t v : values) ASSERT_EQ(getLength(picture->in), v);
+    EXPECT_EQ(picture->in.overruns, 0);
 }
 
-TEST_F(PicBitReader, FirstOverrunSuppliesZerosAndTheSecondEndsTheRun) {
+TEST_F(PicBitReader, AllowedOverrunSuppliesZerosAndTheNextFailsTheReader) {
     const std::string message = toCp932("ファイルサイズ以上に読込もうとした...？！\n");
     auto first = openWithData("\xFF", "first.pic");
     ASSERT_TRUE(first);
-    EXPECT_EQ(getBits(*first, 8), 0xFFu);
-    EXPECT_FALSE(overrunHappened());
-    EXPECT_EQ(getBits(*first, 32), 0u);  // the four zero bytes
-    EXPECT_TRUE(overrunHappened());
+    EXPECT_EQ(getBits(first->in, 8), 0xFFu);
+    EXPECT_EQ(first->in.overruns, 0);
+    EXPECT_EQ(getBits(first->in, 32), 0u);  // the four zero bytes
+    EXPECT_EQ(first->in.overruns, 1);
+    EXPECT_FALSE(first->in.failed);
     EXPECT_EQ(printed(), message);
-    EXPECT_EQ(exitStatusOf([&] { getBit(*first); }), 1);
+    // The overrun after the allowed one is told once, fails the reader, and from then
+    // on only zeros come, without a word.
+    EXPECT_EQ(getBit(first->in), 0);
+    EXPECT_TRUE(first->in.failed);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(getBits(first->in, 32), 0u);
     EXPECT_EQ(printed(), message + message);
 
-    // The flag outlives the file: a later file of the run stops at its first overrun.
-    auto second = openWithData("", "second.pic");
+    // A reader allowed no overrun (the program's rule after the first one of its run)
+    // fails at its first.
+    dir.write("second.pic", picHeader("", 0x0000, 16, 1, 1));
+    PicOpenOptions none = openOptions();
+    none.overrunsAllowed = 0;
+    PicResult result = PicResult::ok;
+    auto second = openPic(dir.file("second.pic").c_str(), none, result);
     ASSERT_TRUE(second);
     output->clear();
-    EXPECT_EQ(exitStatusOf([&] { getByte(*second); }), 1);
+    EXPECT_EQ(getByte(second->in), 0);
+    EXPECT_TRUE(second->in.failed);
     EXPECT_EQ(printed(), message);
 }
 
@@ -103,8 +114,8 @@ TEST_F(PicBitReader, RefillsAcrossTheBufferBoundary) {
     for (int i = 0; i < 30000; ++i) data.push_back(static_cast<char>(i * 7));
     auto picture = openWithData(data);
     ASSERT_TRUE(picture);
-    for (int i = 0; i < 30000; ++i) ASSERT_EQ(getBits(*picture, 8), static_cast<uint8_t>(i * 7)) << i;
-    EXPECT_FALSE(overrunHappened());
+    for (int i = 0; i < 30000; ++i) ASSERT_EQ(getBits(picture->in, 8), static_cast<uint8_t>(i * 7)) << i;
+    EXPECT_EQ(picture->in.overruns, 0);
 }
 
 }  // namespace

@@ -57,8 +57,8 @@ TEST_F(PicColour, ReadsEachColourCoding) {
     for (const Case& c : cases) {
         auto picture = openReader(c.typeWord, c.depth, c.header, c.bits);
         ASSERT_TRUE(picture) << c.what;
-        EXPECT_EQ(picture->readColour(*picture), c.expected) << c.what;
-        EXPECT_EQ(getBits(*picture, 4), 0xAu) << c.what << ": bits consumed";
+        EXPECT_EQ(picture->decoder.readColour(*picture), c.expected) << c.what;
+        EXPECT_EQ(getBits(picture->in, 4), 0xAu) << c.what << ": bits consumed";
     }
 }
 
@@ -81,9 +81,9 @@ TEST_F(PicColour, ChoosesTheReaderByDepthAndMachine) {
         auto picture = open(picHeader("", c.typeWord, c.depth, 6, 2) + extension + palette);
         ASSERT_TRUE(picture);
         chooseReader(*picture);
-        EXPECT_EQ(picture->readColour, c.reader) << std::hex << c.typeWord << std::dec << " " << c.depth;
+        EXPECT_EQ(picture->decoder.readColour, c.reader) << std::hex << c.typeWord << std::dec << " " << c.depth;
         EXPECT_EQ(picture->depth, c.depthAfter);
-        EXPECT_EQ(static_cast<bool>(picture->splitLine), c.reader == readP8va);
+        EXPECT_EQ(static_cast<bool>(picture->decoder.splitLine), c.reader == readP8va);
     }
 }
 
@@ -113,12 +113,12 @@ TEST_F(PicColour, FirstCodeNamingASlotGetsColourZero) {
     // A reference to slot 5, then a new colour.
     auto picture = openReader(0x0000, 24, "", "1 0000101  0 00000001 00000010 00000011");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->readColour(*picture), 0u);
-    EXPECT_EQ(picture->cacheHead, 5);
-    PixelWord fresh = picture->readColour(*picture);
+    EXPECT_EQ(picture->decoder.readColour(*picture), 0u);
+    EXPECT_EQ(picture->decoder.cacheHead, 5);
+    PixelWord fresh = picture->decoder.readColour(*picture);
     EXPECT_EQ(fresh, makePixel(2, 1, 3));
-    EXPECT_EQ(picture->cacheHead, 1);  // the old head's next
-    EXPECT_EQ(picture->cache[1].colour, fresh);
+    EXPECT_EQ(picture->decoder.cacheHead, 1);  // the old head's next
+    EXPECT_EQ(picture->decoder.cache[1].colour, fresh);
 }
 
 TEST_F(PicColour, UsingASlotMovesItToTheFront) {
@@ -126,13 +126,13 @@ TEST_F(PicColour, UsingASlotMovesItToTheFront) {
     initColourCache(picture);
     cacheInsert(picture, 111);
     cacheInsert(picture, 222);
-    EXPECT_EQ(picture.cacheHead, 2);
-    EXPECT_EQ(picture.cache[2].prev, 1);
+    EXPECT_EQ(picture.decoder.cacheHead, 2);
+    EXPECT_EQ(picture.decoder.cache[2].prev, 1);
     EXPECT_EQ(cacheUse(picture, 1), 111u);
-    EXPECT_EQ(picture.cacheHead, 1);
-    EXPECT_EQ(picture.cache[1].prev, 2);
+    EXPECT_EQ(picture.decoder.cacheHead, 1);
+    EXPECT_EQ(picture.decoder.cache[1].prev, 2);
     EXPECT_EQ(cacheUse(picture, 1), 111u);  // the head itself
-    EXPECT_EQ(picture.cacheHead, 1);
+    EXPECT_EQ(picture.decoder.cacheHead, 1);
 }
 
 TEST_F(PicColour, NewColoursFillTheSlotsInTurn) {
@@ -141,13 +141,13 @@ TEST_F(PicColour, NewColoursFillTheSlotsInTurn) {
     std::vector<int> slots;
     for (PixelWord c = 1; c <= 129; ++c) {
         cacheInsert(picture, c);
-        slots.push_back(picture.cacheHead);
+        slots.push_back(picture.decoder.cacheHead);
     }
     for (int i = 0; i < 127; ++i) EXPECT_EQ(slots[i], i + 1);
     EXPECT_EQ(slots[127], 0);
     EXPECT_EQ(slots[128], 1);
-    EXPECT_EQ(picture.cache[1].colour, 129u);
-    EXPECT_EQ(picture.cache[0].colour, 128u);
+    EXPECT_EQ(picture.decoder.cache[1].colour, 129u);
+    EXPECT_EQ(picture.decoder.cache[0].colour, 128u);
 }
 
 TEST_F(PicColour, CacheKeepsTheRecencyOrder) {
@@ -169,7 +169,7 @@ TEST_F(PicColour, CacheKeepsTheRecencyOrder) {
             order.push_front(slot);
             colours[slot] = colour;
             cacheInsert(picture, colour);
-            ASSERT_EQ(picture.cacheHead, slot);
+            ASSERT_EQ(picture.decoder.cacheHead, slot);
         } else {
             uint16_t slot = static_cast<uint16_t>((seed >> 8) % 128);
             order.remove(slot);
@@ -177,11 +177,11 @@ TEST_F(PicColour, CacheKeepsTheRecencyOrder) {
             ASSERT_EQ(cacheUse(picture, slot), colours[slot]);
         }
     }
-    uint16_t at = static_cast<uint16_t>(picture.cacheHead);
+    uint16_t at = static_cast<uint16_t>(picture.decoder.cacheHead);
     for (uint16_t expected : order) {
         ASSERT_EQ(at, expected);
-        EXPECT_EQ(picture.cache[picture.cache[at].prev].next, at);
-        at = picture.cache[at].prev;
+        EXPECT_EQ(picture.decoder.cache[picture.decoder.cache[at].prev].next, at);
+        at = picture.decoder.cache[at].prev;
     }
 }
 
@@ -189,8 +189,8 @@ TEST_F(PicColour, TracesColoursAtLevelTwo) {
     traceLevel = 2;
     auto picture = openReader(0x0000, 24, "", "0 11111111 00000000 00000001  1 0000001");
     ASSERT_TRUE(picture);
-    picture->readColour(*picture);
-    picture->readColour(*picture);
+    picture->decoder.readColour(*picture);
+    picture->decoder.readColour(*picture);
     EXPECT_EQ(printed(), "P24[01ff00]\np[01ff00]\n");
 }
 

@@ -133,13 +133,13 @@ TEST(DecoderFastPaths, ReadBitsAndBytesLikeTheOneBitReader) {
         std::vector<uint32_t> seen;
         if (!image) return seen;
         for (int step : steps) {
-            if (step == -4) seen.push_back(getLength(*image));
-            else if (step == -3) seen.push_back(getByte(*image));
-            else if (step == -2) seen.push_back(static_cast<uint32_t>(getBit(*image)));
-            else seen.push_back(getBits(*image, step));
+            if (step == -4) seen.push_back(getLength(image->in));
+            else if (step == -3) seen.push_back(getByte(image->in));
+            else if (step == -2) seen.push_back(static_cast<uint32_t>(getBit(image->in)));
+            else seen.push_back(getBits(image->in, step));
             if (step == -3) {
-                seen.push_back(image->bufPos);
-                seen.push_back(image->bitMask);
+                seen.push_back(image->in.bufPos);
+                seen.push_back(image->in.bitMask);
             }
         }
         closePic(std::move(image));
@@ -175,8 +175,8 @@ TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
         std::vector<uint8_t> seen;
         std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), 1);
         if (!image) return seen;
-        image->codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
-        for (int y = 0; y < image->lines; ++y) image->codeMap[y] = std::make_unique<uint8_t[]>(12);
+        image->decoder.codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
+        for (int y = 0; y < image->lines; ++y) image->decoder.codeMap[y] = std::make_unique<uint8_t[]>(12);
         if (fast) {
             BitCursor in(*image);
             readChainFromCursor(*image, in, 11, 0);
@@ -184,10 +184,10 @@ TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
         } else {
             readChain(*image, 11, 0);
         }
-        for (int y = 0; y < image->lines; ++y) seen.insert(seen.end(), &image->codeMap[y][0], &image->codeMap[y][12]);
-        seen.push_back(static_cast<uint8_t>(getBits(*image, 5)));  // the filler ones
-        seen.push_back(getByte(*image));
-        seen.push_back(getByte(*image));
+        for (int y = 0; y < image->lines; ++y) seen.insert(seen.end(), &image->decoder.codeMap[y][0], &image->decoder.codeMap[y][12]);
+        seen.push_back(static_cast<uint8_t>(getBits(image->in, 5)));  // the filler ones
+        seen.push_back(getByte(image->in));
+        seen.push_back(getByte(image->in));
         closePic(std::move(image));
         return seen;
     };

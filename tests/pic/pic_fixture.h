@@ -1,7 +1,8 @@
 // Small tools for the PIC decoder tests: a bit writer that lays out picture data the
 // way the decoder reads it, the bytes of a PIC header, a line sink that keeps what
-// the decoder hands on, and a test base that gives every test a clear overrun flag
-// and its own copy of the printed output.
+// the decoder hands on, and a test base that opens pictures with the program's sink
+// (so that the events come out as the program's messages) and gives every test its
+// own copy of that output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_services.h"
+#include "base/file_services.h"
+#include "cli/program_events.h"
 #include "pic/bit_reader.h"
 #include "pic/pic_image.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
-#include "pic/trace.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -101,28 +102,32 @@ struct LineSink {
 
 class PicTestBase : public ::testing::Test {
 protected:
-    void SetUp() override {
-        resetOverrun();
-        traceLevel = 0;
-        output = std::make_unique<CapturedOutput>();
-    }
+    void SetUp() override { output = std::make_unique<CapturedOutput>(); }
     void TearDown() override {
         output.reset();
-        traceLevel = 0;
         setAllocationFilter(nullptr);
-        resetOverrun();
+    }
+
+    // Opening as a conversion opens: the program's sink, one read past the end of the
+    // file allowed, and the trace level asked for.
+    static PicOpenOptions openOptions(int traceLevel = 0) {
+        PicOpenOptions options;
+        options.traceLevel = traceLevel;
+        options.events = programEvents();
+        return options;
     }
 
     // Writes the bytes to a file and opens it.
-    std::unique_ptr<PicImage> open(const std::string& bytes, const std::string& name = "test.pic") {
+    std::unique_ptr<PicImage> open(const std::string& bytes, const std::string& name = "test.pic", int traceLevel = 0) {
         dir.write(name, bytes);
-        return openPic(dir.file(name).c_str(), 0);
+        PicResult result = PicResult::ok;
+        return openPic(dir.file(name).c_str(), openOptions(traceLevel), result);
     }
 
-    // Decodes into a sink of outWidth words a line.
+    // Decodes into a sink of width words a line: 0 when every line came, 1 when not.
     int decode(PicImage& picture, LineSink& sink) {
-        sink.width = picture.outWidth;
-        return decodePicture(picture, &sink, LineSink::take);
+        sink.width = picture.width;
+        return decodePicture(picture, &sink, LineSink::take) == PicResult::ok ? 0 : 1;
     }
 
     const std::string& printed() const { return output->text(); }

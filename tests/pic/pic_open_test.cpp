@@ -44,8 +44,8 @@ TEST_F(PicOpen, ReadsTheHeaderOfASixteenBitPicture) {
     EXPECT_EQ(picture->posX, 0);
     EXPECT_EQ(picture->posY, 0);
     EXPECT_FALSE(picture->palette);
-    EXPECT_EQ(picture->bufSize, 24576);
-    EXPECT_EQ(getByte(*picture), 0x5A);
+    EXPECT_EQ(picture->in.bufSize, 24576);
+    EXPECT_EQ(getByte(picture->in), 0x5A);
     EXPECT_EQ(printed(), "");
     closePic(std::move(picture));
 }
@@ -54,7 +54,7 @@ TEST_F(PicOpen, HeaderOnlyModeUsesTheSmallBuffer) {
     dir.write("small.pic", picHeader("", 0x0000, 16, 1, 1));
     auto picture = openPic(dir.file("small.pic").c_str(), 1);
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->bufSize, 2048);
+    EXPECT_EQ(picture->in.bufSize, 2048);
 }
 
 TEST_F(PicOpen, StoresTheCommentWithoutZeroBytesAndUpToItsCapacity) {
@@ -170,7 +170,7 @@ TEST_F(PicOpen, GivesEachMachineItsAspect) {
         EXPECT_EQ(picture->machine, c.typeWord & 0x0F);
         EXPECT_EQ(picture->mode, (c.typeWord >> 4) & 0x0F);
         EXPECT_EQ(printed(), c.unknownType ? toCp932("このプログラムのしらない、PIC-TYPEです\n") : "");
-        EXPECT_EQ(getByte(*picture), 0x77) << "the data follows the header";
+        EXPECT_EQ(getByte(picture->in), 0x77) << "the data follows the header";
     }
 }
 
@@ -190,7 +190,7 @@ TEST_F(PicOpen, ReadsTheMachineZeroPalette) {
     for (int i = 0; i < 3; ++i) {
         for (int c = 0; c < 3; ++c) EXPECT_EQ(picture->palette[3 * i + c], expected[i][c]) << i << "," << c;
     }
-    EXPECT_EQ(getBits(*picture, 8), 0x5Au);
+    EXPECT_EQ(getBits(picture->in, 8), 0x5Au);
 }
 
 TEST_F(PicOpen, ReadsTheMachine15ExtensionAndPalette) {
@@ -227,7 +227,7 @@ TEST_F(PicOpen, ReadsTheMachine15ExtensionAndPalette) {
         EXPECT_EQ(picture->palette[0], c.red);
         EXPECT_EQ(picture->palette[1], c.green);
         EXPECT_EQ(picture->palette[2], c.blue);
-        EXPECT_EQ(getBits(*picture, 8), 0xC3u) << "the data follows the palette bits";
+        EXPECT_EQ(getBits(picture->in, 8), 0xC3u) << "the data follows the palette bits";
     }
 }
 
@@ -239,7 +239,7 @@ TEST_F(PicOpen, Machine15WithoutPaletteReadsOnlyTheExtension) {
     EXPECT_EQ(picture->aspectX, 2);
     EXPECT_EQ(picture->aspectY, 1);
     EXPECT_FALSE(picture->palette);
-    EXPECT_EQ(getByte(*picture), 0x66);
+    EXPECT_EQ(getByte(picture->in), 0x66);
 }
 
 TEST_F(PicOpen, BuildsTheFixed256ColourPalette) {
@@ -268,7 +268,7 @@ TEST_F(PicOpen, TwoPixelsPerCodePicturesGetTheFixedPalette) {
     ASSERT_TRUE(picture->palette);
     auto fixed = build256Palette();
     EXPECT_EQ(std::memcmp(picture->palette.get(), fixed.get(), 256 * 3), 0);
-    EXPECT_EQ(getByte(*picture), 0x44) << "no palette bytes are read";
+    EXPECT_EQ(getByte(picture->in), 0x44) << "no palette bytes are read";
 }
 
 TEST_F(PicOpen, ReportsDamagedFiles) {

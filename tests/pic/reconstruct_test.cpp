@@ -103,9 +103,9 @@ TEST_F(PicDecode, FollowsRunsAndChains) {
         EXPECT_EQ(rowsOf(sink), c.rows) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
         EXPECT_FALSE(overrunHappened()) << c.what;
-        EXPECT_FALSE(picture->codeMap) << "decoding releases its buffers";
-        EXPECT_FALSE(picture->cache);
-        EXPECT_FALSE(picture->lineBuf[0]);
+        EXPECT_FALSE(picture->decoder.codeMap) << "decoding releases its buffers";
+        EXPECT_FALSE(picture->decoder.cache);
+        EXPECT_FALSE(picture->decoder.lineBuf[0]);
     }
 }
 
@@ -114,8 +114,8 @@ TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
     PicImage picture;
     picture.width = 5;
     picture.height = picture.lines = 2;
-    picture.codeMap.reset(new std::unique_ptr<uint8_t[]>[2]);
-    for (int y = 0; y < 2; ++y) picture.codeMap[y].reset(new uint8_t[3]());
+    picture.decoder.codeMap.reset(new std::unique_ptr<uint8_t[]>[2]);
+    for (int y = 0; y < 2; ++y) picture.decoder.codeMap[y].reset(new uint8_t[3]());
     struct Step {
         int x, y, code;
         int byte;
@@ -129,7 +129,7 @@ TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
     for (const Step& s : steps) {
         setCode(picture, s.x, s.y, s.code);
         int row = s.y >= 0 && s.y < 2 ? s.y : 1;
-        EXPECT_EQ(picture.codeMap[row][s.byte], s.value) << s.x << "," << s.y;
+        EXPECT_EQ(picture.decoder.codeMap[row][s.byte], s.value) << s.x << "," << s.y;
         if (s.x >= 0 && s.x < 5 && s.y >= 0 && s.y < 2) {
             EXPECT_EQ(getCode(picture, s.x, s.y), s.code);
         }
@@ -328,7 +328,7 @@ TEST_F(PicDecode, ConvertsTheTopLinesWhenTheCodeMapRunsShort) {
         auto picture = open24(2, 5, {{'R', "10 10 10 10 000", 1}, {'B', "", 9}});
         ASSERT_TRUE(picture);
         failingRow = c.failingRow;
-        picture->rowAllocator = rowsUntilFailure;
+        picture->decoder.rowAllocator = rowsUntilFailure;
         LineSink sink;
         EXPECT_EQ(decode(*picture, sink), c.result) << c.failingRow;
         EXPECT_EQ(sink.lines.size(), c.lines) << c.failingRow;
@@ -350,7 +350,7 @@ TEST_F(PicDecode, PicturesWithoutPixelsHandOnNoLine) {
         EXPECT_EQ(decode(*picture, sink), 0);
         EXPECT_TRUE(sink.lines.empty());
         EXPECT_EQ(printed(), "");
-        EXPECT_EQ(getBits(*picture, 16), 0xFFFFu) << "no picture data was read";
+        EXPECT_EQ(getBits(picture->in, 16), 0xFFFFu) << "no picture data was read";
     }
 }
 

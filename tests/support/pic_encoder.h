@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-#include "pic/pixel.h"
+#include "base/pixel.h"
 
 // One palette entry at the file's precision: 5-bit components and the intensity bit
 // for machine 0, components of paletteBits bits for machine 15.

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "pic/pixel.h"
+#include "base/pixel.h"
 
 #include "support/byte_fields.h"
 #include "support/run_program.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/file_services.h"
+#include "base/file_services.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"

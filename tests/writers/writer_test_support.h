@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pic/pixel.h"
+#include "base/pixel.h"
 #include "platform/console.h"
 #include "support/byte_fields.h"
 

@@ -1,6 +1,6 @@
 // File and memory services: output names, the 64 KB allocation rule, output files
 // made under a temporary name and committed with a backup, and file dates.
-#include "driver/file_services.h"
+#include "base/file_services.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "platform/dos_path.h"
+#include "support/event_log.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -92,14 +93,19 @@ TEST(Allocation, BlocksAreAtMost64K) {
         {0, 4, true},
     };
     for (const Case& c : cases) {
-        CapturedOutput out;
-        std::unique_ptr<char[]> block = callocOrWarn<char>(c.count, c.size);
+        EventLog log;
+        std::unique_ptr<char[]> block = callocOrReport<char>(c.count, c.size, log.sink());
         EXPECT_EQ(block != nullptr, c.given) << c.count << "*" << c.size;
-        std::string message = c.given ? "" : toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) + ")を確保できないよお(T^T)\n");
-        EXPECT_EQ(out.text(), message);
+        if (c.given) {
+            EXPECT_TRUE(log.events().empty());
+        } else {
+            ASSERT_EQ(log.kinds(), std::vector<Event>{Event::noMemory});
+            EXPECT_EQ(log.events()[0].n[0], c.count);
+            EXPECT_EQ(log.events()[0].n[1], c.size);
+        }
     }
     // What is given is zeroed.
-    std::unique_ptr<uint32_t[]> words = callocOrWarn<uint32_t>(64);
+    std::unique_ptr<uint32_t[]> words = callocOrReport<uint32_t>(64, 4, EventSink{});
     ASSERT_TRUE(words);
     for (int i = 0; i < 64; ++i) EXPECT_EQ(words[i], 0u);
 }
@@ -107,24 +113,23 @@ TEST(Allocation, BlocksAreAtMost64K) {
 TEST(Streams, FailuresAreReported) {
     TempDir dir;
     {
-        CapturedOutput out;
+        EventLog log;
         std::string path = dir.file("missing.pic");
-        EXPECT_FALSE(fopenOrWarn(path.c_str(), "rb"));
-        EXPECT_EQ(out.text(), toCp932(path + " をオープンできないよお(T^T)\n"));
+        EXPECT_FALSE(openOrReport(path.c_str(), "rb", log.sink()));
+        ASSERT_EQ(log.kinds(), std::vector<Event>{Event::cannotOpen});
+        EXPECT_EQ(log.events()[0].text, path);
     }
     // A full device: the write that cannot be completed, or the data left for the
-    // close, ends the program with the write-error message.
+    // close, fails with the writeError event.
     for (bool atClose : {false, true}) {
-        CapturedOutput out;
+        EventLog log;
         DosFilePtr full = dosOpen("/dev/full", "wb");
         if (!full) GTEST_SKIP() << "no /dev/full";
         std::vector<char> data(atClose ? 10 : 1 << 20, 'x');
-        int status = exitStatusOf([&] {
-            fwriteOrExit(data.data(), 1, data.size(), *full);
-            closeOrExit(full);
-        });
-        EXPECT_EQ(status, 1) << atClose;
-        EXPECT_EQ(out.text(), toCp932("ファイル書き込みでエラー\n")) << atClose;
+        bool written = writeOrReport(data.data(), 1, data.size(), *full, log.sink());
+        EXPECT_EQ(written, atClose);
+        if (written) EXPECT_FALSE(closeOrReport(full, log.sink()));
+        EXPECT_EQ(log.kinds(), std::vector<Event>{Event::writeError}) << atClose;
     }
 }
 
@@ -135,8 +140,8 @@ protected:
     // A finished output of the given bytes for the target, not yet committed.
     OutputFile made(const std::string& target, const std::string& bytes, Backup backup = Backup::keep) {
         OutputFile output;
-        EXPECT_TRUE(createOutputFile(output, dosPath(target), backup));
-        if (output.stream) fwriteOrExit(bytes.data(), 1, bytes.size(), *output.stream);
+        EXPECT_TRUE(createOutputFile(output, dosPath(target), backup, log.sink()));
+        if (output.stream) dosWrite(bytes.data(), 1, bytes.size(), *output.stream);
         return output;
     }
     ino_t inode(const std::string& name) const {
@@ -144,6 +149,7 @@ protected:
         return ::lstat(dir.file(name).c_str(), &info) == 0 ? info.st_ino : 0;
     }
     TempDir dir;
+    EventLog log;
 };
 
 TEST_F(OutputFiles, TemporaryFileIsHiddenUniqueAndNew) {
@@ -153,10 +159,10 @@ TEST_F(OutputFiles, TemporaryFileIsHiddenUniqueAndNew) {
     std::vector<OutputFile> outputs(20);
     std::vector<std::string> names;
     for (OutputFile& output : outputs) {
-        ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep));
+        ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep, log.sink()));
         std::string name = output.tempPath.substr(output.tempPath.rfind('\\') + 1);
         EXPECT_EQ(name.rfind(".X.TIF.", 0), 0u) << name;
-        fwriteOrExit("new", 1, 3, *output.stream);
+        dosWrite("new", 1, 3, *output.stream);
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
@@ -170,7 +176,7 @@ TEST_F(OutputFiles, LongNameGetsAShortTemporaryName) {
     const std::string target(250, 'L');
     OutputFile output = made(target, "long");
     ASSERT_TRUE(output.stream);
-    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
     EXPECT_EQ(dir.read(target), "long");
 }
 
@@ -179,7 +185,7 @@ TEST_F(OutputFiles, CommitKeepsTheOldTargetAsBackupThroughASecondName) {
     dir.write("X.bak", "older backup");
     const ino_t old = inode("X.TIF");
     OutputFile output = made("X.TIF", "new picture");
-    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.TIF", "X.bak"}));
     EXPECT_EQ(dir.read("X.TIF"), "new picture");
     EXPECT_EQ(dir.read("X.bak"), "old target");
@@ -190,7 +196,7 @@ TEST_F(OutputFiles, CommitKeepsTheOldTargetAsBackupThroughASecondName) {
 TEST_F(OutputFiles, BackupIsTouchedOnlyWhenThereIsATargetToTakeItsPlace) {
     dir.write("X.bak", "the backup of X.TIF");
     OutputFile output = made("X.BMP", "new picture");
-    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.BMP", "X.bak"}));
     EXPECT_EQ(dir.read("X.bak"), "the backup of X.TIF");
 }
@@ -199,7 +205,7 @@ TEST_F(OutputFiles, WithoutBackupTheTargetIsReplacedInOneStep) {
     dir.write("X.PMT", "old target");
     dir.write("X.bak", "a backup");
     OutputFile output = made("X.PMT", "new picture", Backup::none);
-    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.PMT", "X.bak"}));
     EXPECT_EQ(dir.read("X.PMT"), "new picture");
     EXPECT_EQ(dir.read("X.bak"), "a backup");
@@ -208,7 +214,7 @@ TEST_F(OutputFiles, WithoutBackupTheTargetIsReplacedInOneStep) {
 TEST_F(OutputFiles, TargetThatIsItsOwnBackupNameIsSimplyReplaced) {
     dir.write("X.BAK", "old");
     OutputFile output = made("X.BAK", "new");
-    EXPECT_EQ(commitOutputFile(output), 0);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"X.BAK"});
     EXPECT_EQ(dir.read("X.BAK"), "new");
 }
@@ -237,19 +243,20 @@ TEST_F(OutputFiles, NamesThatAreNoRegularFilesAreRefused) {
                 if (c.targetExists) fresh.write("X.TIF", "old target");
                 if (!atCommit) plant(fresh, c.blocked, obstacle);
                 std::vector<std::string> before = fresh.list();
-                CapturedOutput out;
+                EventLog events;
                 OutputFile output;
-                bool opened = createOutputFile(output, fresh.path() + "\\X.TIF", Backup::keep);
+                bool opened = createOutputFile(output, fresh.path() + "\\X.TIF", Backup::keep, events.sink());
                 if (atCommit) {
                     ASSERT_TRUE(opened);
                     plant(fresh, c.blocked, obstacle);
                     before = fresh.list();
                     before.erase(std::find(before.begin(), before.end(), output.tempPath.substr(output.tempPath.rfind('\\') + 1)));
-                    EXPECT_EQ(commitOutputFile(output), 1);
+                    EXPECT_EQ(commitOutputFile(output), OutputResult::refused);
                 } else {
                     EXPECT_FALSE(opened);
                 }
-                EXPECT_EQ(out.text(), formatted(msg::cannotOpen, (fresh.path() + "\\" + c.blocked).c_str()));
+                ASSERT_EQ(events.kinds(), std::vector<Event>{Event::cannotOpen});
+                EXPECT_EQ(events.events()[0].text, fresh.path() + "\\" + c.blocked);
                 EXPECT_EQ(fresh.list(), before);
                 if (c.targetExists) {
                     EXPECT_EQ(fresh.read("X.TIF"), "old target");
@@ -260,10 +267,10 @@ TEST_F(OutputFiles, NamesThatAreNoRegularFilesAreRefused) {
 }
 
 TEST_F(OutputFiles, MissingDirectoryIsNamedInTheMessage) {
-    CapturedOutput out;
     OutputFile output;
-    EXPECT_FALSE(createOutputFile(output, dosPath("missing\\X.TIF"), Backup::keep));
-    EXPECT_EQ(out.text(), formatted(msg::cannotOpen, dosPath("missing\\X.TIF").c_str()));
+    EXPECT_FALSE(createOutputFile(output, dosPath("missing\\X.TIF"), Backup::keep, log.sink()));
+    ASSERT_EQ(log.kinds(), std::vector<Event>{Event::cannotOpen});
+    EXPECT_EQ(log.events()[0].text, dosPath("missing\\X.TIF"));
 }
 
 // An output and its info file go in as one: when the second cannot take its name
@@ -279,14 +286,15 @@ TEST_F(OutputFiles, FailedGroupCommitTakesEverythingBack) {
         }
         fresh.write("X.bak", "older backup");
         const std::vector<std::string> before = fresh.list();
+        EventLog events;
         OutputFile output, info;
-        ASSERT_TRUE(createOutputFile(output, fresh.path() + "\\X.Q0", Backup::keep));
-        ASSERT_TRUE(createOutputFile(info, fresh.path() + "\\X.FAL", Backup::none, true));
+        ASSERT_TRUE(createOutputFile(output, fresh.path() + "\\X.Q0", Backup::keep, events.sink()));
+        ASSERT_TRUE(createOutputFile(info, fresh.path() + "\\X.FAL", Backup::none, events.sink(), true));
         ASSERT_EQ(::unlink(hostPath(info.tempPath).c_str()), 0);
-        CapturedOutput out;
         OutputFile* const pair[] = {&output, &info};
-        EXPECT_EQ(commitOutputFiles(pair, 2), 1);
-        EXPECT_EQ(out.text(), formatted(msg::cannotOpen, (fresh.path() + "\\X.FAL").c_str()));
+        EXPECT_EQ(commitOutputFiles(pair, 2), OutputResult::refused);
+        ASSERT_EQ(events.kinds(), std::vector<Event>{Event::cannotOpen});
+        EXPECT_EQ(events.events()[0].text, fresh.path() + "\\X.FAL");
         EXPECT_EQ(fresh.list(), before);
         EXPECT_EQ(fresh.read("X.bak"), "older backup");
         if (hadTargets) {
@@ -302,7 +310,7 @@ TEST_F(OutputFiles, GroupCommitPutsBothInPlace) {
     OutputFile output = made("X.Q0", "new output");
     OutputFile info = made("X.FAL", "new info", Backup::none);
     OutputFile* const pair[] = {&output, &info};
-    EXPECT_EQ(commitOutputFiles(pair, 2), 0);
+    EXPECT_EQ(commitOutputFiles(pair, 2), OutputResult::done);
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"X.FAL", "X.Q0", "X.bak"}));
     EXPECT_EQ(dir.read("X.Q0"), "new output");
     EXPECT_EQ(dir.read("X.FAL"), "new info");
@@ -312,9 +320,8 @@ TEST_F(OutputFiles, GroupCommitPutsBothInPlace) {
 TEST_F(OutputFiles, OutputsMayNotShareATarget) {
     OutputFile output = made("X.FAL", "output");
     OutputFile info = made("x.fal", "info", Backup::none);
-    CapturedOutput out;
     OutputFile* const pair[] = {&output, &info};
-    EXPECT_EQ(commitOutputFiles(pair, 2), 1);
+    EXPECT_EQ(commitOutputFiles(pair, 2), OutputResult::refused);
     EXPECT_TRUE(dir.list().empty());
 }
 
@@ -335,13 +342,13 @@ TEST_F(OutputFiles, StampSetBeforeTheLastWritesIsWhatTheFileCarries) {
     const uint16_t date = packDate(2001, 2, 3);
     const uint16_t time = packTime(4, 5, 6);
     OutputFile output;
-    ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep));
+    ASSERT_TRUE(createOutputFile(output, dosPath("X.TIF"), Backup::keep, log.sink()));
     DosFile& stream = *output.stream;
     EXPECT_EQ(setFileStamp(stream, date, time), 0);
-    fwriteOrExit("after the stamp", 1, 15, stream);
+    dosWrite("after the stamp", 1, 15, stream);
     EXPECT_EQ(dosFlush(stream), 0);
-    fwriteOrExit(" and more", 1, 9, stream);
-    EXPECT_EQ(commitOutputFile(output), 0);
+    dosWrite(" and more", 1, 9, stream);
+    EXPECT_EQ(commitOutputFile(output), OutputResult::done);
 
     struct stat info;
     ASSERT_EQ(stat(dir.file("X.TIF").c_str(), &info), 0);

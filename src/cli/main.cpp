@@ -1,7 +1,7 @@
 // tovix: PIC pictures to TIFF, BMP, raw RGB, Q0, PMT, PMY, DJP or the PC-9801 screen.
-#include "driver/command_line.h"
-#include "driver/convert.h"
-#include "driver/header_report.h"
+#include "cli/command_line.h"
+#include "cli/convert.h"
+#include "cli/header_report.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {

@@ -1,5 +1,5 @@
 // The aspect-to-resolution rule and its warning.
-#include "driver/header_report.h"
+#include "cli/header_report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Every text the program prints, in one place: written here in UTF-8 so that it reads
 // as it is shown, converted at compile time to the Shift-JIS bytes that are printed.
-#include "driver/messages.h"
+#include "base/messages.h"
 
-#include "driver/sjis.h"
+#include "base/sjis.h"
 
 namespace msg {
 namespace {

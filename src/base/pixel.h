@@ -27,5 +27,7 @@ constexpr PixelWord makePixel(uint8_t red, uint8_t green, uint8_t blue, uint8_t 
 // number; a picture of depth d has 2^d entries (16 or 256).
 using PaletteBytes = const uint8_t*;
 
-// Where a finished pixel line goes: the writer's line operation and its context.
+// Where a finished pixel line goes: an operation and its context. A LineWriter tells
+// whether it took the line (false: it could not, and nothing more should come).
 using LineOperation = void (*)(void* context, const PixelWord* line);
+using LineWriter = bool (*)(void* context, const PixelWord* line);

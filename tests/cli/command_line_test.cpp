@@ -1,6 +1,6 @@
 // The option pass and the file pass of the command line, with test doubles in place
 // of the conversion and the header report.
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 

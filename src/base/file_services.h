@@ -1,7 +1,8 @@
 // File and memory services that every part of the program leans on: zeroed
-// allocation that reports failure, opening with a message, writing with a hard stop
-// on a short write, output names, output files made under a temporary name and
-// committed with a backup of the old target, and a file's DOS date and time.
+// allocation under the 64 KB rule, opening and writing that report their failures,
+// output names, output files made under a temporary name and committed with a
+// backup of the old target, and a file's DOS date and time. Failures are events for
+// the caller's sink (events.h) and results; nothing here prints or ends the program.
 #pragma once
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <new>
 #include <string>
 
+#include "base/events.h"
 #include "platform/dos_file.h"
 #include "platform/scratch_files.h"
 
@@ -17,19 +19,15 @@
 
 // A block may hold at most 65535 bytes. The size of an item is counted as the DOS
 // program counted it (a pixel word 4 bytes, a row reference 4 bytes), so that the
-// same pictures fit or fail whatever the host's pointer size. On failure the message
-// with count and size is printed and the caller gets nothing.
+// same pictures fit or fail whatever the host's pointer size. On failure the sink
+// hears of it (noMemory with count and size) and the caller gets nothing.
 bool allocationAllowed(uint16_t count, uint16_t size);
-void warnNoMemory(uint16_t count, uint16_t size);
 
 template <class T>
-std::unique_ptr<T[]> callocOrWarn(uint16_t count, uint16_t size = sizeof(T)) {
-    if (!allocationAllowed(count, size)) {
-        warnNoMemory(count, size);
-        return nullptr;
-    }
-    std::unique_ptr<T[]> block(new (std::nothrow) T[count == 0 ? 1 : count]());
-    if (!block) warnNoMemory(count, size);
+std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSink& events) {
+    std::unique_ptr<T[]> block;
+    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) T[count == 0 ? 1 : count]());
+    if (!block) report(events, Event::noMemory, count, size);
     return block;
 }
 
@@ -39,19 +37,18 @@ void setAllocationFilter(bool (*filter)(uint16_t count, uint16_t size));
 
 // --- Streams --------------------------------------------------------------------
 
-// Opens the file; on failure prints "cannot open" with the path and gives nothing.
-DosFilePtr fopenOrWarn(const char* path, const char* mode);
+// Opens the file; on failure reports cannotOpen with the path and gives nothing.
+DosFilePtr openOrReport(const char* path, const char* mode, const EventSink& events);
 
-// Writes count items; on a short write prints the write-error message and ends the
-// program with status 1 (an output under a temporary name leaves its target as it
-// was). Gives the item count.
-std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream);
+// Writes count items; false after reporting writeError when fewer were written.
+bool writeOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, const EventSink& events);
 // The same for a write at an offset of the file (dosWriteAt).
-std::size_t writeAtOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset);
+bool writeAtOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset,
+                     const EventSink& events);
 
-// Flushes and closes an output stream; a failure there is a failed write: the
-// message, and the program ends with status 1.
-void closeOrExit(DosFilePtr& stream);
+// Flushes and closes an output stream; false after reporting writeError when that
+// failed.
+bool closeOrReport(DosFilePtr& stream, const EventSink& events);
 
 // --- Names ----------------------------------------------------------------------
 
@@ -79,6 +76,7 @@ struct OutputFile {
     std::string tempPath;  // the temporary file; empty once committed or removed
     std::string target;    // the name it takes
     Backup backup = Backup::none;
+    EventSink events;      // where its failures are told
 
     OutputFile() = default;
     OutputFile(OutputFile&&) = default;
@@ -91,25 +89,28 @@ std::string backupNameOf(const std::string& target);
 
 // Creates the output's temporary file beside the target (text mode writes "\n" as
 // CR LF). A target that is not a regular file (a directory, a link, a device), or,
-// for an output that keeps a backup, such a ".bak" name, is refused: the "cannot
-// open" message names it and nothing is made; so does a temporary file that cannot
-// be created. False on failure.
-bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, bool textMode = false);
+// for an output that keeps a backup, such a ".bak" name, is refused: cannotOpen
+// names it and nothing is made; so does a temporary file that cannot be created.
+// False on failure.
+bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, const EventSink& events,
+                      bool textMode = false);
 
-// Flushes and closes the output's stream; a failure there is a failed write: the
-// message, and the program ends with status 1 (the temporary file goes with it).
-// The stream carries its date from here on.
-void finishOutputStream(OutputFile& output);
+// Flushes and closes the output's stream; false after reporting writeError when that
+// failed. The file carries its date from here on.
+bool finishOutputStream(OutputFile& output);
 
 // Puts finished outputs in place as one: each old target that keeps a backup becomes
 // its ".bak" namesake through a second name (a hard link; a rename where the file
 // system has none), then each temporary file is renamed over its target in one step,
 // so a target's name never goes missing. The stop signals wait meanwhile. When a
-// step fails, the "cannot open" message names the file it concerned, what was
-// already done is undone, every temporary file is removed, and 1 is given; 0 when
-// every output is in place. Streams still open are finished first.
-int commitOutputFiles(OutputFile* const* outputs, std::size_t count);
-int commitOutputFile(OutputFile& output);
+// step fails, cannotOpen names the file it concerned, what was already done is
+// undone, every temporary file is removed, and refused is given. Streams still open
+// are finished first: a failure there reports writeError and gives writeFailed,
+// with every temporary file removed as well.
+// (A display's key loop may also end the run: stopped.)
+enum class OutputResult { done, refused, writeFailed, stopped };
+OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count);
+OutputResult commitOutputFile(OutputFile& output);
 
 // Gives up an output: closes and removes its temporary file.
 void discardOutputFile(OutputFile& output);

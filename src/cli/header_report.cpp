@@ -1,9 +1,10 @@
 // The report block of a picture: the size line, the resolution line of the output's
 // kind and the comment line; the rule that turns a pixel aspect into resolution
 // numbers; and the header-only mode.
-#include "driver/header_report.h"
+#include "cli/header_report.h"
 
-#include "driver/messages.h"
+#include "base/messages.h"
+#include "cli/convert.h"
 #include "pic/pic_open.h"
 #include "platform/console.h"
 
@@ -45,9 +46,13 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
     if (!picture.comment.empty()) say(msg::commentLine, picture.comment.c_str());
 }
 
-int showHeader(const char* fileName) {
-    std::unique_ptr<PicImage> picture = openPic(fileName, 1);
-    if (!picture) return 1;
+int showHeader(const char* fileName, const RunOptions& options) {
+    PicResult opened = PicResult::ok;
+    std::unique_ptr<PicImage> picture = openPic(fileName, openOptionsForRun(options, true), opened);
+    if (!picture) {
+        endRunAfter(opened);
+        return 1;
+    }
     // Only for its warning, which so comes before the name line.
     aspectToResolution(picture->aspectX, picture->aspectY);
     say(msg::nameLine, fileName);

@@ -1,6 +1,6 @@
 // The wildcard matcher on its own, and the expansion of patterns over real
 // directories.
-#include "driver/wildcard.h"
+#include "cli/wildcard.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

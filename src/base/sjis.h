@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "driver/sjis_table.h"
+#include "base/sjis_table.h"
 
 template <std::size_t N>
 struct SjisText {

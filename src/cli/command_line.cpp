@@ -1,31 +1,21 @@
 // The command line: an option pass over every argument (so an option applies to every
 // picture wherever it stands), then a file pass that expands each picture argument
 // and hands each match to the conversion or the header report.
-#include "driver/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "driver/file_services.h"
-#include "driver/messages.h"
-#include "driver/wildcard.h"
-#include "pc98/pc98_display.h"
-#include "pic/trace.h"
+#include "base/file_services.h"
+#include "base/messages.h"
+#include "cli/formats.h"
+#include "cli/wildcard.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
-
-const char* const formatNames[9] = {"", "TIF", "BMP", "RGB", "Q0", "PMT", "PMY", "DJP", ""};
 
 namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool equalIgnoringCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
-    }
-    return *a == *b;
-}
 
 // ".bmp" is a format selector; "..", "./" and ".\" begin relative paths.
 bool isFormatSelector(const char* arg) {
@@ -112,7 +102,7 @@ void applyOption(const char* arg, RunOptions& options) {
             printUsage();
         case '9':
             if (tail[0] != '8') badOption(arg);
-            options.outputFormat = kFormatDisplay;
+            options.format = &screenFormat();
             options.widenDivisor = 4;
             break;
         case 'A':
@@ -157,11 +147,9 @@ void applyOption(const char* arg, RunOptions& options) {
 }
 
 void selectFormat(const char* name, RunOptions& options) {
-    for (int16_t format = kFormatTif; format <= kFormatDjp; ++format) {
-        if (equalIgnoringCase(name, formatNames[format])) {
-            options.outputFormat = format;
-            return;
-        }
+    if (const OutputFormat* format = formatNamed(name)) {
+        options.format = format;
+        return;
     }
     say("%s", msg::unknownFormat);
     exitProgram(1);
@@ -170,7 +158,7 @@ void selectFormat(const char* name, RunOptions& options) {
 // The name the output of one match gets: the -o name with the format's extension
 // when it has none, or the input name with its extension replaced.
 std::string outputNameFor(const std::string& inputName, const RunOptions& options) {
-    const char* extension = formatNames[options.outputFormat >= 1 && options.outputFormat <= 8 ? options.outputFormat : 0];
+    const char* extension = options.format->name;
     std::string name = options.outputNameGiven ? options.outputName : inputName;
     if (options.outputNameGiven) addDefaultExtension(name, extension);
     else replaceExtension(name, extension);
@@ -198,8 +186,6 @@ int runTovix(int argc, char** argv, const PictureHandlers& handlers) {
     if (argc < 2) printUsage();
     RunOptions options;
     gatherOptions(argc, argv, options);
-    traceLevel = options.traceLevel;
-    waitKeyPerPicture = options.waitKeyPerPicture ? 1 : 0;
 
     int result = 0;
     for (int i = 1; i < argc; ++i) {
@@ -210,7 +196,7 @@ int runTovix(int argc, char** argv, const PictureHandlers& handlers) {
         std::string inputName;
         for (int found = expandFirst(inputName, pattern, 0); found == kExpandMatch; found = expandNext(inputName)) {
             if (options.headerOnly) {
-                result = handlers.showHeader(inputName.c_str());
+                result = handlers.showHeader(inputName.c_str(), options);
                 continue;
             }
             std::string outputName = outputNameFor(inputName, options);

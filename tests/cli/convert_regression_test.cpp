@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "driver/convert.h"
-#include "driver/messages.h"
+#include "cli/convert.h"
+#include "base/messages.h"
 #include "pic/bit_reader.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "cli/formats.h"
+#include "cli/run_options.h"
 #include "pic/pic_image.h"
-
-enum class ResolutionKind { Tiff, Bmp, None };
 
 struct Resolution {
     int32_t horizontal = 100;
@@ -21,5 +21,6 @@ Resolution aspectToResolution(int16_t aspectX, int16_t aspectY);
 // comment line.
 void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution resolution);
 
-// -i: 0 when the header was shown, 1 when the picture did not open.
-int showHeader(const char* fileName);
+// -i: 0 when the header was shown, 1 when the picture did not open. The trace of the
+// options applies to the header's reading.
+int showHeader(const char* fileName, const RunOptions& options);

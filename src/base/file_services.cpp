@@ -1,12 +1,10 @@
 // The file and memory services: allocation with the 64 KB rule, streams that
-// report failures, output names, and output files committed with a backup.
-#include "driver/file_services.h"
+// report their failures, output names, and output files committed with a backup.
+#include "base/file_services.h"
 
 #include <cstring>
 #include <vector>
 
-#include "driver/messages.h"
-#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/interrupt.h"
 #include "platform/scratch_files.h"
@@ -15,11 +13,9 @@ namespace {
 
 bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
 
-// A write that failed ends the program with the write-error message.
-void exitUnless(bool succeeded) {
-    if (succeeded) return;
-    say("%s", msg::writeError);
-    exitProgram(1);
+bool writeFailedUnless(bool succeeded, const EventSink& events) {
+    if (!succeeded) report(events, Event::writeError);
+    return succeeded;
 }
 
 // Position of the last '\' that is a separator (npos when none): a 0x5C that is
@@ -60,29 +56,24 @@ bool allocationAllowed(uint16_t count, uint16_t size) {
     return allocationFilter == nullptr || allocationFilter(count, size);
 }
 
-void warnNoMemory(uint16_t count, uint16_t size) { say(msg::noMemory, static_cast<int>(count), static_cast<int>(size)); }
-
 void setAllocationFilter(bool (*filter)(uint16_t, uint16_t)) { allocationFilter = filter; }
 
-DosFilePtr fopenOrWarn(const char* path, const char* mode) {
+DosFilePtr openOrReport(const char* path, const char* mode, const EventSink& events) {
     DosFilePtr file = dosOpen(path, mode);
-    if (!file) say(msg::cannotOpen, path);
+    if (!file) reportText(events, Event::cannotOpen, path);
     return file;
 }
 
-std::size_t fwriteOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream) {
-    std::size_t written = dosWrite(data, size, count, stream);
-    exitUnless(written >= count);
-    return written;
+bool writeOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, const EventSink& events) {
+    return writeFailedUnless(dosWrite(data, size, count, stream) >= count, events);
 }
 
-std::size_t writeAtOrExit(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset) {
-    std::size_t written = dosWriteAt(data, size, count, stream, offset);
-    exitUnless(written >= count);
-    return written;
+bool writeAtOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset,
+                     const EventSink& events) {
+    return writeFailedUnless(dosWriteAt(data, size, count, stream, offset) >= count, events);
 }
 
-void closeOrExit(DosFilePtr& stream) { exitUnless(dosClose(stream) == 0); }
+bool closeOrReport(DosFilePtr& stream, const EventSink& events) { return writeFailedUnless(dosClose(stream) == 0, events); }
 
 std::size_t fileNamePart(const std::string& path) {
     std::size_t result = 0;
@@ -133,8 +124,8 @@ std::string backupOf(const OutputFile& output) {
     return sameEntry(backup, output.target) ? "" : backup;
 }
 
-[[nodiscard]] bool refuse(const std::string& name) {
-    say(msg::cannotOpen, name.c_str());
+[[nodiscard]] bool refuse(const OutputFile& output, const std::string& name) {
+    reportText(output.events, Event::cannotOpen, name.c_str());
     return false;
 }
 
@@ -159,14 +150,14 @@ bool namesAreFree(CommitStep* steps, std::size_t count) {
         CommitStep& step = steps[i];
         const std::string& target = step.output->target;
         NameKind kind = dosNameKind(target);
-        if (kind == NameKind::other) return refuse(target);
+        if (kind == NameKind::other) return refuse(*step.output, target);
         for (std::size_t j = 0; j < i; ++j)
-            if (sameEntry(steps[j].output->target, target)) return refuse(target);
+            if (sameEntry(steps[j].output->target, target)) return refuse(*step.output, target);
         step.hadTarget = kind == NameKind::regular;
         step.backup = step.hadTarget ? backupOf(*step.output) : "";
         if (step.backup.empty()) continue;
         NameKind backupKind = dosNameKind(step.backup);
-        if (backupKind == NameKind::other) return refuse(step.backup);
+        if (backupKind == NameKind::other) return refuse(*step.output, step.backup);
         step.hadBackup = backupKind == NameKind::regular;
     }
     return true;
@@ -184,14 +175,14 @@ bool keepOldFiles(CommitStep& step) {
             // Another program removed the target meanwhile: there is nothing to keep.
             step.hadTarget = false;
             return true;
-        case kDosLinkFailed: return refuse(step.backup.empty() ? target : step.backup);
+        case kDosLinkFailed: return refuse(*step.output, step.backup.empty() ? target : step.backup);
         case kDosNoLinks: break;
     }
     if (step.backup.empty()) return true;  // replaced in one step, as it has no backup
     // No hard links here: the old target is renamed to the backup, and the target's
     // name is missing until the new file takes it. The stop signals wait meanwhile,
     // so only a crash can fall in between.
-    if (dosReplace(target, step.backup) != 0) return refuse(step.backup);
+    if (dosReplace(target, step.backup) != 0) return refuse(*step.output, step.backup);
     step.movedAside = true;
     return true;
 }
@@ -200,14 +191,14 @@ bool keepOldFiles(CommitStep& step) {
 // that at every moment the target and its backup are an old or a new pair.
 bool makeBackup(CommitStep& step) {
     if (step.backup.empty() || step.secondName.empty()) return true;
-    if (dosReplace(step.secondName, step.backup) != 0) return refuse(step.backup);
+    if (dosReplace(step.secondName, step.backup) != 0) return refuse(*step.output, step.backup);
     step.secondName.clear();
     step.backedUp = true;
     return true;
 }
 
 bool placeNewFile(CommitStep& step) {
-    if (dosReplace(step.output->tempPath, step.output->target) != 0) return refuse(step.output->target);
+    if (dosReplace(step.output->tempPath, step.output->target) != 0) return refuse(*step.output, step.output->target);
     step.output->tempPath.clear();
     step.placed = true;
     return true;
@@ -267,26 +258,30 @@ bool commitSteps(CommitStep* steps, std::size_t count) {
 
 }  // namespace
 
-bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, bool textMode) {
+bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, const EventSink& events,
+                      bool textMode) {
     discardOutputFile(output);
-    NameKind kind = dosNameKind(target);
-    if (kind == NameKind::other) return refuse(target);
     output.target = target;
     output.backup = backup;
+    output.events = events;
+    NameKind kind = dosNameKind(target);
+    if (kind == NameKind::other) return refuse(output, target);
     std::string backupName = backupOf(output);
     if (kind == NameKind::regular && !backupName.empty() && dosNameKind(backupName) == NameKind::other)
-        return refuse(backupName);
+        return refuse(output, backupName);
     output.stream = dosCreateScratch(target, textMode, output.tempPath);
-    if (!output.stream) return refuse(target);
+    if (!output.stream) return refuse(output, target);
     return true;
 }
 
-void finishOutputStream(OutputFile& output) {
-    if (output.stream) closeOrExit(output.stream);
-}
+bool finishOutputStream(OutputFile& output) { return !output.stream || closeOrReport(output.stream, output.events); }
 
-int commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) finishOutputStream(*outputs[i]);
+OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (finishOutputStream(*outputs[i])) continue;
+        for (std::size_t j = 0; j < count; ++j) discardOutputFile(*outputs[j]);
+        return OutputResult::writeFailed;
+    }
     std::vector<CommitStep> steps(count);
     for (std::size_t i = 0; i < count; ++i) steps[i].output = outputs[i];
 
@@ -294,10 +289,10 @@ int commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
     bool done = commitSteps(steps.data(), count);
     for (std::size_t i = 0; i < count; ++i) discardOutputFile(*outputs[i]);
     if (done) setInterruptStatus(0);
-    return done ? 0 : 1;
+    return done ? OutputResult::done : OutputResult::refused;
 }
 
-int commitOutputFile(OutputFile& output) {
+OutputResult commitOutputFile(OutputFile& output) {
     OutputFile* one = &output;
     return commitOutputFiles(&one, 1);
 }

@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "driver/run_options.h"
+#include "cli/run_options.h"
 
 // Where each match goes: the conversion or the header report. The program uses
 // convertPicture and showHeader; tests put in doubles.
 struct PictureHandlers {
     int (*convert)(const char* inputName, const char* outputName, const RunOptions& options);
-    int (*showHeader)(const char* fileName);
+    int (*showHeader)(const char* fileName, const RunOptions& options);
 };
 
 // The option pass: every option and format selector of the command line into

@@ -3,7 +3,7 @@
 // tested by the program's own matcher against the pattern's file-name part, so the
 // richer syntax ('*', '?', '[...]' classes with ranges and '^') and Shift-JIS
 // double-byte characters work the same on every drive. One match is given per call.
-#include "driver/wildcard.h"
+#include "cli/wildcard.h"
 
 #include "platform/dos_path.h"
 #include "platform/dos_search.h"

@@ -1,3 +1,0 @@
-#include "pic/trace.h"
-
-int traceLevel = 0;
