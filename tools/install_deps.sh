@@ -14,6 +14,7 @@ packages=(
   libtiff-tools imagemagick python3-pil       # readers of the outputs
   groff-base man-db                           # the manual page check
   findutils                                   # xargs in the many-at-once tests
+  pkg-config binutils                          # the installed library and its clients
   "$@"
 )
 

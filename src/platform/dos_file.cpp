@@ -113,6 +113,13 @@ int dosPrintf(DosFile& file, const char* format, ...) {
     return written == static_cast<std::size_t>(length) ? length : -1;
 }
 
+DosFilePtr dosAdopt(std::FILE* stream) {
+    if (stream == nullptr) return nullptr;
+    DosFilePtr file(new DosFile);
+    file->fp = stream;
+    return file;
+}
+
 int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
 
 std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset) {

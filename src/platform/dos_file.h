@@ -28,6 +28,10 @@ using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
 // Opens with a C mode text: "rb", "wb", "w" (text) and the like. Nothing on failure.
 DosFilePtr dosOpen(const char* dosPath, const char* mode);
 
+// Takes over a host stream opened elsewhere (a plain host path, or memory through
+// fmemopen) as a binary stream; nothing for a null stream.
+DosFilePtr dosAdopt(std::FILE* stream);
+
 // Full buffering with a buffer of the given size.
 void dosSetBuffer(DosFile& file, std::size_t size);
 

@@ -1,0 +1,120 @@
+/* libtovix: reading PIC pictures (the picture format of the Sharp X68000 and of a
+ * few other Japanese computers of its time) row by row.
+ *
+ *   int error = 0;
+ *   tovix_decoder *decoder = tovix_open_file("picture.pic", &error);
+ *   if (decoder == NULL) { puts(tovix_strerror(error)); return 1; }
+ *   tovix_info info;
+ *   tovix_get_info(decoder, &info);
+ *   uint8_t *row = malloc((size_t)info.width * 3);
+ *   while ((error = tovix_decode_row(decoder, row, (size_t)info.width * 3)) == TOVIX_OK) {
+ *       ... info.width pixels of red, green, blue ...
+ *   }
+ *   tovix_close(decoder);
+ *   free(row);
+ *   return error == TOVIX_DONE ? 0 : 1;
+ *
+ * A decoder holds a 4-bit map of the picture's chain codes and two lines, whatever
+ * the picture's size, and nothing of the picture besides. Decoders share nothing:
+ * two may run at once in two threads; one decoder is used by one thread at a time.
+ * No function prints or ends the process; every failure is a result. doc/libtovix.md
+ * has the whole story. */
+#ifndef TOVIX_H
+#define TOVIX_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__)
+#define TOVIX_API __attribute__((visibility("default")))
+#else
+#define TOVIX_API
+#endif
+
+#define TOVIX_VERSION_MAJOR 1
+#define TOVIX_VERSION_MINOR 0
+
+/* Results. Errors are negative. */
+#define TOVIX_OK 0                  /* a row was delivered, or the call did what it says */
+#define TOVIX_DONE 1                /* every row has been delivered */
+#define TOVIX_ERROR_OPEN (-1)       /* the file cannot be opened */
+#define TOVIX_ERROR_NOT_PIC (-2)    /* the data does not begin with "PIC" */
+#define TOVIX_ERROR_HEADER (-3)     /* a damaged header, or the data ends inside it */
+#define TOVIX_ERROR_UNSUPPORTED (-4) /* a depth or palette this decoder cannot read */
+#define TOVIX_ERROR_NO_MEMORY (-5)  /* memory cannot be had (pictures are at most 16383 x 16383) */
+#define TOVIX_ERROR_TRUNCATED (-6)  /* the picture data ends too early to go on */
+#define TOVIX_ERROR_ARGUMENT (-7)   /* a null pointer, or a buffer too small for a row */
+#define TOVIX_ERROR_STATE (-8)      /* not possible any more: rows have been decoded */
+
+typedef struct tovix_decoder tovix_decoder;
+
+typedef struct tovix_info {
+    uint32_t width;           /* pixels of a row that tovix_decode_row delivers */
+    uint32_t height;          /* rows it delivers */
+    uint32_t stored_width;    /* the picture's size as its header gives it */
+    uint32_t stored_height;
+    int depth;                /* bits per pixel: 4, 8, 12, 15, 16 or 24 */
+    int machine;              /* type word bits 0-3: 0 X68000, 1 to 3, 15 generic */
+    int mode;                 /* type word bits 4-7 */
+    unsigned type_word;       /* the raw type word */
+    int aspect_x, aspect_y;   /* pixel width : height; 0:0 for a machine type not known */
+    int position_x, position_y; /* where the picture stood on its screen */
+    int has_palette;          /* 1: palette picture with its palette (tovix_get_palette) */
+    int palette_size;         /* entries of the palette: 16 or 256, 0 without one */
+    int ran_past_end;         /* 1 once the data ran past the end of the file and rows were
+                                 made up from zeros (the picture is damaged) */
+    const char *comment;      /* the comment proper, in UTF-8; "" when there is none */
+    const char *author;       /* the author of a /MM/ comment, in UTF-8; "" when none */
+} tovix_info;
+
+/* Open a picture from a file or from memory and read its header. NULL on failure,
+ * with the error code in *error (error may be NULL). The memory must stay as it is
+ * until tovix_close. */
+TOVIX_API tovix_decoder *tovix_open_file(const char *path, int *error);
+TOVIX_API tovix_decoder *tovix_open_memory(const void *data, size_t size, int *error);
+
+/* The picture's header fields. The texts belong to the decoder and live until
+ * tovix_close. TOVIX_OK, or TOVIX_ERROR_ARGUMENT. */
+TOVIX_API int tovix_get_info(const tovix_decoder *decoder, tovix_info *info);
+
+/* Widen pictures whose pixels are not square, as `tovix -x` does: X68000 pictures
+ * (13:9) by (divisor + 1) / divisor (divisor 1 to 5; 3 is the converter's default,
+ * 512 pixels becoming 683), pictures with pixels twice as wide to twice the width,
+ * and pictures with pixels twice as tall by handing every row twice. 0 turns it off.
+ * Only before the first row: TOVIX_ERROR_STATE after. tovix_get_info then gives
+ * the widened size. */
+TOVIX_API int tovix_set_widening(tovix_decoder *decoder, int divisor);
+
+/* The next row, top first, as width x 3 bytes of red, green, blue, with exactly
+ * the values the converter writes to a Q0 file. TOVIX_OK for a row, TOVIX_DONE once
+ * every row has been delivered (a call with size 0 after the last row says so too),
+ * a negative code on an error; after an error every further call gives it again. */
+TOVIX_API int tovix_decode_row(tovix_decoder *decoder, uint8_t *rgb, size_t size);
+
+/* The same row as palette indices, width bytes (palette pictures; other pictures
+ * give 0 for every pixel). Either function takes the next row. */
+TOVIX_API int tovix_decode_row_indices(tovix_decoder *decoder, uint8_t *indices, size_t size);
+
+/* The palette of a palette picture, palette_size entries of red, green, blue into
+ * rgb (size at least 3 x palette_size). The number of entries, 0 for a picture
+ * without a palette, or TOVIX_ERROR_ARGUMENT. */
+TOVIX_API int tovix_get_palette(const tovix_decoder *decoder, uint8_t *rgb, size_t size);
+
+/* Frees the decoder and everything it holds; NULL does nothing. */
+TOVIX_API void tovix_close(tovix_decoder *decoder);
+
+/* A short English text for a result code. */
+TOVIX_API const char *tovix_strerror(int error);
+
+/* The library's version, "1.0.0". */
+TOVIX_API const char *tovix_version(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TOVIX_H */

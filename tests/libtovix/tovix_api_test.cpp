@@ -1,0 +1,316 @@
+// libtovix's C API: rows from a file and from memory with the pixels the Q0 output
+// has, palettes and indices, the widening of -x, every failure a result and never
+// an end of the process, and two decoders at once in two threads.
+#include "tovix.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/corpus.h"
+#include "support/pic_encoder.h"
+#include "support/run_program.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string bytesOf(const PicEncoding& encoding) { return std::string(encoding.bytes.begin(), encoding.bytes.end()); }
+
+// A picture of the kind with flat runs, repeats the line above (chains) and a few
+// colours that come back (cache hits), the same every run.
+PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, unsigned seed) {
+    PicPicture p = pictureOfKind(kind, width, height);
+    std::mt19937 random(seed);
+    const PicReader reader = readerOf(p);
+    const int indexBits = p.depth == 4 ? 4 : 8;
+    if (reader == PicReader::p4 || reader == PicReader::p8) {
+        for (int i = 0; i < (1 << indexBits); ++i)
+            p.palette.push_back({uint8_t(random() % 32), uint8_t(random() % 32), uint8_t(random() % 32), random() % 2 == 1});
+    }
+    auto freshCode = [&]() -> uint32_t {
+        if (reader == PicReader::p4 || reader == PicReader::p8) return random() % (1u << indexBits);
+        if (reader == PicReader::p8va) return pairCode(uint8_t(random()), uint8_t(random()));
+        return colourCode(p, random() % 16, random() % 16, random() % 16, random() % 2 == 1);
+    };
+    std::vector<uint32_t> recent = {freshCode(), freshCode(), freshCode()};
+    for (uint16_t y = 0; y < height; ++y) {
+        for (uint16_t x = 0; x < width; ++x) {
+            uint32_t choice = random() % 8;
+            uint32_t code;
+            if (y > 0 && choice < 3) code = p.pixels[(y - 1) * width + x];
+            else if (x > 0 && choice < 6) code = p.pixels.back();
+            else if (choice == 6) code = recent[random() % recent.size()];
+            else code = recent[random() % recent.size()] = freshCode();
+            p.pixels.push_back(code);
+        }
+    }
+    return p;
+}
+
+const PicKind kKinds[] = {
+    {"X68000 4 bits", 0x0000, 4, 0},  {"X68000 8 bits", 0x0000, 8, 0},   {"X68000 12 bits", 0x0000, 12, 0},
+    {"X68000 15 bits", 0x0000, 15, 0}, {"X68000 16 bits", 0x0000, 16, 0}, {"X68000 24 bits", 0x0000, 24, 0},
+    {"machine 1 16 bits", 0x0001, 16, 0}, {"machine 1 mode 2", 0x0021, 16, 0}, {"machine 2 15 bits", 0x0002, 15, 0},
+    {"machine 3 16 bits", 0x0003, 16, 0}, {"generic 8 bits", 0x000F, 8, 6},  {"generic 24 bits", 0x000F, 24, 0},
+};
+
+// Every row of the decoder, red, green and blue, and the result that ended them.
+struct Rows {
+    std::string rgb;
+    int end = 0;
+};
+
+Rows readAll(tovix_decoder* decoder) {
+    Rows rows;
+    tovix_info info;
+    EXPECT_EQ(tovix_get_info(decoder, &info), TOVIX_OK);
+    std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3);
+    int result;
+    while ((result = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK)
+        rows.rgb.append(reinterpret_cast<const char*>(row.data()), row.size());
+    rows.end = result;
+    return rows;
+}
+
+std::string rgbOf(const std::vector<std::vector<PixelWord>>& lines) {
+    std::string bytes;
+    for (const auto& line : lines)
+        for (PixelWord p : line) bytes += {static_cast<char>(redOf(p)), static_cast<char>(greenOf(p)), static_cast<char>(blueOf(p))};
+    return bytes;
+}
+
+TEST(LibTovix, EveryKindFromFileAndMemoryGivesTheDecodedPixels) {
+    TempDir dir;
+    for (const PicKind& kind : kKinds) {
+        for (uint16_t width : {1, 7, 64}) {
+            SCOPED_TRACE(std::string(kind.name) + " width " + std::to_string(width));
+            PicPicture picture = makePicture(kind, width, 9, width * 31 + kind.depth);
+            std::string file = bytesOf(encodePic(picture));
+            dir.write("p.pic", file);
+            const std::string expected = rgbOf(expectedLines(picture));
+
+            int error = 1;
+            tovix_decoder* fromFile = tovix_open_file(dir.file("p.pic").c_str(), &error);
+            ASSERT_NE(fromFile, nullptr) << tovix_strerror(error);
+            EXPECT_EQ(error, TOVIX_OK);
+            tovix_decoder* fromMemory = tovix_open_memory(file.data(), file.size(), &error);
+            ASSERT_NE(fromMemory, nullptr) << tovix_strerror(error);
+
+            tovix_info info;
+            ASSERT_EQ(tovix_get_info(fromFile, &info), TOVIX_OK);
+            EXPECT_EQ(info.width, width);
+            EXPECT_EQ(info.height, kind.typeWord == 0x0021 ? 18u : 9u);
+            EXPECT_EQ(info.machine, kind.typeWord & 0x0F);
+            EXPECT_EQ(info.ran_past_end, 0);
+            Rows a = readAll(fromFile);
+            Rows b = readAll(fromMemory);
+            EXPECT_EQ(a.end, TOVIX_DONE);
+            EXPECT_EQ(b.end, TOVIX_DONE);
+            EXPECT_TRUE(a.rgb == expected);
+            EXPECT_TRUE(b.rgb == expected);
+            // After the last row: TOVIX_DONE again, also for a call without room.
+            EXPECT_EQ(tovix_decode_row(fromFile, nullptr, 0), TOVIX_DONE);
+            tovix_close(fromFile);
+            tovix_close(fromMemory);
+        }
+    }
+}
+
+TEST(LibTovix, PalettePicturesGiveTheirPaletteAndIndices) {
+    for (const PicKind& kind : {kKinds[0], kKinds[1], kKinds[10]}) {
+        SCOPED_TRACE(kind.name);
+        PicPicture picture = makePicture(kind, 13, 5, 7);
+        PicEncoding encoding = encodePic(picture);
+        tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
+        ASSERT_NE(decoder, nullptr);
+        tovix_info info;
+        tovix_get_info(decoder, &info);
+        EXPECT_EQ(info.has_palette, 1);
+        ASSERT_EQ(info.palette_size, 1 << kind.depth);
+        std::vector<uint8_t> palette(static_cast<std::size_t>(info.palette_size) * 3);
+        EXPECT_EQ(tovix_get_palette(decoder, palette.data(), palette.size()), info.palette_size);
+        EXPECT_EQ(palette, memoryPalette(picture));
+        EXPECT_EQ(tovix_get_palette(decoder, palette.data(), palette.size() - 1), TOVIX_ERROR_ARGUMENT);
+        std::vector<uint8_t> row(13);
+        for (const auto& line : expectedLines(picture)) {
+            ASSERT_EQ(tovix_decode_row_indices(decoder, row.data(), row.size()), TOVIX_OK);
+            for (std::size_t x = 0; x < line.size(); ++x) EXPECT_EQ(row[x], indexOf(line[x]));
+        }
+        EXPECT_EQ(tovix_decode_row_indices(decoder, row.data(), row.size()), TOVIX_DONE);
+        tovix_close(decoder);
+    }
+}
+
+// The rows of the library are the bytes of the program's Q0 output, also widened.
+TEST(LibTovix, CorpusRowsAreTheQ0Output) {
+    const std::string corpus = corpusDirectory();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+    int pictures = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        if (entry.path().extension() != ".pic") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++pictures;
+        TempDir dir;
+        writeFileBytes(dir.file("P.PIC"), readFileBytes(entry.path().string()));
+        for (bool widen : {false, true}) {
+            RunSettings settings;
+            settings.env = {"LC_ALL=C"};
+            std::vector<std::string> args = {".q0", "P.PIC"};
+            if (widen) args.insert(args.begin(), "-x");
+            ASSERT_EQ(runTovixBinary(args, dir.path(), settings).status, 0);
+            int error = 0;
+            tovix_decoder* decoder = tovix_open_file(dir.file("P.PIC").c_str(), &error);
+            ASSERT_NE(decoder, nullptr) << tovix_strerror(error);
+            if (widen) {
+                ASSERT_EQ(tovix_set_widening(decoder, 3), TOVIX_OK);
+            }
+            Rows rows = readAll(decoder);
+            EXPECT_EQ(rows.end, TOVIX_DONE);
+            EXPECT_TRUE(rows.rgb == dir.read("P.Q0")) << (widen ? "widened" : "as stored");
+            tovix_close(decoder);
+        }
+    }
+    EXPECT_GT(pictures, 0);
+}
+
+TEST(LibTovix, WideningGivesTheWidenedSizeAndOnlyBeforeTheFirstRow) {
+    PicPicture picture = makePicture(kKinds[3], 512, 4, 3);  // X68000 15 bits: 13:9 pixels
+    PicEncoding encoding = encodePic(picture);
+    tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(tovix_set_widening(decoder, 6), TOVIX_ERROR_ARGUMENT);
+    ASSERT_EQ(tovix_set_widening(decoder, 3), TOVIX_OK);
+    tovix_info info;
+    tovix_get_info(decoder, &info);
+    EXPECT_EQ(info.width, 683u);
+    EXPECT_EQ(info.stored_width, 512u);
+    std::vector<uint8_t> row(683 * 3);
+    EXPECT_EQ(tovix_decode_row(decoder, row.data(), row.size() - 1), TOVIX_ERROR_ARGUMENT);
+    EXPECT_EQ(tovix_decode_row(decoder, row.data(), row.size()), TOVIX_OK);
+    EXPECT_EQ(tovix_set_widening(decoder, 0), TOVIX_ERROR_STATE);
+    tovix_close(decoder);
+}
+
+// Damaged and hostile files: each gives its error code at the open or at a row,
+// and the decoder keeps giving it; nothing prints and nothing ends the process.
+TEST(LibTovix, EveryFailureIsAResult) {
+    auto header = [](uint16_t typeWord, uint16_t depth, uint16_t width, uint16_t height) {
+        std::string h = "PIC\x1A";
+        h += '\0';
+        for (uint16_t v : {typeWord, depth, width, height}) h += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
+        return h;
+    };
+    PicPicture sound = makePicture(kKinds[5], 40, 30, 9);
+    std::string whole = bytesOf(encodePic(sound));
+    PicPicture generic = pictureOfKind(PicKind{"generic", 0x000F, 8, 9}, 4, 4);  // palette fields of 9 bits
+    struct Case {
+        const char* what;
+        std::string file;
+        int atOpen;       // the open's error, or TOVIX_OK
+        int atRows;       // what ends the rows when the open succeeds
+    };
+    const Case cases[] = {
+        {"empty", "", TOVIX_ERROR_NOT_PIC, 0},
+        {"not a PIC", "GIF89a", TOVIX_ERROR_NOT_PIC, 0},
+        {"ends inside the header", std::string("PIC\x1a\x00\x00\x00\x00\x0f\x04\x00", 11), TOVIX_ERROR_HEADER, 0},
+        {"bad separator", "PIC\x1A\x01" + header(0, 15, 4, 4).substr(5), TOVIX_ERROR_HEADER, 0},
+        {"comment without its end", "PICabc", TOVIX_ERROR_HEADER, 0},
+        {"palette fields of 9 bits", bytesOf(encodePic(generic)), TOVIX_ERROR_UNSUPPORTED, 0},
+        {"depth 7", header(0, 7, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"depth 32", header(0, 32, 4, 4) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_UNSUPPORTED},
+        {"16384 pixels a line", header(0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
+        {"65535 x 65535", header(0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
+        {"data cut in the middle", whole.substr(0, whole.size() / 2), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
+        {"no data at all", header(0, 15, 300, 300), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CapturedOutput printed;
+        int error = 1;
+        tovix_decoder* decoder = tovix_open_memory(c.file.data(), c.file.size(), &error);
+        EXPECT_EQ(error, c.atOpen) << tovix_strerror(error);
+        if (c.atOpen != TOVIX_OK) {
+            EXPECT_EQ(decoder, nullptr);
+            continue;
+        }
+        ASSERT_NE(decoder, nullptr);
+        Rows rows = readAll(decoder);
+        EXPECT_EQ(rows.end, c.atRows) << tovix_strerror(rows.end);
+        uint8_t spare[3 * 40];
+        EXPECT_EQ(tovix_decode_row(decoder, spare, sizeof spare), c.atRows) << "the error stays";
+        tovix_close(decoder);
+        EXPECT_EQ(printed.text(), "");
+    }
+    int error = 0;
+    EXPECT_EQ(tovix_open_file("/nonexistent/p.pic", &error), nullptr);
+    EXPECT_EQ(error, TOVIX_ERROR_OPEN);
+    EXPECT_EQ(tovix_open_file(nullptr, &error), nullptr);
+    EXPECT_EQ(error, TOVIX_ERROR_ARGUMENT);
+    EXPECT_EQ(tovix_get_info(nullptr, nullptr), TOVIX_ERROR_ARGUMENT);
+    EXPECT_EQ(tovix_decode_row(nullptr, nullptr, 0), TOVIX_ERROR_ARGUMENT);
+    tovix_close(nullptr);
+    for (int code = 1; code >= -9; --code) EXPECT_STRNE(tovix_strerror(code), "");
+}
+
+// The first read past the end gives zeros, as the converter's first one does: a file
+// that lacks only its last bits still gives every row, and says it ran past its end.
+TEST(LibTovix, DataEndingJustShortIsReadWithZerosAndSaidSo) {
+    PicPicture picture = makePicture(kKinds[3], 16, 3, 5);
+    PicDamage damage;
+    damage.dropLast = 1;
+    PicEncoding encoding = encodePic(picture, damage);
+    tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
+    ASSERT_NE(decoder, nullptr);
+    Rows rows = readAll(decoder);
+    EXPECT_EQ(rows.end, TOVIX_DONE);
+    EXPECT_EQ(rows.rgb.size(), 16u * 3 * 3);
+    tovix_info info;
+    tovix_get_info(decoder, &info);
+    EXPECT_EQ(info.ran_past_end, 1);
+    tovix_close(decoder);
+}
+
+TEST(LibTovix, CommentAndAuthorComeInUtf8) {
+    PicPicture picture = pictureOfKind(kKinds[5], 2, 1);
+    // "/MM/AU" with the author 山田 and the comment ｶﾀｶﾅ and 絵, in Shift-JIS.
+    picture.comment = "/MM/AU\x8E\x52\x93\x63/:\xB6\xC0\xB6\xC5 \x8A\x47";
+    picture.pixels = {0, 0};
+    PicEncoding encoding = encodePic(picture);
+    tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
+    ASSERT_NE(decoder, nullptr);
+    tovix_info info;
+    tovix_get_info(decoder, &info);
+    EXPECT_STREQ(info.author, "山田");
+    EXPECT_STREQ(info.comment, "ｶﾀｶﾅ 絵");
+    tovix_close(decoder);
+}
+
+// Two decoders share nothing: two threads decoding at once give what one gives
+// alone.
+TEST(LibTovix, TwoDecodersInTwoThreads) {
+    PicPicture first = makePicture(kKinds[5], 200, 120, 1);
+    PicPicture second = makePicture(kKinds[1], 160, 150, 2);
+    PicEncoding a = encodePic(first);
+    PicEncoding b = encodePic(second);
+    auto decodeMany = [](const PicEncoding& encoding, std::string& out) {
+        for (int round = 0; round < 5; ++round) {
+            tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
+            if (decoder == nullptr) return;
+            out = readAll(decoder).rgb;
+            tovix_close(decoder);
+        }
+    };
+    std::string fromA, fromB;
+    std::thread one(decodeMany, std::cref(a), std::ref(fromA));
+    std::thread two(decodeMany, std::cref(b), std::ref(fromB));
+    one.join();
+    two.join();
+    EXPECT_TRUE(fromA == rgbOf(expectedLines(first)));
+    EXPECT_TRUE(fromB == rgbOf(expectedLines(second)));
+}
+
+}  // namespace
