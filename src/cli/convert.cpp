@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
+#include "cli/run_rules.h"
 #include "lineproc/dither.h"
 #include "lineproc/line_hooks.h"
 #include "lineproc/widen.h"
@@ -50,33 +51,7 @@ std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format
     return "";
 }
 
-bool endsTheRun(PicResult result) {
-    switch (result) {
-        case PicResult::paletteTooWide:
-        case PicResult::noFixedMemory:
-        case PicResult::badDepth:
-        case PicResult::truncated:
-        case PicResult::refused:
-            return true;
-        default:
-            return false;
-    }
-}
-
 }  // namespace
-
-PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly) {
-    PicOpenOptions open;
-    open.smallBuffer = headerOnly;
-    open.traceLevel = options.traceLevel;
-    open.overrunsAllowed = readsPastEndAllowed();
-    open.events = programEvents();
-    return open;
-}
-
-void endRunAfter(PicResult result) {
-    if (endsTheRun(result)) exitProgram(1);
-}
 
 int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
     // An interrupt from here until the output is in place fails this picture.

@@ -1,0 +1,27 @@
+// The run's rules for its pictures.
+#include "cli/run_rules.h"
+
+#include "cli/program_events.h"
+#include "platform/console.h"
+
+PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly) {
+    PicOpenOptions open;
+    open.smallBuffer = headerOnly;
+    open.traceLevel = options.traceLevel;
+    open.overrunsAllowed = readsPastEndAllowed();
+    open.events = programEvents();
+    return open;
+}
+
+void endRunAfter(PicResult result) {
+    switch (result) {
+        case PicResult::paletteTooWide:
+        case PicResult::noFixedMemory:
+        case PicResult::badDepth:
+        case PicResult::truncated:
+        case PicResult::refused:
+            exitProgram(1);
+        default:
+            return;
+    }
+}

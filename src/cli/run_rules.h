@@ -1,0 +1,16 @@
+// How the run treats each of its pictures: the options it opens them with (the
+// program's sink with its end-of-file rule, the trace, the input buffer's size) and
+// the results after which the program does not go on.
+#pragma once
+
+#include "cli/run_options.h"
+#include "pic/pic_image.h"
+#include "pic/pic_open.h"
+
+PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly);
+
+// Ends the program with status 1 after a result it does not survive, as the program
+// it was made as did (palette components wider than 8 bits, no memory for the colour
+// cache or the fixed palette, a depth without a colour reader, a read past the end
+// beyond the allowance, a failed write); returns otherwise.
+void endRunAfter(PicResult result);
