@@ -147,6 +147,17 @@ int rowCheck(tovix_decoder* decoder, const void* out, std::size_t size, std::siz
     return TOVIX_OK;
 }
 
+// The next row into out, bytesPerPixel bytes a pixel as pack lays them out.
+template <class Pack>
+int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, Pack pack) {
+    int checked = rowCheck(decoder, out, size, bytesPerPixel);
+    if (checked != TOVIX_OK) return checked;
+    const PixelWord* row = nextRow(*decoder);
+    if (row == nullptr) return decoder->status;
+    for (int x = 0; x < decoder->lines.outWidth; ++x, out += bytesPerPixel) pack(out, row[x]);
+    return TOVIX_OK;
+}
+
 }  // namespace
 
 extern "C" {
@@ -209,25 +220,15 @@ int tovix_set_widening(tovix_decoder* decoder, int divisor) {
 }
 
 int tovix_decode_row(tovix_decoder* decoder, uint8_t* rgb, size_t size) {
-    int checked = rowCheck(decoder, rgb, size, 3);
-    if (checked != TOVIX_OK) return checked;
-    const PixelWord* row = nextRow(*decoder);
-    if (row == nullptr) return decoder->status;
-    for (int x = 0; x < decoder->lines.outWidth; ++x) {
-        *rgb++ = redOf(row[x]);
-        *rgb++ = greenOf(row[x]);
-        *rgb++ = blueOf(row[x]);
-    }
-    return TOVIX_OK;
+    return deliverRow(decoder, rgb, size, 3, [](uint8_t* out, PixelWord p) {
+        out[0] = redOf(p);
+        out[1] = greenOf(p);
+        out[2] = blueOf(p);
+    });
 }
 
 int tovix_decode_row_indices(tovix_decoder* decoder, uint8_t* indices, size_t size) {
-    int checked = rowCheck(decoder, indices, size, 1);
-    if (checked != TOVIX_OK) return checked;
-    const PixelWord* row = nextRow(*decoder);
-    if (row == nullptr) return decoder->status;
-    for (int x = 0; x < decoder->lines.outWidth; ++x) indices[x] = indexOf(row[x]);
-    return TOVIX_OK;
+    return deliverRow(decoder, indices, size, 1, [](uint8_t* out, PixelWord p) { out[0] = indexOf(p); });
 }
 
 int tovix_get_palette(const tovix_decoder* decoder, uint8_t* rgb, size_t size) {
