@@ -9,6 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "base/file_services.h"
+#include "support/event_log.h"
+
 namespace {
 
 int cell(int row, int column) { return row * 8 + column; }
@@ -63,7 +66,7 @@ TEST(DitherPalettes, FollowTheColourNumberBits) {
 struct SetupCase {
     uint16_t request;
     DitherLine reducer;
-    const uint8_t* palette;  // nullptr: the picture's own 256-colour palette
+    const uint8_t* palette;  // nullptr: the record's own 256-colour palette
 };
 
 TEST(DitherSetup, ChoosesReducerAndPaletteByTheLowByte) {
@@ -79,15 +82,52 @@ TEST(DitherSetup, ChoosesReducerAndPaletteByTheLowByte) {
     };
     for (const SetupCase& c : cases) {
         SCOPED_TRACE(c.request);
-        PicImage picture;
-        const uint8_t* palette = setupDither(picture, c.request);
-        EXPECT_EQ(picture.dither, static_cast<int16_t>(c.request));
-        EXPECT_EQ(picture.ditherLine, c.reducer);
-        EXPECT_EQ(palette, c.palette ? c.palette : picture.ditherPalette.get());
+        LineProcessing lines;
+        const uint8_t* palette = setupDither(lines, c.request);
+        EXPECT_EQ(lines.dither, static_cast<int16_t>(c.request));
+        EXPECT_EQ(lines.ditherLine, c.reducer);
+        EXPECT_EQ(palette, c.palette ? c.palette : lines.ditherPalette.get());
         if (c.palette) {
-            EXPECT_EQ(picture.ditherPalette, nullptr);
+            EXPECT_EQ(lines.ditherPalette, nullptr);
         }
     }
+}
+
+bool refuseEveryAllocation(uint16_t, uint16_t) { return false; }
+
+struct NoMemoryCase {
+    uint16_t request;
+    const uint8_t* palette;  // what is given: a fixed palette, or nothing
+};
+
+// Without memory for the 256-colour palette there is no dither of 256 colours: the
+// noMemory event with the palette's size, and nothing given. The fixed palettes of
+// 8 and 16 colours need no memory.
+TEST(DitherSetup, GivesNothingWithoutThe256ColourPalette) {
+    const NoMemoryCase cases[] = {
+        {0x0003, palette8},
+        {0x0004, palette16},
+        {0x0008, nullptr},
+        {0x0208, nullptr},
+    };
+    setAllocationFilter(refuseEveryAllocation);
+    for (const NoMemoryCase& c : cases) {
+        SCOPED_TRACE(c.request);
+        EventLog log;
+        LineProcessing lines;
+        lines.events = log.sink();
+        const uint8_t* palette = setupDither(lines, c.request);
+        EXPECT_EQ(palette, c.palette);
+        EXPECT_EQ(lines.ditherPalette, nullptr);
+        if (c.palette) {
+            EXPECT_TRUE(log.events().empty());
+        } else {
+            ASSERT_EQ(log.kinds(), std::vector<Event>{Event::noMemory});
+            EXPECT_EQ(log.events()[0].n[0], 256);
+            EXPECT_EQ(log.events()[0].n[1], 3);
+        }
+    }
+    setAllocationFilter(nullptr);
 }
 
 // A probe line reads back the threshold each reducer applies at each column of the
@@ -105,11 +145,11 @@ struct ProbeCase {
 
 constexpr int kProbeBlocks = 64;
 
-std::array<int, 8> readThresholds(const ProbeCase& probeCase, PicImage& picture) {
+std::array<int, 8> readThresholds(const ProbeCase& probeCase, LineProcessing& lines) {
     std::vector<PixelWord> line(8 * kProbeBlocks);  // block 0 stays black
     for (int step = 1; step <= probeCase.maxStep; ++step)
         for (int column = 0; column < 8; ++column) line[8 * step + column] = probeCase.probe(step);
-    picture.ditherLine(picture, line.data());
+    lines.ditherLine(lines, line.data());
     std::array<int, 8> thresholds{};
     for (int step = 1; step <= probeCase.maxStep; ++step)
         for (int column = 0; column < 8; ++column) thresholds[column] += probeCase.higher(indexOf(line[8 * step + column]));
@@ -139,17 +179,36 @@ TEST(DitherReducers, ApplyTheChosenPatternCellByCell) {
     for (const ProbeCase& probeCase : kProbes) {
         for (auto [requested, used] : patterns) {
             SCOPED_TRACE(testing::Message() << probeCase.what << ", pattern " << requested);
-            PicImage picture;
-            picture.outWidth = 8 * kProbeBlocks;
-            setupDither(picture, static_cast<uint16_t>(requested << 8 | probeCase.colourBits));
+            LineProcessing lines;
+            lines.outWidth = 8 * kProbeBlocks;
+            setupDither(lines, static_cast<uint16_t>(requested << 8 | probeCase.colourBits));
             // Sixteen lines: the rows run 0 to 7 and start again.
             for (int n = 0; n < 16; ++n) {
-                std::array<int, 8> seen = readThresholds(probeCase, picture);
+                std::array<int, 8> seen = readThresholds(probeCase, lines);
                 for (int column = 0; column < 8; ++column) {
                     int p = ditherPatterns[used][cell(n % 8, column)];
                     EXPECT_EQ(seen[column], probeCase.halved ? p / 2 : p) << "line " << n << " column " << column;
                 }
             }
+        }
+    }
+}
+
+// Each record keeps the thresholds of its own pattern: two pictures set up one after
+// the other and dithered line by line in turn do not take each other's pattern.
+TEST(DitherReducers, KeepThePatternOfTheirOwnRecord) {
+    const int usedPatterns[2] = {0, 3};
+    LineProcessing lines[2];
+    for (int i = 0; i < 2; ++i) {
+        lines[i].outWidth = 8 * kProbeBlocks;
+        setupDither(lines[i], static_cast<uint16_t>(usedPatterns[i] << 8 | kProbes[0].colourBits));
+    }
+    for (int n = 0; n < 8; ++n) {
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(testing::Message() << "pattern " << usedPatterns[i] << ", line " << n);
+            std::array<int, 8> seen = readThresholds(kProbes[0], lines[i]);
+            for (int column = 0; column < 8; ++column)
+                EXPECT_EQ(seen[column], ditherPatterns[usedPatterns[i]][cell(n, column)]) << "column " << column;
         }
     }
 }
@@ -183,12 +242,12 @@ TEST(DitherReducers, NumberPlainColours) {
         for (int pattern = 0; pattern < 5; ++pattern) {
             SCOPED_TRACE(testing::Message() << "bits " << int(c.colourBits) << " colour " << std::hex << c.colour
                                             << " pattern " << pattern);
-            PicImage picture;
-            picture.outWidth = 16;
-            setupDither(picture, static_cast<uint16_t>(pattern << 8 | c.colourBits));
+            LineProcessing lines;
+            lines.outWidth = 16;
+            setupDither(lines, static_cast<uint16_t>(pattern << 8 | c.colourBits));
             for (int row = 0; row < 8; ++row) {
                 std::vector<PixelWord> line(16, c.colour | 0xAB000000u);  // a stale index to overwrite
-                picture.ditherLine(picture, line.data());
+                lines.ditherLine(lines, line.data());
                 for (int x = 0; x < 16; ++x) {
                     int p = ditherPatterns[pattern][cell(row, x % 8)];
                     uint8_t expected = p == 0 ? c.atZero : p == 1 ? c.atOne : c.elsewhere;
@@ -206,16 +265,16 @@ TEST(DitherReducers, TakeConsecutiveRowsForARepeatedLine) {
     const int16_t starts[] = {0, 3, 7, 32767, -1};
     for (int16_t start : starts) {
         SCOPED_TRACE(start);
-        PicImage picture;
-        picture.outWidth = 8 * kProbeBlocks;
-        setupDither(picture, 3);
-        picture.ditherRow = start;
+        LineProcessing lines;
+        lines.outWidth = 8 * kProbeBlocks;
+        setupDither(lines, 3);
+        lines.ditherRow = start;
         for (int pass = 0; pass < 2; ++pass) {
             int row = (start + pass) & 7;
-            std::array<int, 8> seen = readThresholds(kProbes[0], picture);
+            std::array<int, 8> seen = readThresholds(kProbes[0], lines);
             for (int column = 0; column < 8; ++column) EXPECT_EQ(seen[column], ditherPatterns[0][cell(row, column)]);
         }
-        EXPECT_EQ(picture.ditherRow, static_cast<int16_t>(start + 2));
+        EXPECT_EQ(lines.ditherRow, static_cast<int16_t>(start + 2));
     }
 }
 
@@ -224,13 +283,13 @@ TEST(DitherReducers, CountColumnsFromTheLeftOfAnyWidth) {
     const int16_t widths[] = {1, 5, 13, 21};
     for (int16_t width : widths) {
         SCOPED_TRACE(width);
-        PicImage picture;
-        picture.outWidth = width;
-        setupDither(picture, 3);
+        LineProcessing lines;
+        lines.outWidth = width;
+        setupDither(lines, 3);
         for (int row = 0; row < 2; ++row) {
             const PixelWord white = makePixel(255, 255, 255);
             std::vector<PixelWord> line(width + 1, white);
-            picture.ditherLine(picture, line.data());
+            lines.ditherLine(lines, line.data());
             for (int x = 0; x < width; ++x)
                 EXPECT_EQ(indexOf(line[x]), ditherPatterns[0][cell(row, x % 8)] == 0 ? 0 : 7) << "x " << x;
             EXPECT_EQ(line[width], white);

@@ -5,35 +5,57 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <string>
+#include <utility>
 #include <vector>
 
 #include "base/file_services.h"
-#include "base/messages.h"
-#include "support/run_program.h"
+#include "support/event_log.h"
 
 namespace {
 
-// What the open left in the output aspect; widening must change it to 1:1 and every
-// other outcome must keep it.
-constexpr int16_t kOpenAspectX = 7, kOpenAspectY = 5;
+// What the line work held as the output aspect before the widening was set up;
+// widening must change it to 1:1 and every other outcome must keep it.
+constexpr int16_t kStartAspectX = 7, kStartAspectY = 5;
 
 PicImage pictureWith(int16_t width, int16_t aspectX, int16_t aspectY) {
     PicImage picture;
     picture.width = width;
-    picture.outWidth = width;
     picture.aspectX = aspectX;
     picture.aspectY = aspectY;
-    picture.outAspectX = kOpenAspectX;
-    picture.outAspectY = kOpenAspectY;
     return picture;
 }
 
-std::string noMemoryText(int count, int size) {
-    char text[128];
-    std::snprintf(text, sizeof text, msg::noMemory, count, size);
-    return text;
+// The line work of the picture as it starts, its events told to the log, with an
+// output aspect of its own so that a change to it shows.
+LineProcessing linesFor(const PicImage& picture, EventLog& log) {
+    LineProcessing lines;
+    startLineProcessing(lines, picture);
+    lines.events = log.sink();
+    lines.outAspectX = kStartAspectX;
+    lines.outAspectY = kStartAspectY;
+    return lines;
+}
+
+// The line work starts by handing the lines on as the picture gives them: its width
+// and aspect, its trace level and its sink, no widening and no dither.
+TEST(LineProcessingStart, HandsTheLinesOnAsDecoded) {
+    PicImage picture = pictureWith(512, 13, 9);
+    EventLog log;
+    picture.events = log.sink();
+    picture.traceLevel = 2;
+    LineProcessing lines;
+    startLineProcessing(lines, picture);
+    EXPECT_EQ(lines.width, 512);
+    EXPECT_EQ(lines.outWidth, 512);
+    EXPECT_EQ(lines.outAspectX, 13);
+    EXPECT_EQ(lines.outAspectY, 9);
+    EXPECT_EQ(lines.widen, 0);
+    EXPECT_EQ(lines.widenBuf, nullptr);
+    EXPECT_EQ(lines.dither, 0);
+    EXPECT_EQ(lines.ditherLine, nullptr);
+    EXPECT_EQ(lines.traceLevel, 2);
+    EXPECT_EQ(lines.events.context, &log);
+    EXPECT_EQ(lines.events.take, picture.events.take);
 }
 
 // The allocation filter records the request it sees and grants or refuses it.
@@ -99,24 +121,26 @@ TEST_F(WidenSetup, ChoosesTheModeFromTheAspect) {
         SCOPED_TRACE(testing::Message() << c.aspectX << ':' << c.aspectY << " width " << c.width << " -x" << c.divisor);
         allocationLog.requests.clear();
         PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
-        CapturedOutput output;
-        setupWidening(picture, c.divisor);
-        EXPECT_EQ(picture.widen, c.widen);
-        EXPECT_EQ(picture.outWidth, c.outWidth);
+        EventLog log;
+        LineProcessing lines = linesFor(picture, log);
+        setupWidening(lines, picture, c.divisor);
+        EXPECT_EQ(lines.widen, c.widen);
+        EXPECT_EQ(lines.width, c.width);
+        EXPECT_EQ(lines.outWidth, c.outWidth);
         EXPECT_EQ(picture.aspectX, c.aspectX);
         EXPECT_EQ(picture.aspectY, c.aspectY);
-        EXPECT_EQ(output.text(), "");
+        EXPECT_TRUE(log.events().empty());
         if (c.widen > 0) {
-            EXPECT_EQ(picture.outAspectX, 1);
-            EXPECT_EQ(picture.outAspectY, 1);
-            ASSERT_NE(picture.widenBuf, nullptr);
+            EXPECT_EQ(lines.outAspectX, 1);
+            EXPECT_EQ(lines.outAspectY, 1);
+            ASSERT_NE(lines.widenBuf, nullptr);
             // One buffer of W' + N + 1 pixel words, 4 bytes each as DOS counts them.
             std::vector<std::pair<uint16_t, uint16_t>> expected = {{c.outWidth + c.widen + 1, 4}};
             EXPECT_EQ(allocationLog.requests, expected);
         } else {
-            EXPECT_EQ(picture.outAspectX, kOpenAspectX);
-            EXPECT_EQ(picture.outAspectY, kOpenAspectY);
-            EXPECT_EQ(picture.widenBuf, nullptr);
+            EXPECT_EQ(lines.outAspectX, kStartAspectX);
+            EXPECT_EQ(lines.outAspectY, kStartAspectY);
+            EXPECT_EQ(lines.widenBuf, nullptr);
             EXPECT_TRUE(allocationLog.requests.empty());
         }
     }
@@ -127,11 +151,11 @@ struct UnwidenedCase {
     int16_t width;
     int16_t divisor;
     bool refuse;       // the allocation filter refuses every request
-    int reportedCount; // the count in the out-of-memory message
+    int reportedCount; // the count in the noMemory event
 };
 
 // When the widened line cannot be held the picture goes on unwidened, after the
-// out-of-memory message with the count of pixel words and their size.
+// noMemory event with the count of pixel words and their size.
 TEST_F(WidenSetup, ConvertsUnwidenedWithoutItsBuffer) {
     const UnwidenedCase cases[] = {
         {13, 9, 512, 3, true, 687},      // memory has run out
@@ -142,14 +166,17 @@ TEST_F(WidenSetup, ConvertsUnwidenedWithoutItsBuffer) {
         SCOPED_TRACE(testing::Message() << "width " << c.width);
         allocationLog.refuse = c.refuse;
         PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
-        CapturedOutput output;
-        setupWidening(picture, c.divisor);
-        EXPECT_EQ(output.text(), noMemoryText(c.reportedCount, 4));
-        EXPECT_EQ(picture.widen, 0);
-        EXPECT_EQ(picture.outWidth, c.width);
-        EXPECT_EQ(picture.outAspectX, kOpenAspectX);
-        EXPECT_EQ(picture.outAspectY, kOpenAspectY);
-        EXPECT_EQ(picture.widenBuf, nullptr);
+        EventLog log;
+        LineProcessing lines = linesFor(picture, log);
+        setupWidening(lines, picture, c.divisor);
+        ASSERT_EQ(log.kinds(), std::vector<Event>{Event::noMemory});
+        EXPECT_EQ(log.events()[0].n[0], c.reportedCount);
+        EXPECT_EQ(log.events()[0].n[1], 4);
+        EXPECT_EQ(lines.widen, 0);
+        EXPECT_EQ(lines.outWidth, c.width);
+        EXPECT_EQ(lines.outAspectX, kStartAspectX);
+        EXPECT_EQ(lines.outAspectY, kStartAspectY);
+        EXPECT_EQ(lines.widenBuf, nullptr);
     }
 }
 
@@ -184,16 +211,18 @@ TEST(WidenLine, InsertsAveragesAfterEveryNPixels) {
     for (const LineCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " -x" << c.divisor);
         PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
-        setupWidening(picture, c.divisor);
-        const int n = picture.widen;
+        EventLog log;
+        LineProcessing lines = linesFor(picture, log);
+        setupWidening(lines, picture, c.divisor);
+        const int n = lines.widen;
         ASSERT_GT(n, 0);
-        const int outWidth = picture.outWidth;
+        const int outWidth = lines.outWidth;
         // A second line checks that nothing of the first is left in the buffer.
         for (int seed : {0, 1}) {
             std::vector<PixelWord> in(c.width);
             for (int j = 0; j < c.width; ++j) in[j] = inputPixel(j, seed);
-            const PixelWord* out = widenLine(picture, in.data());
-            ASSERT_EQ(out, picture.widenBuf.get());
+            const PixelWord* out = widenLine(lines, in.data());
+            ASSERT_EQ(out, lines.widenBuf.get());
             int averages = 0;
             for (int k = 0; k + 1 < outWidth; ++k) {
                 int group = k / (n + 1), place = k % (n + 1);
