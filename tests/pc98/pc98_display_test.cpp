@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "cli/program_events.h"
 #include "pc98/pc98_palette.h"
 #include "platform/terminal_view.h"
 #include "support/pc98_support.h"
@@ -115,15 +116,15 @@ protected:
     void SetUp() override {
         resetPc98Machine();
         pretendTerminal(0, 0);
-        waitKeyPerPicture = 0;
     }
     void TearDown() override {
-        waitKeyPerPicture = 0;
         setAllocationFilter(nullptr);
         useRealTerminal();
         resetPc98Machine();
     }
 
+    // Opens the display as the program does, its messages printed (-k when
+    // waitForKeys_ is set).
     Pc98Display* open(int width, int height, const uint8_t* palette) {
         WriterOpenArgs args;
         args.outputName = "SUB\\PIC";
@@ -131,18 +132,27 @@ protected:
         args.width = static_cast<int16_t>(width);
         args.height = static_cast<int16_t>(height);
         args.palette = palette;
+        args.waitForKeys = waitForKeys_;
+        args.events = programEvents();
         return static_cast<Pc98Display*>(displayFormat.open(args));
     }
 
-    // Opens, draws the picture through the writer operations and closes.
-    void show(int width, int lines) {
+    // Opens, draws the picture through the writer operations and gives what the
+    // close gave.
+    OutputResult show(int width, int lines) {
         Pc98Display* display = open(width, lines, palette_.bytes);
-        ASSERT_NE(display, nullptr);
-        for (int y = 0; y < lines; ++y) displayFormat.writeLine(display, pictureLine(y, width).data());
-        displayFormat.close(display);
+        if (display == nullptr) {
+            ADD_FAILURE() << "the display did not open";
+            return OutputResult::refused;
+        }
+        for (int y = 0; y < lines; ++y) {
+            EXPECT_TRUE(displayFormat.writeLine(display, pictureLine(y, width).data())) << "line " << y;
+        }
+        return displayFormat.close(display);
     }
 
     Palette16 palette_;
+    bool waitForKeys_ = false;
 };
 
 using Pc98DisplayLines = DisplayTest;
@@ -159,7 +169,7 @@ TEST_F(Pc98DisplayLines, PlaneBitsOfALineAndNothingBeyondItsWidth) {
         SCOPED_TRACE(testing::Message() << c.width << " pixels, " << c.lines << " lines");
         resetPc98Machine();
         fillGraphics(kOldContent);
-        show(c.width, c.lines);
+        EXPECT_EQ(show(c.width, c.lines), OutputResult::done);
         int drawn = std::min(c.width, kScreenWidth);
         for (int y = 0; y < kScreenLines; ++y) {
             ASSERT_TRUE(bankLineHolds(0, y, y < c.lines ? y : -1, drawn));
@@ -178,7 +188,7 @@ TEST_F(Pc98DisplayLines, LinesFillBankZeroThenBankOneThenAreDropped) {
         resetPc98Machine();
         fillGraphics(kOldContent);
         const std::size_t mark = pc98Machine().record.size();
-        show(kScreenWidth, c.lines);
+        EXPECT_EQ(show(kScreenWidth, c.lines), OutputResult::done);
         for (int y = 0; y < kScreenLines; ++y) {
             ASSERT_TRUE(bankLineHolds(0, y, y < c.lines ? y : -1, kScreenWidth));
             int second = kScreenLines + y;
@@ -205,7 +215,7 @@ TEST_F(Pc98DisplayLines, ContextThatCannotBeAllocated) {
 }
 
 TEST_F(Pc98DisplayLines, DiscardShowsBankZeroWithoutWaiting) {
-    waitKeyPerPicture = 1;
+    waitForKeys_ = true;
     scriptKeys(" \r");
     Pc98Display* display = open(640, 800, palette_.bytes);
     ASSERT_NE(display, nullptr);
@@ -219,18 +229,18 @@ TEST_F(Pc98DisplayLines, DiscardShowsBankZeroWithoutWaiting) {
 TEST_F(Pc98DisplayPalette, PictureWithoutPaletteGetsAGreyRamp) {
     Pc98Display* display = open(16, 1, nullptr);
     ASSERT_NE(display, nullptr);
-    displayFormat.close(display);
+    EXPECT_EQ(displayFormat.close(display), OutputResult::done);
     for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(pc98Machine().palette[i], (AnalogLevels{i, i, i})) << int(i);
 }
 
 TEST_F(Pc98DisplayPalette, ResidentBlockDimmedAfterTheKeyLoop) {
-    waitKeyPerPicture = 1;
+    waitForKeys_ = true;
     for (bool resident : {false, true}) {
         SCOPED_TRACE(resident ? "with the resident block" : "without it");
         resetPc98Machine();
         if (resident) layOutResidentBlock();
         scriptKeys("\r");
-        show(640, 1);
+        EXPECT_EQ(show(640, 1), OutputResult::done);
         const Pc98Machine& m = pc98Machine();
         // Entry 15 has red level 15 and green 0, entry 1 red 1 and green 14.
         EXPECT_EQ(m.palette[15], resident ? (AnalogLevels{0, 7, 7}) : (AnalogLevels{0, 15, 15}));
@@ -250,27 +260,29 @@ TEST_F(Pc98DisplayKeys, KeyLoopSwitchesBanksAndTextAndEnds) {
         const char* what;
         std::string keys;
         Events expected;  // after bank 0 is shown again at the close
-        int status;       // -1: the loop returns
+        bool goesOn;      // false: the key asks to end the run
         bool resident;
     };
     const Case cases[] = {
         {"space twice back to bank 0", "  \r",
-         join({text(false), key(' '), page(1), key(' '), page(0), key('\r'), page(0), text(true)}), -1, false},
-        {"TAB switches banks", "\t\r", join({text(false), key('\t'), page(1), key('\r'), page(0), text(true)}), -1,
+         join({text(false), key(' '), page(1), key(' '), page(0), key('\r'), page(0), text(true)}), true, false},
+        {"TAB switches banks", "\t\r", join({text(false), key('\t'), page(1), key('\r'), page(0), text(true)}), true,
          false},
         {"T twice: text on and off again", "Tt\r",
-         join({text(false), key('T'), text(true), key('t'), text(false), key('\r'), page(0), text(true)}), -1, false},
+         join({text(false), key('T'), text(true), key('t'), text(false), key('\r'), page(0), text(true)}), true, false},
         {"other keys are ignored", "xA\n0\r",
-         join({text(false), key('x'), key('A'), key('\n'), key('0'), key('\r'), page(0), text(true)}), -1, false},
-        {"ESC on bank 1 ends the program", " \x1b\r",
-         join({text(false), key(' '), page(1), key(27), page(0), text(true)}), 1, false},
+         join({text(false), key('x'), key('A'), key('\n'), key('0'), key('\r'), page(0), text(true)}), true, false},
+        {"ESC on bank 1 ends the run", " \x1b\r",
+         join({text(false), key(' '), page(1), key(27), page(0), text(true)}), false, false},
         {"the end of input acts as ESC", " ", join({text(false), key(' '), page(1), key(kEndOfInput), page(0), text(true)}),
-         1, false},
-        {"CR dims the resident palette", "\r", join({text(false), key('\r'), page(0), paletteAt(50), text(true)}), -1,
+         false, false},
+        {"ESC with the text shown", "T\x1b", join({text(false), key('T'), text(true), key(27), page(0), text(true)}),
+         false, false},
+        {"CR dims the resident palette", "\r", join({text(false), key('\r'), page(0), paletteAt(50), text(true)}), true,
          true},
-        {"ESC dims it too", "\x1b", join({text(false), key(27), page(0), paletteAt(50), text(true)}), 1, true},
+        {"ESC dims it too", "\x1b", join({text(false), key(27), page(0), paletteAt(50), text(true)}), false, true},
     };
-    waitKeyPerPicture = 1;
+    waitForKeys_ = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         resetPc98Machine();
@@ -278,12 +290,15 @@ TEST_F(Pc98DisplayKeys, KeyLoopSwitchesBanksAndTextAndEnds) {
         scriptKeys(c.keys);
         Pc98Display* display = open(640, 1, palette_.bytes);
         ASSERT_NE(display, nullptr);
-        displayFormat.writeLine(display, pictureLine(0, 640).data());
+        writeDisplayLine(*display, pictureLine(0, 640).data());
         const std::size_t mark = pc98Machine().record.size();
-        int status = exitStatusOf([&] { displayFormat.close(display); });
-        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(closeDisplay(display), c.goesOn);
+        // Whichever key ends the loop, the screen is left as it was before it: bank 0
+        // drawn and shown, the graphics on and the text back.
         EXPECT_EQ(recordSince(mark), join({page(0), c.expected}));
         EXPECT_EQ(pc98Machine().shownBank, 0);
+        EXPECT_EQ(pc98Machine().drawBank, 0);
+        EXPECT_TRUE(pc98Machine().graphicsOn);
         EXPECT_TRUE(pc98Machine().textOn);
     }
 }
@@ -294,27 +309,41 @@ TEST_F(Pc98DisplayKeys, WithoutKeyWaitingTheCloseOnlyShowsBankZero) {
     ASSERT_NE(display, nullptr);
     for (int y = 0; y < 401; ++y) displayFormat.writeLine(display, pictureLine(y, 640).data());
     const std::size_t mark = pc98Machine().record.size();
-    EXPECT_EQ(exitStatusOf([&] { displayFormat.close(display); }), -1);
-    EXPECT_EQ(recordSince(mark), page(0));
+    EXPECT_TRUE(closeDisplay(display));
+    EXPECT_EQ(recordSince(mark), page(0));  // no key is read
     EXPECT_TRUE(pc98Machine().textOn);
 }
 
 TEST_F(Pc98DisplayKeys, DrawsOnTheTerminalAfterThePictureAndEachChange) {
     struct Case {
-        int waitKeys;
+        bool waitKeys;
         int columns;
+        const char* keys;
         int redraws;  // drawings in place after the first
+        OutputResult result;
     };
-    // The key loop turns the text off (1), then space (2), 'x' (nothing), CR (3).
-    const Case cases[] = {{0, 0, 0}, {1, 0, 0}, {0, 8, 0}, {1, 8, 3}};
+    // The key loop turns the text off (1), then space (2), 'x' (nothing), CR, ESC or
+    // the end of input (3): whichever ends it, the last drawing shows bank 0 with
+    // the text back. The display's row gives stopped when the key asks to end the
+    // run; without -k no key is read.
+    const Case cases[] = {
+        {false, 0, " x\r", 0, OutputResult::done},
+        {true, 0, " x\r", 0, OutputResult::done},
+        {false, 8, " x\r", 0, OutputResult::done},
+        {false, 8, "\x1b", 0, OutputResult::done},
+        {true, 8, " x\r", 3, OutputResult::done},
+        {true, 8, " x\x1b", 3, OutputResult::stopped},
+        {true, 8, " x", 3, OutputResult::stopped},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "keys " << c.waitKeys << ", terminal " << c.columns);
+        SCOPED_TRACE(testing::Message() << "keys " << c.waitKeys << " " << testing::PrintToString(c.keys)
+                                        << ", terminal " << c.columns);
         resetPc98Machine();
         pretendTerminal(c.columns, 5);
-        waitKeyPerPicture = c.waitKeys;
-        scriptKeys(" x\r");
+        waitForKeys_ = c.waitKeys;
+        scriptKeys(c.keys);
         CapturedOutput out;
-        show(640, 2);
+        EXPECT_EQ(show(640, 2), c.result);
         if (c.columns == 0) {
             EXPECT_EQ(out.text(), "");
             continue;
