@@ -38,18 +38,24 @@ std::string storedRow(const std::vector<PixelWord>& line, int depth, std::size_t
 
 struct Written {
     std::string file;
-    std::vector<int> moves;  // the result of writeBmpLine for each line
+    std::vector<bool> taken;       // what writeBmpLine gave for each line
+    std::vector<long> rowOffsets;  // where the next row would go after each line
 };
 
-// Writes `lines` test lines into a picture of the given height.
+// Writes `lines` test lines into a picture of the given height; every line and the
+// close must succeed.
 Written writeBmp(const TempDir& dir, WriterOpenArgs args, int lines, int colours = 256) {
     std::string name = dir.file("OUT.BMP");
     args.outputName = name.c_str();
     Written result;
     std::unique_ptr<BmpWriter> writer = openBmp(args);
+    EXPECT_NE(writer, nullptr);
     if (!writer) return result;
-    for (int y = 0; y < lines; ++y) result.moves.push_back(writeBmpLine(*writer, testLine(args.width, y, colours).data()));
-    closeBmp(std::move(writer));
+    for (int y = 0; y < lines; ++y) {
+        result.taken.push_back(writeBmpLine(*writer, testLine(args.width, y, colours).data()));
+        result.rowOffsets.push_back(writer->rowOffset);
+    }
+    EXPECT_EQ(closeBmp(std::move(writer)), OutputResult::done);
     result.file = dir.read("OUT.BMP");
     return result;
 }
@@ -59,14 +65,14 @@ struct LayoutCase {
     int16_t width;
     uint32_t stride;
     uint32_t dataOffset;
-    bool lastMoveFails;  // the stride is larger than the data offset
+    bool lastMoveFails;  // the stride is larger than the data offset: no move after the last line
 };
 
 TEST(BmpWriter, RowsAreStoredBottomUpWithZeroPadding) {
     const LayoutCase cases[] = {
         {24, 1, 4, 54, false},     // 3 bytes and one zero
         {24, 4, 12, 54, false},    // no padding
-        {24, 19, 60, 54, true},    // 57 bytes and three zeros; the final move fails
+        {24, 19, 60, 54, true},    // 57 bytes and three zeros; no move after the last line
         {4, 7, 4, 118, false},     // 4 packed bytes, no padding
         {4, 9, 8, 118, false},     // 5 packed bytes and three zeros
         {4, 1, 4, 118, false},
@@ -118,12 +124,15 @@ TEST(BmpWriter, RowsAreStoredBottomUpWithZeroPadding) {
             EXPECT_EQ(f.substr(c.dataOffset + (height - 1 - y) * c.stride, c.stride),
                       storedRow(testLine(c.width, y, colours), c.depth, c.stride))
                 << "line " << y;
-        // Every move back succeeds but the one after the last line, which points before
-        // the start of the file when a row is longer than the headers.
-        ASSERT_EQ(w.moves.size(), static_cast<std::size_t>(height));
-        EXPECT_EQ(w.moves[0], 0);
-        EXPECT_EQ(w.moves[1], 0);
-        EXPECT_EQ(w.moves[2] != 0, c.lastMoveFails);
+        // Every line is taken and moves one row back, but the last one, which would
+        // move before the start of the file when a row is longer than the headers:
+        // then the position stays at the first row.
+        ASSERT_EQ(w.taken, std::vector<bool>(height, true));
+        ASSERT_EQ(w.rowOffsets.size(), static_cast<std::size_t>(height));
+        EXPECT_EQ(w.rowOffsets[0], static_cast<long>(c.dataOffset + c.stride));
+        EXPECT_EQ(w.rowOffsets[1], static_cast<long>(c.dataOffset));
+        EXPECT_EQ(w.rowOffsets[2], c.lastMoveFails ? static_cast<long>(c.dataOffset)
+                                                   : static_cast<long>(c.dataOffset) - static_cast<long>(c.stride));
     }
 }
 
@@ -195,7 +204,11 @@ TEST(BmpWriter, RowsNoLineReachedHoldZeros) {
             EXPECT_EQ(row, y < c.writtenRows ? storedRow(testLine(1, y), 24, stride) : std::string(stride, '\0'))
                 << "line " << y;
         }
-        for (int y = height; y < c.lines; ++y) EXPECT_EQ(w.moves[static_cast<std::size_t>(y)], 1);
+        // A line past the height is no failure: it is taken without being written,
+        // and the position does not move.
+        ASSERT_EQ(w.taken, std::vector<bool>(static_cast<std::size_t>(c.lines), true));
+        for (int y = height; y < c.lines; ++y)
+            EXPECT_EQ(w.rowOffsets[static_cast<std::size_t>(y)], w.rowOffsets[height - 1]) << "line " << y;
     }
 }
 

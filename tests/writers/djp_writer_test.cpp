@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "cli/program_events.h"
+#include "support/event_log.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/writer_checks.h"
+#include "writers/writer_test_support.h"
 
 namespace {
 
@@ -88,8 +91,8 @@ TEST(DjpWriter, KindHeaderPaletteAndPixels) {
         if (c.withPalette) args.palette = palette.data();
         void* context = djpFormat.open(args);
         ASSERT_NE(context, nullptr);
-        for (const auto& line : picture) djpFormat.writeLine(context, line.data());
-        EXPECT_EQ(exitStatusOf([&] { djpFormat.close(context); }), -1);
+        for (const auto& line : picture) EXPECT_TRUE(djpFormat.writeLine(context, line.data()));
+        EXPECT_EQ(djpFormat.close(context), OutputResult::done);
         const std::string file = readFileBytes(path);
 
         const bool paletteKind = c.kind == 0;
@@ -126,8 +129,9 @@ TEST(DjpWriter, FileHoldsTheAnnouncedLines) {
         Picture picture = makePicture(kWidth, kHeight + 1, paletteKind ? 1 << c.depth : 1);
         void* context = djpFormat.open(baseArgs(c.depth, path));
         ASSERT_NE(context, nullptr);
-        for (int y = 0; y < c.delivered; ++y) djpFormat.writeLine(context, picture[y].data());
-        EXPECT_EQ(exitStatusOf([&] { djpFormat.close(context); }), -1);
+        // A line beyond the height is taken all the same: it is no failed write.
+        for (int y = 0; y < c.delivered; ++y) EXPECT_TRUE(djpFormat.writeLine(context, picture[y].data()));
+        EXPECT_EQ(djpFormat.close(context), OutputResult::done);
         const std::string file = readFileBytes(path);
 
         const std::size_t pixels = paletteKind ? kPaletteKindPixels : kColourKindPixels;
@@ -165,6 +169,7 @@ TEST(DjpWriter, OpenFailures) {
         const std::string path = dir.file("OUT.DJP");
         WriterOpenArgs args = baseArgs(c.depth, path);
         args.width = c.width;
+        args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
         std::unique_ptr<DjpWriter> writer = openDjp(args);
@@ -180,46 +185,57 @@ TEST(DjpWriter, OpenFailsOnADirectoryOfThatName) {
     TempDir dir;
     const std::string path = dir.file("OUT.DJP");
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    WriterOpenArgs args = baseArgs(24, path);
+    args.events = programEvents();
     CapturedOutput output;
-    EXPECT_EQ(djpFormat.open(baseArgs(24, path)), nullptr);
+    EXPECT_EQ(djpFormat.open(args), nullptr);
     EXPECT_EQ(output.text(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
 // The whole small file is still in the stream buffer at the close; when the disk
-// takes no more, the close reports the failed write and ends the program.
-TEST(DjpWriter, CloseThatCannotWriteEndsWithStatus1) {
+// takes no more, the close tells of the failed write and gives writeFailed, and
+// the old file of that name stays as it was, with no temporary file beside it.
+TEST(DjpWriter, CloseThatCannotWriteGivesWriteFailed) {
     struct LimitCase {
         const char* what;
         int16_t depth;
         long short_by;  // bytes missing from the room the file needs
-        int status;
-        std::string output;
+        std::string output;  // what the child prints: the messages and the close's marker
     };
+    const std::string writeError = toCp932("ファイル書き込みでエラー\n");
     const LimitCase cases[] = {
-        {"the whole file fits", 4, 0, 0, ""},
-        {"the last byte crosses the limit, palette kind", 4, 1, 1, toCp932("ファイル書き込みでエラー\n")},
-        {"the last line crosses it, colour kind", 24, kWidth * 3, 1, toCp932("ファイル書き込みでエラー\n")},
+        {"the whole file fits", 4, 0, "<done>"},
+        {"the last byte crosses the limit, palette kind", 4, 1, writeError + "<writeFailed>"},
+        {"the last line crosses it, colour kind", 24, kWidth * 3, writeError + "<writeFailed>"},
     };
+    const std::string oldFile = "an older file of that name";
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = dir.file("OUT.DJP");
+        writeFileBytes(path, oldFile);
         const bool paletteKind = c.depth <= 8;
         std::vector<uint8_t> palette = makePalette(paletteKind ? c.depth : 0);
         Picture picture = makePicture(kWidth, kHeight, paletteKind ? 1 << c.depth : 1);
         WriterOpenArgs args = baseArgs(c.depth, path);
         args.palette = palette.data();
+        args.events = programEvents();
         const long fileSize = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(fileSize - c.short_by, [&] {
             std::unique_ptr<DjpWriter> writer = openDjp(args);
             if (!writer) return;
-            for (const auto& line : picture) writeDjpLine(*writer, line.data());
-            closeDjp(std::move(writer));
+            for (const auto& line : picture) {
+                if (!writeDjpLine(*writer, line.data())) writertest::markReached("<line failed>");
+            }
+            writertest::markReached(writertest::closeMarker(closeDjp(std::move(writer))));
         });
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, c.output);
-        if (c.status == 0) {
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.DJP"});
+        if (c.short_by == 0) {
             EXPECT_EQ(readFileBytes(path).size(), static_cast<std::size_t>(fileSize));
+        } else {
+            EXPECT_EQ(readFileBytes(path), oldFile);
         }
     }
 }
@@ -229,13 +245,13 @@ TEST(DjpWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
     const std::string path = dir.file("OUT.DJP");
     void* context = djpFormat.open(baseArgs(24, path));
     ASSERT_NE(context, nullptr);
-    for (const auto& line : makePicture(kWidth, kHeight, 1)) djpFormat.writeLine(context, line.data());
+    for (const auto& line : makePicture(kWidth, kHeight, 1)) EXPECT_TRUE(djpFormat.writeLine(context, line.data()));
     const uint16_t date = dosDateOf(2002, 11, 3);
     const uint16_t time = dosTimeOf(7, 8, 10);
     DosFile* stream = djpFormat.stream(context);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(setFileStamp(*stream, date, time), 0);
-    EXPECT_EQ(exitStatusOf([&] { djpFormat.close(context); }), -1);
+    EXPECT_EQ(djpFormat.close(context), OutputResult::done);
     uint16_t fileDate = 0, fileTime = 0;
     ASSERT_TRUE(fileDosStamp(path, fileDate, fileTime));
     EXPECT_EQ(fileDate, date);
@@ -248,13 +264,15 @@ TEST(DjpWriter, DiscardRemovesTheFile) {
     TempDir dir;
     const std::string path = dir.file("OUT.DJP");
     writeFileBytes(path, "an older file of that name");
-    void* context = djpFormat.open(baseArgs(8, path));
+    EventLog log;
+    WriterOpenArgs args = baseArgs(8, path);
+    args.events = log.sink();
+    void* context = djpFormat.open(args);
     ASSERT_NE(context, nullptr);
-    CapturedOutput output;
-    EXPECT_EQ(exitStatusOf([&] { djpFormat.discard(context); }), -1);
+    djpFormat.discard(context);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.DJP"});
     EXPECT_EQ(dir.read("OUT.DJP"), "an older file of that name");
-    EXPECT_EQ(output.text(), "");
+    EXPECT_TRUE(log.events().empty());
 }
 
 }  // namespace

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"
 #include "writers/tiff_writer.h"
@@ -149,17 +148,17 @@ std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expecte
         }
     }
 
-    CapturedOutput quiet;  // the odd-width note
+    // The odd-width note goes to the args' sink, which hears nothing here.
     if (tiff) {
         std::unique_ptr<TiffWriter> writer = openTiff(args);
         if (!writer) return {};
-        for (int y = 0; y < kHeight; ++y) writeTiffLine(*writer, testLine(c.width, y, colours).data());
-        closeTiff(std::move(writer));
+        for (int y = 0; y < kHeight; ++y) EXPECT_TRUE(writeTiffLine(*writer, testLine(c.width, y, colours).data()));
+        if (closeTiff(std::move(writer)) != OutputResult::done) return {};
     } else {
         std::unique_ptr<BmpWriter> writer = openBmp(args);
         if (!writer) return {};
-        for (int y = 0; y < kHeight; ++y) writeBmpLine(*writer, testLine(c.width, y, colours).data());
-        closeBmp(std::move(writer));
+        for (int y = 0; y < kHeight; ++y) EXPECT_TRUE(writeBmpLine(*writer, testLine(c.width, y, colours).data()));
+        if (closeBmp(std::move(writer)) != OutputResult::done) return {};
     }
     return path;
 }

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "cli/program_events.h"
+#include "support/event_log.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/writer_checks.h"
+#include "writers/writer_test_support.h"
 
 namespace {
 
@@ -67,7 +70,8 @@ WriterOpenArgs baseArgs(int16_t depth, bool pmy) {
 }
 
 // Runs the picture through the writer's row and gives the file; lines is the number
-// of lines delivered (all of them when negative).
+// of lines delivered (all of them when negative). Every line and the close must
+// succeed; a line beyond the height is taken without being written.
 std::string writeThroughRow(const TempDir& dir, WriterOpenArgs args, const Picture& picture, int lines = -1) {
     const std::string path = dir.file("OUT.PMT");
     args.outputName = path.c_str();
@@ -75,9 +79,9 @@ std::string writeThroughRow(const TempDir& dir, WriterOpenArgs args, const Pictu
     EXPECT_NE(context, nullptr);
     if (context == nullptr) return "";
     for (int y = 0; y < (lines < 0 ? static_cast<int>(picture.size()) : lines); ++y) {
-        pmtFormat.writeLine(context, picture[static_cast<std::size_t>(y)].data());
+        EXPECT_TRUE(pmtFormat.writeLine(context, picture[static_cast<std::size_t>(y)].data())) << "line " << y;
     }
-    EXPECT_EQ(exitStatusOf([&] { pmtFormat.close(context); }), -1);
+    EXPECT_EQ(pmtFormat.close(context), OutputResult::done);
     return readFileBytes(path);
 }
 
@@ -296,6 +300,7 @@ TEST(PmtWriter, OpenFailures) {
         WriterOpenArgs args = baseArgs(c.depth, c.pmy);
         args.width = c.width;
         args.outputName = path.c_str();
+        args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
         std::unique_ptr<PmtWriter> writer = openPmt(args);
@@ -313,52 +318,63 @@ TEST(PmtWriter, OpenFailsOnADirectoryOfThatName) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     WriterOpenArgs args = baseArgs(4, false);
     args.outputName = path.c_str();
+    args.events = programEvents();
     CapturedOutput output;
     EXPECT_EQ(pmtFormat.open(args), nullptr);
     EXPECT_EQ(output.text(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
 // The close writes the comment and the last stream buffer; when the disk takes no
-// more, the close reports the failed write and ends the program, instead of passing
-// a cut file for a finished one.
-TEST(PmtWriter, CloseThatCannotWriteEndsWithStatus1) {
+// more, the close tells of the failed write and gives writeFailed instead of
+// passing a cut file for a finished one: the old file of that name stays as it
+// was, with no temporary file beside it.
+TEST(PmtWriter, CloseThatCannotWriteGivesWriteFailed) {
     struct LimitCase {
         const char* what;
         int16_t depth;
         bool pmy;
         long spare;  // bytes allowed beyond the pixels
-        int status;
-        std::string output;
+        bool fits;
+        std::string output;  // what the child prints: the messages and the close's marker
     };
     const std::string comment = "a comment that does not fit";
+    const std::string writeError = toCp932("ファイル書き込みでエラー\n");
     const LimitCase cases[] = {
-        {"the whole file fits", 4, false, static_cast<long>(comment.size() + 1), 0, ""},
-        {"the comment crosses the limit, palette kind", 4, false, 0, 1, toCp932("ファイル書き込みでエラー\n")},
-        {"the comment's zero byte crosses it, colour kind", 24, true, static_cast<long>(comment.size()), 1,
-         toCp932("ファイル書き込みでエラー\n")},
+        {"the whole file fits", 4, false, static_cast<long>(comment.size() + 1), true, "<done>"},
+        {"the comment crosses the limit, palette kind", 4, false, 0, false, writeError + "<writeFailed>"},
+        {"the comment's zero byte crosses it, colour kind", 24, true, static_cast<long>(comment.size()), false,
+         writeError + "<writeFailed>"},
     };
+    const std::string oldFile = "an older file of that name";
     for (const LimitCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = dir.file("OUT.PMT");
+        writeFileBytes(path, oldFile);
         std::vector<uint8_t> palette = makePalette(c.depth <= 8 ? c.depth : 0);
         Picture picture = makePicture(kWidth, kHeight, c.depth, palette, true);
         WriterOpenArgs args = baseArgs(c.depth, c.pmy);
         args.outputName = path.c_str();
         args.palette = palette.data();
         args.comment = comment.c_str();
+        args.events = programEvents();
         const bool paletteKind = c.depth <= 8 && !c.pmy;
         const long pixelEnd = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(pixelEnd + c.spare, [&] {
             std::unique_ptr<PmtWriter> writer = openPmt(args);
             if (!writer) return;
-            for (const auto& line : picture) writePmtLine(*writer, line.data());
-            closePmt(std::move(writer));
+            for (const auto& line : picture) {
+                if (!writePmtLine(*writer, line.data())) writertest::markReached("<line failed>");
+            }
+            writertest::markReached(writertest::closeMarker(closePmt(std::move(writer))));
         });
-        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, c.output);
-        if (c.status == 0) {
+        EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.PMT"});
+        if (c.fits) {
             EXPECT_EQ(readFileBytes(path).size(), static_cast<std::size_t>(pixelEnd + c.spare));
+        } else {
+            EXPECT_EQ(readFileBytes(path), oldFile);
         }
     }
 }
@@ -375,13 +391,14 @@ TEST(PmtWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
     args.outputName = path.c_str();
     void* context = pmtFormat.open(args);
     ASSERT_NE(context, nullptr);
-    for (const auto& line : makePicture(kWidth, kHeight, 4, palette, true)) pmtFormat.writeLine(context, line.data());
+    for (const auto& line : makePicture(kWidth, kHeight, 4, palette, true))
+        EXPECT_TRUE(pmtFormat.writeLine(context, line.data()));
     const uint16_t date = dosDateOf(1993, 1, 15);
     const uint16_t time = dosTimeOf(12, 34, 56);
     DosFile* stream = pmtFormat.stream(context);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(setFileStamp(*stream, date, time), 0);
-    EXPECT_EQ(exitStatusOf([&] { pmtFormat.close(context); }), -1);
+    EXPECT_EQ(pmtFormat.close(context), OutputResult::done);
     uint16_t fileDate = 0, fileTime = 0;
     ASSERT_TRUE(fileDosStamp(path, fileDate, fileTime));
     EXPECT_EQ(fileDate, date);
@@ -399,15 +416,16 @@ TEST(PmtWriter, DiscardRemovesTheFile) {
         WriterOpenArgs args = baseArgs(24, true);
         args.comment = "never written";
         args.outputName = path.c_str();
+        EventLog log;
+        args.events = log.sink();
         void* context = pmtFormat.open(args);
         ASSERT_NE(context, nullptr);
         Picture picture = makePicture(kWidth, kHeight, 24, {}, false);
-        for (int y = 0; y < lines; ++y) pmtFormat.writeLine(context, picture[y].data());
-        CapturedOutput output;
-        EXPECT_EQ(exitStatusOf([&] { pmtFormat.discard(context); }), -1);
+        for (int y = 0; y < lines; ++y) EXPECT_TRUE(pmtFormat.writeLine(context, picture[y].data()));
+        pmtFormat.discard(context);
         EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.PMT"});
         EXPECT_EQ(dir.read("OUT.PMT"), "an older file of that name");
-        EXPECT_EQ(output.text(), "");
+        EXPECT_TRUE(log.events().empty());
     }
 }
 

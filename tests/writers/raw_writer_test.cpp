@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_events.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/writer_test_support.h"
@@ -19,13 +20,14 @@ namespace {
 using namespace writertest;
 
 // Writes a picture of test lines under the name; false when the open gave nothing.
+// Every line and the close must succeed.
 bool writeRaw(const TempDir& dir, const std::string& name, WriterOpenArgs args) {
     std::string path = dir.file(name);
     args.outputName = path.c_str();
     std::unique_ptr<RawWriter> writer = openRaw(args);
     if (!writer) return false;
-    for (int y = 0; y < args.height; ++y) writeRawLine(*writer, testLine(args.width, y).data());
-    closeRaw(std::move(writer));
+    for (int y = 0; y < args.height; ++y) EXPECT_TRUE(writeRawLine(*writer, testLine(args.width, y).data())) << "line " << y;
+    EXPECT_EQ(closeRaw(std::move(writer)), OutputResult::done);
     return true;
 }
 
@@ -106,6 +108,7 @@ TEST(RawWriter, InfoFileThatCannotBeOpened) {
     args.outputName = path.c_str();
     args.width = 4;
     args.height = 1;
+    args.events = programEvents();
     CapturedOutput out;
     EXPECT_EQ(openRaw(args), nullptr);
     EXPECT_EQ(out.text(), dir.file("OUT.FAL") + toCp932(" をオープンできないよお(T^T)\n"));

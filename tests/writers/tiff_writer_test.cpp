@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_events.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/writer_test_support.h"
@@ -80,14 +81,17 @@ std::string packedLine(const std::vector<PixelWord>& line, int depth, int stored
     return bytes;
 }
 
-// Writes a picture of test lines and gives the committed file.
+// Writes a picture of test lines and gives the committed file; every line and the
+// close must succeed.
 std::string writeTiff(const TempDir& dir, WriterOpenArgs args, int colours = 256) {
     std::string name = dir.file("OUT.TIF");
     args.outputName = name.c_str();
     std::unique_ptr<TiffWriter> writer = openTiff(args);
+    EXPECT_NE(writer, nullptr);
     if (!writer) return {};
-    for (int y = 0; y < args.height; ++y) writeTiffLine(*writer, testLine(args.width, y, colours).data());
-    closeTiff(std::move(writer));
+    for (int y = 0; y < args.height; ++y)
+        EXPECT_TRUE(writeTiffLine(*writer, testLine(args.width, y, colours).data())) << "line " << y;
+    EXPECT_EQ(closeTiff(std::move(writer)), OutputResult::done);
     return dir.read("OUT.TIF");
 }
 
@@ -254,6 +258,7 @@ TEST(TiffWriter, OddSixteenColourWidthIsMadeEven) {
         args.width = c.width;
         args.height = 2;
         args.palette = palette.data();
+        args.events = programEvents();
         CapturedOutput out;
         std::string file = writeTiff(dir, args, 16);
         EXPECT_EQ(out.text(), c.message ? oddWidth : "");

@@ -1,7 +1,8 @@
 // What the TIFF, BMP and raw writers share through their format rows: the output is
 // written under a temporary name and committed at the close with the old target
 // kept as ".bak", given up without a trace by discard, refused cleanly when memory
-// runs out, and never committed after a failed write.
+// runs out, and never committed after a failed write, which the line or the close
+// reports.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "cli/program_events.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"
@@ -47,7 +49,7 @@ WriterOpenArgs rgbArgs(const std::string& path, int16_t width, int16_t height) {
 }
 
 void writeLines(const FormatWriter& format, void* context, int width, int height) {
-    for (int y = 0; y < height; ++y) format.writeLine(context, testLine(width, y).data());
+    for (int y = 0; y < height; ++y) EXPECT_TRUE(format.writeLine(context, testLine(width, y).data())) << "line " << y;
 }
 
 // The temporary files of outputs are hidden names beside their targets.
@@ -72,7 +74,7 @@ TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
         // Until the close the output lives under its temporary name.
         EXPECT_EQ(temporaryFiles(dir), c.format == &rawFormat ? 2 : 1);  // Q0 with its info file
         EXPECT_EQ(dir.read(c.target), kOldTarget);
-        c.format->close(context);
+        EXPECT_EQ(c.format->close(context), OutputResult::done);
         EXPECT_EQ(dir.read("PIC.bak"), kOldTarget);
         EXPECT_NE(dir.read(c.target), kOldTarget);
         EXPECT_FALSE(hasTemporaryFile(dir));
@@ -109,7 +111,7 @@ TEST(WriterOutputFile, MissingLinesAreMadeUpWithZeros) {
         void* context = c.format.format->open(rgbArgs(path, 8, 5));
         ASSERT_NE(context, nullptr);
         writeLines(*c.format.format, context, 8, 2);
-        c.format.format->close(context);
+        EXPECT_EQ(c.format.format->close(context), OutputResult::done);
         std::string file = dir.read(c.format.target);
         ASSERT_EQ(file.size(), c.pixelStart + 5 * 8 * 3);
         EXPECT_NE(file.substr(c.pixelStart, 2 * 24).find_first_not_of('\0'), std::string::npos);
@@ -131,7 +133,7 @@ TEST(WriterOutputFile, StreamCarriesTheDateTheDriverSets) {
         DosFile* stream = c.format->stream(context);
         ASSERT_NE(stream, nullptr);
         EXPECT_EQ(setFileStamp(*stream, date, time), 0);
-        c.format->close(context);
+        EXPECT_EQ(c.format->close(context), OutputResult::done);
         struct stat info;
         ASSERT_EQ(::stat(path.c_str(), &info), 0);
         std::tm parts{};
@@ -170,7 +172,7 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
     struct Case {
         const FormatCase& format;
         uint16_t count, size;     // the refused request (size 0: any size)
-        const char* message;      // what the open prints
+        const char* message;      // what the open tells, as the program prints it
     };
     // Whether the refusal comes before or after the temporary file was made, none is
     // left.
@@ -191,7 +193,9 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
         refusedSize = c.size;
         setAllocationFilter(refuseOne);
         CapturedOutput out;
-        void* context = c.format.format->open(rgbArgs(path, 641, 2));
+        WriterOpenArgs args = rgbArgs(path, 641, 2);
+        args.events = programEvents();
+        void* context = c.format.format->open(args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(context, nullptr);
         if (c.message != nullptr) EXPECT_EQ(out.text(), toCp932(c.message));
@@ -202,7 +206,12 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
     }
 }
 
-TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
+// A write that fails is told (the writeError event, printed here as the program
+// prints it) and reported by the line or the close that met it; nothing ends the
+// program. The output is not committed, and once the writer is let go (discarded
+// after the failed line, or by the close itself) the directory holds the old
+// target alone: no temporary file, no backup, no info file.
+TEST(WriterOutputFile, FailedWriteIsReportedAndCommitsNothing) {
     // 640 x 400 pictures of 3 bytes a pixel; the stream reaches the disk in blocks
     // of 24,576 bytes, so the last block starts at 761,856 and a limit beyond it is
     // met only by the flush of the close.
@@ -210,22 +219,21 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         const FormatCase& format;
         long limit;
         const char* output;  // the child's markers and the messages, in UTF-8
-        int status;
     };
     const Case cases[] = {
         // A line crosses the limit.
-        {kFormats[0], 300000, "<opened>ファイル書き込みでエラー\n", 1},
-        {kFormats[2], 300000, "<opened>ファイル書き込みでエラー\n", 1},
+        {kFormats[0], 300000, "<opened>ファイル書き込みでエラー\n<line failed>"},
+        {kFormats[2], 300000, "<opened>ファイル書き込みでエラー\n<line failed>"},
         // Every line went into the buffer; only the flush of the close fails.
-        {kFormats[0], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
-        {kFormats[2], 765000, "<opened><lines>ファイル書き込みでエラー\n", 1},
+        {kFormats[0], 765000, "<opened><lines>ファイル書き込みでエラー\n<writeFailed>"},
+        {kFormats[2], 765000, "<opened><lines>ファイル書き込みでエラー\n<writeFailed>"},
         // The BMP writes every row at its place in the file: the first row past the
         // limit fails.
-        {kFormats[1], 300000, "<opened>ファイル書き込みでエラー\n", 1},
+        {kFormats[1], 300000, "<opened>ファイル書き込みでエラー\n<line failed>"},
         // The info file cannot be completed: no output is begun.
-        {kFormats[2], 20, "ファイル書き込みでエラー\n", 1},
+        {kFormats[2], 20, "ファイル書き込みでエラー\n<not opened>"},
         // The BMP headers cannot reach the disk: the open gives up with its own message.
-        {kFormats[1], 40, "BMP出力で書込みエラー\n<refused>", 0},
+        {kFormats[1], 40, "BMP出力で書込みエラー\n<not opened>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format.name) + " limit " + std::to_string(c.limit));
@@ -233,23 +241,31 @@ TEST(WriterOutputFile, FailedWriteEndsTheProgramAndCommitsNothing) {
         dir.write(c.format.target, kOldTarget);
         std::string path = dir.file(c.format.target);
         ChildResult child = runWithFileSizeLimit(c.limit, [&] {
-            void* context = c.format.format->open(rgbArgs(path, 640, 400));
+            WriterOpenArgs args = rgbArgs(path, 640, 400);
+            args.events = programEvents();
+            void* context = c.format.format->open(args);
             if (context == nullptr) {
-                markReached("<refused>");
+                markReached("<not opened>");
                 return;
             }
             markReached("<opened>");
-            writeLines(*c.format.format, context, 640, 400);
+            for (int y = 0; y < 400; ++y) {
+                if (!c.format.format->writeLine(context, testLine(640, y).data())) {
+                    markReached("<line failed>");
+                    // As the driver does: nothing more is written, the output is given up.
+                    c.format.format->discard(context);
+                    return;
+                }
+            }
             markReached("<lines>");
-            c.format.format->close(context);
-            markReached("<closed>");
+            markReached(closeMarker(c.format.format->close(context)));
         });
-        EXPECT_EQ(child.status, c.status);
+        // The child returned from its body: no writer ended it. Its end runs no
+        // destructor, so what the writer did not remove itself would still be there.
+        EXPECT_EQ(child.status, 0);
         EXPECT_EQ(child.output, toCp932(c.output));
-        // The end of the program takes the partial output's temporary file with it.
-        EXPECT_FALSE(hasTemporaryFile(dir));
+        EXPECT_EQ(dir.list(), std::vector<std::string>{c.format.target});
         EXPECT_EQ(dir.read(c.format.target), kOldTarget);
-        EXPECT_FALSE(dir.exists("PIC.bak"));
     }
 }
 

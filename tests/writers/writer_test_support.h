@@ -1,6 +1,7 @@
 // Helpers for the writer tests: synthetic pixel lines, reading numbers back out of
-// a written file, and running a writer in a child process whose file size is
-// limited, so that a write fails the way a full disk makes it fail.
+// a written file, and the markers a writer run in a child process (whose file size
+// is limited, so that a write fails the way a full disk makes it fail) prints to
+// show how far it got and what the close gave.
 #pragma once
 
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_services.h"
 #include "base/pixel.h"
 #include "platform/console.h"
 #include "support/byte_fields.h"
@@ -67,5 +69,16 @@ inline std::string hexBytes(const char* text) {
 
 // Written by the body of a child when it gets to a point the test wants to see.
 inline void markReached(const char* marker) { sayBytes(marker, std::char_traits<char>::length(marker)); }
+
+// The marker of what a close gave.
+inline const char* closeMarker(OutputResult result) {
+    switch (result) {
+        case OutputResult::done: return "<done>";
+        case OutputResult::refused: return "<refused>";
+        case OutputResult::writeFailed: return "<writeFailed>";
+        case OutputResult::stopped: return "<stopped>";
+    }
+    return "<?>";
+}
 
 }  // namespace writertest
