@@ -9,8 +9,9 @@
 // Without a terminal nothing is drawn.
 //
 // restoreTerminal puts back what was changed, the input mode of a key read
-// (terminal_keys.h) included, and is installed as the exit cleanup, so ESC, the end
-// of input and Ctrl-C all leave the terminal as it was found.
+// (terminal_keys.h) included, and is installed as the exit cleanup while a drawing
+// is made (a key read installs the cleanup of its input mode), so ESC, the end of
+// input and Ctrl-C all leave the terminal as it was found.
 #pragma once
 
 #include <string>

@@ -21,7 +21,7 @@ inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colou
     return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1, events);
 }
 
-// Creates the output's temporary file (the "cannot open" message when it cannot be)
+// Creates the output's temporary file (the cannotOpen event when it cannot be)
 // and writes the header. The header only fills the stream buffer here; a disk that
 // is full shows at the first line that reaches it, and the stream's error state is
 // checked at the close.

@@ -1,5 +1,5 @@
 // The DJP writer: header and palette at the open, one packed line per call. The file
-// is written directly under its final name.
+// is written under a temporary name and replaces its target at the close.
 #include "writers/djp_writer.h"
 
 #include <cstring>

@@ -40,17 +40,18 @@ struct DjpWriter {
 };
 
 // Makes the context, creates the file under a temporary name and writes the header;
-// nothing when memory or the file cannot be had (the reason has been printed).
+// nothing when memory or the file cannot be had (the reason has been told).
 std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args);
 
-// Packs one decoded line and writes it; a short write ends the program.
+// Packs one decoded line and writes it; false when the write failed (after the
+// writeError event).
 bool writeDjpLine(DjpWriter& writer, const PixelWord* line);
 
 // Completes the file: lines the decoder could not deliver are written as zeros so
-// the file holds the lines its header gives, then the flush and close. A failure is
-// a failed write: the message, and status 1.
-// The file then replaces the target in one step (no backup is kept): 0 when it is
-// in place, 1 when that failed (the target as it was).
+// the file holds the lines its header gives, then the flush and close.
+// The file then replaces the target in one step (no backup is kept): done when it
+// is in place, refused when that failed (the target as it was), writeFailed when a
+// last write failed (after the writeError event).
 OutputResult closeDjp(std::unique_ptr<DjpWriter> writer);
 
 // Lets go of the context and gives up the output: the temporary file is closed

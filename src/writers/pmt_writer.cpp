@@ -1,5 +1,6 @@
 // The PMT and PMY writer: header and palette at the open, one packed line per call,
-// the comment at the close. The file is written directly under its final name.
+// the comment at the close. The file is written under a temporary name and
+// replaces its target at the close.
 #include "writers/pmt_writer.h"
 
 #include <cstring>

@@ -54,17 +54,18 @@ struct PmtWriter {
 };
 
 // Makes the context, creates the file under a temporary name and writes the header;
-// nothing when memory or the file cannot be had (the reason has been printed).
+// nothing when memory or the file cannot be had (the reason has been told).
 std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args);
 
-// Packs one decoded line and writes it; a short write ends the program.
+// Packs one decoded line and writes it; false when the write failed (after the
+// writeError event).
 bool writePmtLine(PmtWriter& writer, const PixelWord* line);
 
 // Completes the file: lines the decoder could not deliver are written as zeros so the
 // comment lies where the header says, then the comment, then the flush and close.
-// A failure in any of these is a failed write: the message, and status 1.
-// The file then replaces the target in one step (no backup is kept): 0 when it is
-// in place, 1 when that failed (the target as it was).
+// The file then replaces the target in one step (no backup is kept): done when it
+// is in place, refused when that failed (the target as it was), writeFailed when a
+// last write failed (after the writeError event).
 OutputResult closePmt(std::unique_ptr<PmtWriter> writer);
 
 // Lets go of the context and gives up the output: the temporary file is closed

@@ -17,7 +17,7 @@ constexpr uint16_t kRawWriterDosSize = 18;
 // The info file beside the output, written in text mode so that every line ends in
 // CR LF, under a temporary name until the output is committed with it. Its writes
 // are checked when it is closed: a short info file would go unnoticed by whoever
-// reads the picture, so a failure ends the program as every other failed write does.
+// reads the picture, so a failure is a failed write as any other.
 bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
     std::string infoName = args.outputName;
     replaceExtension(infoName, args.infoIpr ? "IPR" : "FAL");

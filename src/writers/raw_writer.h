@@ -28,7 +28,7 @@ struct RawWriter {
 };
 
 // Writes the info file (".FAL", or ".IPR" with infoIpr) under a temporary name,
-// creates the temporary output and gives the context, or nothing (having printed
+// creates the temporary output and gives the context, or nothing (having told
 // the reason where there is one). Takes outputName, pictureDepth, width, height,
 // posX, posY, outAspectX, outAspectY, palette and infoIpr; the depth, the aspect and
 // the palette do not change what is written.

@@ -39,7 +39,7 @@ struct TiffWriter {
 };
 
 // Creates the temporary output, writes the whole header and gives the context, or
-// nothing (having printed the reason where there is one). Takes outputName,
+// nothing (having told the reason where there is one). Takes outputName,
 // clampedDepth, width, height, dpiX, dpiY, palette and tiffMotorola.
 std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args);
 

@@ -30,7 +30,7 @@ std::unique_ptr<Context> allocateContext(uint16_t dosSize, const EventSink& even
 
 // A zeroed block of count items of size bytes each (a line of 3-byte pixels is
 // asked for as width items of 3), under the 64 KB rule; nothing with the
-// out-of-memory message. The count is taken in 32 bits so that a row size past
+// noMemory event. The count is taken in 32 bits so that a row size past
 // 16 bits is refused, not wrapped.
 inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events) {
     std::unique_ptr<uint8_t[]> block;
