@@ -1,60 +1,84 @@
-// The program's message texts as Shift-JIS byte strings, printf-style where they
-// take values. The texts and their English glosses are in messages.cpp.
+// The program's texts. Each is written once in Japanese, the program's own
+// language, and once in English: the Japanese as Shift-JIS bytes for the C and
+// POSIX locales (exactly as the program has always printed them) and as the same
+// characters in UTF-8, the English for every other language. All forms of a text
+// take the same printf arguments in the same order. The texts are in messages.cpp,
+// each with its English beside it.
 #pragma once
+
+// Where a text goes in the localised modes: the report on standard output, a
+// problem (an error or a warning) on standard error after "tovix: ".
+enum class TextKind { report, problem };
+
+struct Text {
+    const char* sjis;         // Japanese in Shift-JIS: what the C and POSIX locales print
+    const char* utf8;         // the same Japanese in UTF-8
+    const char* english;      // in English
+    TextKind kind;
+    bool namesPicture;        // localised, it follows the name of the picture it is about
+    constexpr operator const char*() const { return sjis; }
+};
 
 namespace msg {
 
-extern const char* const usage;
-extern const char* const unknownFormat;
-extern const char* const aspectTooLarge;
-extern const char* const badOption;
-extern const char* const aborted;
-extern const char* const conversion;
-extern const char* const widening;
-extern const char* const dither;
-extern const char* const badFormatNumber;
-extern const char* const badAspect;
-extern const char* const sizeLine;
-extern const char* const tiffResolution;
-extern const char* const bmpResolution;
-extern const char* const commentLine;
-extern const char* const nameLine;
-extern const char* const noMemory;
-extern const char* const cannotOpen;
-extern const char* const writeError;
-extern const char* const notPic;
-extern const char* const badHeader;
-extern const char* const paletteTooWide;
-extern const char* const unknownType;
-extern const char* const mmHeaderTrace;
-extern const char* const mmTokenTrace;
-extern const char* const mmKeysTrace;
-extern const char* const mmNoMemory;
-extern const char* const readError;
-extern const char* const readPastEnd;
-extern const char* const cacheHitTrace;
-extern const char* const p4Trace;
-extern const char* const p8Trace;
-extern const char* const p12Trace;
-extern const char* const p15Trace;
-extern const char* const p16Trace;
-extern const char* const p24Trace;
-extern const char* const pmacTrace;
-extern const char* const p8vaTrace;
-extern const char* const depth32;
-extern const char* const badDepth;
-extern const char* const decodeNoMemory;
-extern const char* const partialDecode;
-extern const char* const firstLength;
-extern const char* const lengthTrace;
-extern const char* const changePointTrace;
-extern const char* const chainedPixelTrace;
-extern const char* const lineCount;
-extern const char* const lineCountTrace;
-extern const char* const chainEndTrace;
-extern const char* const chainStepTrace;
-extern const char* const tiffOddWidth;
-extern const char* const tiffHeader;
-extern const char* const bmpSeekError;
+extern const Text usage;          // the usage text as the program has it (C and POSIX: -?, -, no arguments)
+extern const Text help;           // the usage with every option (--help, -h, and every usage when localised)
+extern const Text version;        // --version
+extern const Text unknownFormat;
+extern const Text aspectTooLarge;
+extern const Text badOption;
+extern const Text aborted;
+extern const Text noMatch;        // localised only: a name without wildcards that matches no file
+extern const Text summary;        // --keep-going: pictures converted and failed
+extern const Text conversion;
+extern const Text widening;
+extern const Text dither;
+extern const Text badAspect;
+extern const Text sizeLine;
+extern const Text tiffResolution;
+extern const Text bmpResolution;
+extern const Text commentLine;
+extern const Text nameLine;
+extern const Text noMemory;
+extern const Text cannotOpen;
+extern const Text writeError;
+extern const Text notPic;
+extern const Text badHeader;
+extern const Text paletteTooWide;
+extern const Text unknownType;
+extern const Text mmHeaderTrace;
+extern const Text mmTokenTrace;
+extern const Text mmKeysTrace;
+extern const Text mmNoMemory;
+extern const Text readError;
+extern const Text readPastEnd;
+extern const Text cacheHitTrace;
+extern const Text p4Trace;
+extern const Text p8Trace;
+extern const Text p12Trace;
+extern const Text p15Trace;
+extern const Text p16Trace;
+extern const Text p24Trace;
+extern const Text pmacTrace;
+extern const Text p8vaTrace;
+extern const Text depth32;
+extern const Text badDepth;
+extern const Text decodeNoMemory;
+extern const Text partialDecode;
+extern const Text firstLength;
+extern const Text lengthTrace;
+extern const Text changePointTrace;
+extern const Text chainedPixelTrace;
+extern const Text lineCount;
+extern const Text lineCountTrace;
+extern const Text chainEndTrace;
+extern const Text chainStepTrace;
+extern const Text tiffOddWidth;
+extern const Text tiffHeader;
+extern const Text bmpSeekError;
+
+// Every text, for the tests that go through them all.
+extern const Text* const all[];
+extern const int allCount;
 
 }  // namespace msg

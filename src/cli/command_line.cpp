@@ -74,7 +74,7 @@ void applyAspect(const char* tail, RunOptions& options) {
         options.forcedAspectN = parseNumber(end + 1, &ignored);
     }
     if (options.forcedAspectM > 255 || options.forcedAspectN > 255) {
-        say("%s", msg::aspectTooLarge);
+        say("%s", msg::aspectTooLarge.sjis);
         exitProgram(1);
     }
 }
@@ -151,7 +151,7 @@ void selectFormat(const char* name, RunOptions& options) {
         options.format = format;
         return;
     }
-    say("%s", msg::unknownFormat);
+    say("%s", msg::unknownFormat.sjis);
     exitProgram(1);
 }
 
@@ -168,7 +168,7 @@ std::string outputNameFor(const std::string& inputName, const RunOptions& option
 }  // namespace
 
 void printUsage() {
-    say("%s", msg::usage);
+    say("%s", msg::usage.sjis);
     exitProgram(0);
 }
 

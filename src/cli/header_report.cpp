@@ -17,7 +17,7 @@ Resolution aspectToResolution(int16_t aspectX, int16_t aspectY) {
         n = static_cast<int16_t>(n >> 1);
     }
     if (m == 0 || n == 0) {
-        say("%s", msg::badAspect);
+        say("%s", msg::badAspect.sjis);
         return result;
     }
     if (m == n) return result;

@@ -17,28 +17,28 @@ void sayEvent(void*, Event event, const EventArgs& args) {
     switch (event) {
         case Event::noMemory: say(msg::noMemory, asInt(n[0]), asInt(n[1])); break;
         case Event::cannotOpen: say(msg::cannotOpen, args.text); break;
-        case Event::writeError: say("%s", msg::writeError); break;
-        case Event::readError: say("%s", msg::readError); break;
+        case Event::writeError: say("%s", msg::writeError.sjis); break;
+        case Event::readError: say("%s", msg::readError.sjis); break;
         case Event::readPastEnd:
             ++readsPastEnd;
-            say("%s", msg::readPastEnd);
+            say("%s", msg::readPastEnd.sjis);
             break;
-        case Event::notPic: say("%s", msg::notPic); break;
-        case Event::badHeader: say("%s", msg::badHeader); break;
-        case Event::paletteTooWide: say("%s", msg::paletteTooWide); break;
-        case Event::unknownType: say("%s", msg::unknownType); break;
-        case Event::mmNoMemory: say("%s", msg::mmNoMemory); break;
-        case Event::depth32: say("%s", msg::depth32); break;
-        case Event::badDepth: say("%s", msg::badDepth); break;
-        case Event::decodeNoMemory: say("%s", msg::decodeNoMemory); break;
+        case Event::notPic: say("%s", msg::notPic.sjis); break;
+        case Event::badHeader: say("%s", msg::badHeader.sjis); break;
+        case Event::paletteTooWide: say("%s", msg::paletteTooWide.sjis); break;
+        case Event::unknownType: say("%s", msg::unknownType.sjis); break;
+        case Event::mmNoMemory: say("%s", msg::mmNoMemory.sjis); break;
+        case Event::depth32: say("%s", msg::depth32.sjis); break;
+        case Event::badDepth: say("%s", msg::badDepth.sjis); break;
+        case Event::decodeNoMemory: say("%s", msg::decodeNoMemory.sjis); break;
         case Event::partialDecode: say(msg::partialDecode, asInt(n[0])); break;
         case Event::firstLength: say(msg::firstLength, asInt(n[0])); break;
-        case Event::tiffOddWidth: say("%s", msg::tiffOddWidth); break;
-        case Event::tiffHeader: say("%s", msg::tiffHeader); break;
-        case Event::bmpSeekError: say("%s", msg::bmpSeekError); break;
+        case Event::tiffOddWidth: say("%s", msg::tiffOddWidth.sjis); break;
+        case Event::tiffHeader: say("%s", msg::tiffHeader.sjis); break;
+        case Event::bmpSeekError: say("%s", msg::bmpSeekError.sjis); break;
         case Event::lineCount: say(msg::lineCount, asInt(n[0])); break;
         case Event::lineCountTrace: say(msg::lineCountTrace, asInt(n[0])); break;
-        case Event::mmHeaderTrace: say("%s", msg::mmHeaderTrace); break;
+        case Event::mmHeaderTrace: say("%s", msg::mmHeaderTrace.sjis); break;
         case Event::mmTokenTrace: say(msg::mmTokenTrace, args.text); break;
         case Event::mmKeysTrace:
             say(msg::mmKeysTrace, asInt(n[0]), asInt(n[1]), asInt(n[2]), asInt(n[3]), asInt(n[4]), asInt(n[5]));
