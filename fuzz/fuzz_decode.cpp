@@ -1,13 +1,15 @@
 // Fuzz target: show the header of a PIC file as -i does (the small input buffer),
 // then open and decode it into a sink that reads every word of every line it is
-// handed (the sanitizers catch a short line) and counts the lines.
+// handed (the sanitizers catch a short line) and counts the lines. The decoder never
+// ends the process: a picture it cannot finish comes back with its result, and one
+// it finishes has handed on every line it has.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "cli/header_report.h"
+#include "cli/program_events.h"
 #include "fuzz_support.h"
-#include "pic/bit_reader.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 
@@ -29,29 +31,31 @@ void takeLine(void* context, const PixelWord* line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::string path = writeScratchFile("in.pic", data, size);
-    resetOverrun();
+    resetReadsPastEnd();
     try {
-        showHeader(path.c_str());
+        showHeader(path.c_str(), RunOptions{});
     } catch (const ProgramEnded&) {
-        // The header report ends the run the same ways as the open.
+        // The header report ends the run on the same results as a conversion.
     }
-    resetOverrun();
-    try {
-        std::unique_ptr<PicImage> picture = openPic(path.c_str(), 0);
-        if (!picture) return 0;
-        // Claims beyond a few megapixels are valid but only slow the search down.
-        if (static_cast<long>(picture->width) * picture->height > (1L << 22)) {
-            closePic(std::move(picture));
-            return 0;
-        }
-        LineSink sink{picture->outWidth, 0, 0};
-        int expected = picture->typeWord == 0x0021 ? picture->lines * 2 : picture->lines;
-        decodePicture(*picture, &sink, takeLine);
-        if (sink.lines > (expected > 0 ? expected : 0)) std::abort();
+    // The decoding is allowed one read past the end, as the first file of a run.
+    PicOpenOptions options;
+    options.events = programEvents();
+    PicResult result = PicResult::ok;
+    std::unique_ptr<PicImage> picture = openPic(path.c_str(), options, result);
+    if (!picture) return 0;
+    // Claims beyond a few megapixels are valid but only slow the search down.
+    if (static_cast<long>(picture->width) * picture->height > (1L << 22)) {
         closePic(std::move(picture));
-    } catch (const ProgramEnded&) {
-        // A second read past the end, an unusable depth or palette: the program's
-        // own end with status 1.
+        return 0;
     }
+    LineSink sink{picture->width, 0, 0};
+    result = decodePicture(*picture, &sink, takeLine);
+    // A shortage of memory lowers the lines; every one that is left comes when the
+    // decoding ends well, and never more.
+    int perLine = picture->typeWord == 0x0021 ? 2 : 1;
+    int expected = picture->width > 0 && picture->lines > 0 ? picture->lines * perLine : 0;
+    if (sink.lines > expected || (result == PicResult::ok && sink.lines != expected)) std::abort();
+    if (result == PicResult::truncated && !picture->in.failed) std::abort();
+    closePic(std::move(picture));
     return 0;
 }

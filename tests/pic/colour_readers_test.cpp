@@ -14,14 +14,13 @@ protected:
     // Opens a picture of the type and depth whose data is the bits, and sets up the
     // cache and the reader as decoding does.
     std::unique_ptr<PicImage> openReader(uint16_t typeWord, uint16_t depth, const std::string& header,
-                                         const std::string& bits) {
+                                         const std::string& bits, int traceLevel = 0) {
         BitWriter data;
         data.code(bits);
         data.code("1010");  // a marker right after the code
-        auto picture = open(picHeader("", typeWord, depth, 4, 4) + header + data.bytes());
+        auto picture = open(picHeader("", typeWord, depth, 4, 4) + header + data.bytes(), "test.pic", traceLevel);
         if (!picture) return nullptr;
-        initColourCache(*picture);
-        chooseReader(*picture);
+        if (!initColourCache(*picture) || !chooseReader(*picture)) return nullptr;
         return picture;
     }
 };
@@ -80,32 +79,50 @@ TEST_F(PicColour, ChoosesTheReaderByDepthAndMachine) {
         std::string extension = c.typeWord == 0x000F ? std::string(6, '\0') : "";
         auto picture = open(picHeader("", c.typeWord, c.depth, 6, 2) + extension + palette);
         ASSERT_TRUE(picture);
-        chooseReader(*picture);
+        EXPECT_TRUE(chooseReader(*picture));
         EXPECT_EQ(picture->decoder.readColour, c.reader) << std::hex << c.typeWord << std::dec << " " << c.depth;
         EXPECT_EQ(picture->depth, c.depthAfter);
         EXPECT_EQ(static_cast<bool>(picture->decoder.splitLine), c.reader == readP8va);
     }
 }
 
-TEST_F(PicColour, EndsTheRunOnDepthsItCannotRead) {
+TEST_F(PicColour, GivesUpPicturesWithoutAReaderOrACache) {
+    // A depth without a colour reader and a colour cache that cannot be had: the
+    // decoding is not even begun, and the program ends the run on either result.
     struct Case {
+        const char* what;
         uint16_t depth;
+        bool (*allocation)(uint16_t count, uint16_t size);
+        PicResult result;
         const char* message;
     };
+    auto noCache = [](uint16_t count, uint16_t size) { return !(count == kCacheSlots && size == 8); };
     const Case cases[] = {
-        {32, "このプログラム作成時には、32bit色は仕様が決定していないので存在していません\n"},
-        {7, "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
-        {0, "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
-        {0x8010, "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
+        {"32 bits", 32, nullptr, PicResult::badDepth,
+         "このプログラム作成時には、32bit色は仕様が決定していないので存在していません\n"},
+        {"7 bits", 7, nullptr, PicResult::badDepth, "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
+        {"0 bits", 0, nullptr, PicResult::badDepth, "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
+        {"a negative depth", 0x8010, nullptr, PicResult::badDepth,
+         "4,8,12,15,16,24,32ビット色以外のPICはないはずです\n"},
+        {"no colour cache", 16, noCache, PicResult::noFixedMemory, "必要なメモリ(128*8)を確保できないよお(T^T)\n"},
     };
     for (const Case& c : cases) {
-        auto picture = open(picHeader("", 0x0002, c.depth, 4, 4));
-        ASSERT_TRUE(picture);
+        auto picture = open(picHeader("", 0x0002, c.depth, 4, 4) + std::string(8, '\xFF'));
+        ASSERT_TRUE(picture) << c.what;
         output->clear();
+        setAllocationFilter(c.allocation);
         LineSink sink;
-        EXPECT_EQ(exitStatusOf([&] { decode(*picture, sink); }), 1) << c.depth;
-        EXPECT_EQ(printed(), toCp932(c.message)) << c.depth;
-        EXPECT_TRUE(sink.lines.empty());
+        EXPECT_EQ(decode(*picture, sink), c.result) << c.what;
+        setAllocationFilter(nullptr);
+        EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
+        EXPECT_TRUE(sink.lines.empty()) << c.what;
+        EXPECT_EQ(getByte(picture->in), 0xFF) << c.what << ": no picture data was read";
+        // Nothing more comes of the picture, and nothing more is told.
+        output->clear();
+        PicResult again = PicResult::ok;
+        EXPECT_EQ(decodeNextLine(*picture, again), nullptr) << c.what;
+        EXPECT_EQ(again, c.result) << c.what;
+        EXPECT_EQ(printed(), "") << c.what;
     }
 }
 
@@ -186,8 +203,7 @@ TEST_F(PicColour, CacheKeepsTheRecencyOrder) {
 }
 
 TEST_F(PicColour, TracesColoursAtLevelTwo) {
-    traceLevel = 2;
-    auto picture = openReader(0x0000, 24, "", "0 11111111 00000000 00000001  1 0000001");
+    auto picture = openReader(0x0000, 24, "", "0 11111111 00000000 00000001  1 0000001", 2);
     ASSERT_TRUE(picture);
     picture->decoder.readColour(*picture);
     picture->decoder.readColour(*picture);

@@ -60,7 +60,7 @@ struct CheckingSink {
     static void take(void* context, const PixelWord* line) {
         CheckingSink& sink = *static_cast<CheckingSink*>(context);
         const PicImage& picture = *sink.picture;
-        for (int x = 0; x < picture.outWidth; ++x) {
+        for (int x = 0; x < picture.width; ++x) {
             PixelWord p = line[x];
             bool good = true;
             switch (picture.depth) {
@@ -95,10 +95,11 @@ TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
     EXPECT_EQ(listed, present) << "every picture is in the manifest";
     for (const CorpusEntry& e : entries) {
         SCOPED_TRACE(e.file);
-        resetOverrun();
         output->clear();
-        std::unique_ptr<PicImage> picture = openPic((directory + "/" + e.file).c_str(), 0);
+        PicResult opened = PicResult::refused;
+        std::unique_ptr<PicImage> picture = openPic((directory + "/" + e.file).c_str(), openOptions(), opened);
         ASSERT_TRUE(picture);
+        EXPECT_EQ(opened, PicResult::ok);
         EXPECT_EQ(picture->typeWord, e.typeWord);
         EXPECT_EQ(picture->machine, e.machine);
         EXPECT_EQ(picture->mode, e.mode);
@@ -108,10 +109,10 @@ TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
         EXPECT_EQ(picture->comment.size(), e.commentLength);
         CheckingSink sink;
         sink.picture = picture.get();
-        EXPECT_EQ(decodePicture(*picture, &sink, CheckingSink::take), 0);
+        EXPECT_EQ(decodePicture(*picture, &sink, CheckingSink::take), PicResult::ok);
         EXPECT_EQ(sink.lines, e.height);
         EXPECT_EQ(sink.badPixels, 0);
-        EXPECT_FALSE(overrunHappened()) << "the data ends before the picture does";
+        EXPECT_EQ(picture->in.overruns, 0) << "the data ends before the picture does";
         EXPECT_EQ(printed(), "");
         closePic(std::move(picture));
     }

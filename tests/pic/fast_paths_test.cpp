@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "cli/program_events.h"
+#include "lineproc/line_hooks.h"
+#include "lineproc/line_processing.h"
 #include "pic/bit_reader.h"
+#include "pic/chains.h"
 #include "pic/change_point.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
-#include "pic/trace.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -28,12 +31,12 @@ public:
 };
 
 // Everything a decoding shows: the text printed, each line handed on together with
-// how much text had been printed by then, and how the run ended.
+// how much text had been printed by then, and how each file ended.
 struct DecodeLog {
     std::string text;
     std::vector<std::size_t> lineAt;
     std::vector<std::vector<PixelWord>> lines;
-    int status = -1;  // exit status of exitProgram, -1 when the decoding returned
+    std::vector<PicResult> results;  // per file: the open's result when it failed, else the decoding's
 
     bool operator==(const DecodeLog&) const = default;
 };
@@ -44,30 +47,41 @@ struct LogSink {
     int width;
 };
 
-void logLine(void* context, const PixelWord* line) {
+bool logLine(void* context, const PixelWord* line) {
     LogSink& sink = *static_cast<LogSink*>(context);
     sink.log->lineAt.push_back(sink.output->text().size());
     sink.log->lines.emplace_back(line, line + sink.width);
+    return true;
 }
 
-// Opens and decodes the files one after the other in one run of the program (a fresh
-// overrun flag at its start), with the fast paths on or off.
+// Opens and decodes the files one after the other as one run of the program does, with
+// the fast paths on or off: the program's messages, each file allowed the reads past
+// its end that the run still allows, the lines handed on through the line hooks
+// (which tell the line numbers of -z), and the run ended by a file that the bit
+// reader could not finish.
 DecodeLog decodeFiles(const std::vector<std::string>& paths, bool fast, int trace = 0) {
     FastPathsSetting setting(fast);
     DecodeLog log;
     CapturedOutput output;
-    resetOverrun();
-    traceLevel = trace;
-    log.status = exitStatusOf([&] {
-        for (const std::string& path : paths) {
-            std::unique_ptr<PicImage> image = openPic(path.c_str(), 0);
-            if (!image) continue;
-            LogSink sink{&log, &output, image->outWidth};
-            decodePicture(*image, &sink, logLine);
+    resetReadsPastEnd();
+    for (const std::string& path : paths) {
+        PicOpenOptions options;
+        options.traceLevel = trace;
+        options.overrunsAllowed = readsPastEndAllowed();
+        options.events = programEvents();
+        PicResult result = PicResult::ok;
+        std::unique_ptr<PicImage> image = openPic(path.c_str(), options, result);
+        if (image) {
+            LineProcessing lines;
+            startLineProcessing(lines, *image);
+            LogSink sink{&log, &output, lines.outWidth};
+            result = runPicture(*image, lines, LineTarget{&sink, logLine});
             closePic(std::move(image));
         }
-    });
-    traceLevel = 0;
+        log.results.push_back(result);
+        if (result == PicResult::truncated) break;
+    }
+    resetReadsPastEnd();
     log.text = output.text();
     return log;
 }
@@ -127,9 +141,10 @@ TEST(DecoderFastPaths, ReadBitsAndBytesLikeTheOneBitReader) {
 
     auto run = [&](bool fast) {
         FastPathsSetting setting(fast);
-        resetOverrun();
-        CapturedOutput output;
-        std::unique_ptr<PicImage> image = openPic(dir.file("bits.pic").c_str(), 1);
+        PicOpenOptions options;
+        options.smallBuffer = true;
+        PicResult result = PicResult::ok;
+        std::unique_ptr<PicImage> image = openPic(dir.file("bits.pic").c_str(), options, result);
         std::vector<uint32_t> seen;
         if (!image) return seen;
         for (int step : steps) {
@@ -142,10 +157,13 @@ TEST(DecoderFastPaths, ReadBitsAndBytesLikeTheOneBitReader) {
                 seen.push_back(image->in.bitMask);
             }
         }
+        // The data is long enough for every read.
+        seen.push_back(static_cast<uint32_t>(image->in.overruns));
         closePic(std::move(image));
         return seen;
     };
     std::vector<uint32_t> plain = run(false);
+    EXPECT_EQ(plain.back(), 0u);
     ASSERT_FALSE(plain.empty());
     EXPECT_EQ(run(true), plain);
 }
@@ -170,10 +188,11 @@ TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
 
     auto run = [&](bool fast) {
         FastPathsSetting setting(fast);
-        resetOverrun();
-        CapturedOutput output;
         std::vector<uint8_t> seen;
-        std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), 1);
+        PicOpenOptions options;
+        options.smallBuffer = true;
+        PicResult result = PicResult::ok;
+        std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), options, result);
         if (!image) return seen;
         image->decoder.codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
         for (int y = 0; y < image->lines; ++y) image->decoder.codeMap[y] = std::make_unique<uint8_t[]>(12);
@@ -212,6 +231,7 @@ TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
             dir.write("fp.pic", encodePic(picture).bytes);
             DecodeLog plain = decodeFiles({dir.file("fp.pic")}, false);
             EXPECT_EQ(plain.lines, expectedLines(picture));
+            EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
             EXPECT_TRUE(decodeFiles({dir.file("fp.pic")}, true) == plain);
         }
     }
@@ -228,6 +248,7 @@ TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
         dir.write("chains.pic", bytes);
         DecodeLog plain = decodeFiles({dir.file("chains.pic")}, false);
         EXPECT_EQ(plain.lines, expectedLines(picture));
+        EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
         EXPECT_TRUE(decodeFiles({dir.file("chains.pic")}, true) == plain);
     }
 }
@@ -246,9 +267,10 @@ TEST(DecoderFastPaths, TraceOutputIsTheSame) {
 }
 
 TEST(DecoderFastPaths, CutShortFilesOverrunAtTheSamePoint) {
-    // A file that lacks only its last few bytes runs into the end once and is finished
-    // with the zero bits supplied; a file cut in the middle afterwards ends the run at
-    // its own first overrun. Both must happen after the same lines and text.
+    // A file that lacks only its last few bytes runs into the end once and is mostly
+    // finished with the zero bits supplied; a file cut in the middle afterwards fails
+    // at its own first overrun, which ends the run. Both must happen after the same
+    // lines and text.
     TempDir dir;
     uint32_t seed = 50;
     for (const PicKind& kind : {kinds[5], kinds[0], kinds[7], kinds[12]}) {
@@ -264,7 +286,8 @@ TEST(DecoderFastPaths, CutShortFilesOverrunAtTheSamePoint) {
                 middle.cutAt = cut;
                 dir.write("cut.pic", encodePic(picture, middle).bytes);
                 DecodeLog plain = decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, false);
-                EXPECT_EQ(plain.status, 1);
+                ASSERT_FALSE(plain.results.empty());
+                EXPECT_EQ(plain.results.back(), PicResult::truncated);
                 EXPECT_FALSE(plain.lines.empty());
                 EXPECT_TRUE(decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, true) == plain);
             }

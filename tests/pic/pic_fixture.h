@@ -98,14 +98,24 @@ struct LineSink {
         sink.lines.emplace_back(line, line + sink.width);
         sink.addresses.push_back(line);
     }
+    // The same as a writer's line operation that takes every line.
+    static bool write(void* context, const PixelWord* line) {
+        take(context, line);
+        return true;
+    }
 };
 
 class PicTestBase : public ::testing::Test {
 protected:
-    void SetUp() override { output = std::make_unique<CapturedOutput>(); }
+    // Each test is a run of its own: no file has been read past its end yet.
+    void SetUp() override {
+        resetReadsPastEnd();
+        output = std::make_unique<CapturedOutput>();
+    }
     void TearDown() override {
         output.reset();
         setAllocationFilter(nullptr);
+        resetReadsPastEnd();
     }
 
     // Opening as a conversion opens: the program's sink, one read past the end of the
@@ -124,10 +134,10 @@ protected:
         return openPic(dir.file(name).c_str(), openOptions(traceLevel), result);
     }
 
-    // Decodes into a sink of width words a line: 0 when every line came, 1 when not.
-    int decode(PicImage& picture, LineSink& sink) {
+    // Decodes into a sink of width words a line; the decoder's result.
+    PicResult decode(PicImage& picture, LineSink& sink) {
         sink.width = picture.width;
-        return decodePicture(picture, &sink, LineSink::take) == PicResult::ok ? 0 : 1;
+        return decodePicture(picture, &sink, LineSink::take);
     }
 
     const std::string& printed() const { return output->text(); }

@@ -35,12 +35,9 @@ TEST_F(PicOpen, ReadsTheHeaderOfASixteenBitPicture) {
     EXPECT_EQ(picture->depth, 16);
     EXPECT_EQ(picture->width, 512);
     EXPECT_EQ(picture->height, 512);
-    EXPECT_EQ(picture->outWidth, 512);
     EXPECT_EQ(picture->lines, 512);
     EXPECT_EQ(picture->aspectX, 13);
     EXPECT_EQ(picture->aspectY, 9);
-    EXPECT_EQ(picture->outAspectX, 13);
-    EXPECT_EQ(picture->outAspectY, 9);
     EXPECT_EQ(picture->posX, 0);
     EXPECT_EQ(picture->posY, 0);
     EXPECT_FALSE(picture->palette);
@@ -52,8 +49,12 @@ TEST_F(PicOpen, ReadsTheHeaderOfASixteenBitPicture) {
 
 TEST_F(PicOpen, HeaderOnlyModeUsesTheSmallBuffer) {
     dir.write("small.pic", picHeader("", 0x0000, 16, 1, 1));
-    auto picture = openPic(dir.file("small.pic").c_str(), 1);
+    PicOpenOptions options = openOptions();
+    options.smallBuffer = true;
+    PicResult result = PicResult::badHeader;
+    auto picture = openPic(dir.file("small.pic").c_str(), options, result);
     ASSERT_TRUE(picture);
+    EXPECT_EQ(result, PicResult::ok);
     EXPECT_EQ(picture->in.bufSize, 2048);
 }
 
@@ -120,8 +121,6 @@ TEST_F(PicOpen, UnderstandsTheStructuredComments) {
         EXPECT_EQ(picture->posY, c.posY) << c.comment;
         EXPECT_EQ(picture->aspectX, c.aspectX) << c.comment;
         EXPECT_EQ(picture->aspectY, c.aspectY) << c.comment;
-        EXPECT_EQ(picture->outAspectX, c.aspectX) << c.comment;
-        EXPECT_EQ(picture->outAspectY, c.aspectY) << c.comment;
         EXPECT_EQ(shown(*picture), c.shownComment) << c.comment;
         EXPECT_STREQ(picture->author, c.author) << c.comment;
         EXPECT_EQ(picture->author[19], '\0');
@@ -129,8 +128,12 @@ TEST_F(PicOpen, UnderstandsTheStructuredComments) {
 }
 
 TEST_F(PicOpen, TracesTheKeysOfAnMmHeader) {
-    traceLevel = 2;
-    auto picture = open(picHeader("/MM/XSN/MS1F/:c", 0x0000, 16, 8, 8));
+    // Only at the picture's own level 2.
+    for (int level : {0, 1}) {
+        ASSERT_TRUE(open(picHeader("/MM/XSN/MS1F/:c", 0x0000, 16, 8, 8), "test.pic", level));
+        EXPECT_EQ(printed(), "") << level;
+    }
+    auto picture = open(picHeader("/MM/XSN/MS1F/:c", 0x0000, 16, 8, 8), "test.pic", 2);
     ASSERT_TRUE(picture);
     EXPECT_EQ(printed(), toCp932("/MM形式ヘッダ\n/XSN\n/MS1F\n  xs=1 xf=0 my=0 mk=0 mhy=0 ms=31\n"));
 }
@@ -165,8 +168,6 @@ TEST_F(PicOpen, GivesEachMachineItsAspect) {
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->aspectX, c.aspectX) << std::hex << c.typeWord;
         EXPECT_EQ(picture->aspectY, c.aspectY) << std::hex << c.typeWord;
-        EXPECT_EQ(picture->outAspectX, c.aspectX);
-        EXPECT_EQ(picture->outAspectY, c.aspectY);
         EXPECT_EQ(picture->machine, c.typeWord & 0x0F);
         EXPECT_EQ(picture->mode, (c.typeWord >> 4) & 0x0F);
         EXPECT_EQ(printed(), c.unknownType ? toCp932("このプログラムのしらない、PIC-TYPEです\n") : "");
@@ -243,8 +244,9 @@ TEST_F(PicOpen, Machine15WithoutPaletteReadsOnlyTheExtension) {
 }
 
 TEST_F(PicOpen, BuildsTheFixed256ColourPalette) {
-    auto palette = build256Palette();
+    auto palette = build256Palette(programEvents());
     ASSERT_TRUE(palette);
+    EXPECT_EQ(printed(), "");
     struct Case {
         int g, r, b;
         uint8_t red, green, blue;
@@ -266,7 +268,7 @@ TEST_F(PicOpen, TwoPixelsPerCodePicturesGetTheFixedPalette) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->depth, 8);
     ASSERT_TRUE(picture->palette);
-    auto fixed = build256Palette();
+    auto fixed = build256Palette(EventSink{});
     EXPECT_EQ(std::memcmp(picture->palette.get(), fixed.get(), 256 * 3), 0);
     EXPECT_EQ(getByte(picture->in), 0x44) << "no palette bytes are read";
 }
@@ -275,56 +277,105 @@ TEST_F(PicOpen, ReportsDamagedFiles) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* message;
-        bool opens;
+        std::string message;
+        PicResult result;
     };
+    const std::string pastEnd = "ファイルサイズ以上に読込もうとした...？！\n";
     const Case cases[] = {
-        {"wrong ID", "PIX" + picHeader("", 0, 16, 1, 1).substr(3), "ファイルの先頭(ID)が'PIC'でない\n", false},
-        {"wrong first byte", "QIC\x1A", "ファイルの先頭(ID)が'PIC'でない\n", false},
-        {"no separator", std::string("PICabc\x1A\x01", 8) + std::string(8, '\0'), "PICヘッダがおかしい\n", false},
-        {"unknown machine", picHeader("", 0x0007, 16, 4, 4), "このプログラムのしらない、PIC-TYPEです\n", true},
-        {"empty file", "", "ファイルサイズ以上に読込もうとした...？！\nファイルの先頭(ID)が'PIC'でない\n", false},
+        {"wrong ID", "PIX" + picHeader("", 0, 16, 1, 1).substr(3), "ファイルの先頭(ID)が'PIC'でない\n", PicResult::notPic},
+        {"wrong first byte", "QIC\x1A", "ファイルの先頭(ID)が'PIC'でない\n", PicResult::notPic},
+        {"no separator", std::string("PICabc\x1A\x01", 8) + std::string(8, '\0'), "PICヘッダがおかしい\n",
+         PicResult::badHeader},
+        {"unknown machine", picHeader("", 0x0007, 16, 4, 4), "このプログラムのしらない、PIC-TYPEです\n", PicResult::ok},
+        {"empty file", "", pastEnd + "ファイルの先頭(ID)が'PIC'でない\n", PicResult::notPic},
+        // The zeros supplied past the end would make up the rest of the header.
+        {"ends inside the header words", picHeader("", 0x0000, 16, 4, 4).substr(0, 10),
+         pastEnd + "PICヘッダがおかしい\n", PicResult::badHeader},
+        {"ends inside the palette", picHeader("", 0x0000, 4, 4, 4) + std::string(30, '\0'),
+         pastEnd + "PICヘッダがおかしい\n", PicResult::badHeader},
+        {"ends inside the machine-15 extension", picHeader("", 0x000F, 24, 4, 4) + be16(1),
+         pastEnd + "PICヘッダがおかしい\n", PicResult::badHeader},
     };
     for (const Case& c : cases) {
-        resetOverrun();
         output->clear();
-        auto picture = open(c.bytes);
-        EXPECT_EQ(static_cast<bool>(picture), c.opens) << c.what;
+        dir.write("damaged.pic", c.bytes);
+        PicResult result = PicResult::refused;
+        auto picture = openPic(dir.file("damaged.pic").c_str(), openOptions(), result);
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(static_cast<bool>(picture), c.result == PicResult::ok) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }
 }
 
 TEST_F(PicOpen, ReportsAFileThatCannotBeOpened) {
     std::string path = dir.file("missing.pic");
-    EXPECT_FALSE(openPic(path.c_str(), 0));
+    PicResult result = PicResult::ok;
+    EXPECT_FALSE(openPic(path.c_str(), openOptions(), result));
+    EXPECT_EQ(result, PicResult::cannotOpen);
     EXPECT_EQ(printed(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
-TEST_F(PicOpen, GivesUpWhenThePaletteCannotBeAllocated) {
-    setAllocationFilter([](uint16_t count, uint16_t size) { return !(count == 16 && size == 3); });
-    EXPECT_FALSE(open(picHeader("", 0x0000, 4, 4, 4) + std::string(32, '\0')));
-    EXPECT_EQ(printed(), toCp932("必要なメモリ(16*3)を確保できないよお(T^T)\n"));
-}
+// The allocation that the filter of the current test refuses.
+uint16_t refusedCount = 0, refusedSize = 0;
+bool refuseChosen(uint16_t count, uint16_t size) { return !(count == refusedCount && size == refusedSize); }
 
-TEST_F(PicOpen, EndsTheRunOnFilesItCannotGoOnWith) {
+TEST_F(PicOpen, GivesUpWhenThePaletteCannotBeAllocated) {
     struct Case {
         const char* what;
         std::string bytes;
+        uint16_t count, size;
+        PicResult result;
         const char* message;
     };
     const Case cases[] = {
-        {"palette fields of 9 bits", picHeader("", 0x000F, 8, 4, 4) + std::string(6, '\0') + "\x09",
-         "このパレットには対応していません(パレット１つのサイズが8ビット以上あります)\n"},
-        // The first overrun supplies zero bytes, which the comment drops; the second
-        // ends the run.
-        {"comment without its end", "PIC" + std::string(3000, 'c'),
-         "ファイルサイズ以上に読込もうとした...？！\nファイルサイズ以上に読込もうとした...？！\n"},
+        {"the palette of the file", picHeader("", 0x0000, 4, 4, 4) + std::string(32, '\0'), 16, 3, PicResult::noMemory,
+         "必要なメモリ(16*3)を確保できないよお(T^T)\n"},
+        // The program ends the run when the fixed palette cannot be had.
+        {"the fixed palette", picHeader("", 0x0021, 16, 4, 4), 256, 3, PicResult::noFixedMemory,
+         "必要なメモリ(256*3)を確保できないよお(T^T)\n"},
     };
     for (const Case& c : cases) {
-        resetOverrun();
+        output->clear();
+        refusedCount = c.count;
+        refusedSize = c.size;
+        setAllocationFilter(refuseChosen);
+        dir.write("palette.pic", c.bytes);
+        PicResult result = PicResult::ok;
+        EXPECT_FALSE(openPic(dir.file("palette.pic").c_str(), openOptions(), result)) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
+    }
+    // The fixed palette alone: nothing, after the same message.
+    output->clear();
+    EXPECT_FALSE(build256Palette(programEvents()));
+    EXPECT_EQ(printed(), toCp932("必要なメモリ(256*3)を確保できないよお(T^T)\n"));
+}
+
+TEST_F(PicOpen, EndsTheRunOnFilesItCannotGoOnWith) {
+    // The results on which the program ends the run; nothing is given for them.
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+        PicResult result;
+    };
+    const std::string pastEnd = "ファイルサイズ以上に読込もうとした...？！\n";
+    const Case cases[] = {
+        {"palette fields of 9 bits", picHeader("", 0x000F, 8, 4, 4) + std::string(6, '\0') + "\x09",
+         "このパレットには対応していません(パレット１つのサイズが8ビット以上あります)\n", PicResult::paletteTooWide},
+        // The first overrun supplies zero bytes, which the comment drops; the second
+        // fails the reader.
+        {"comment without its end", "PIC" + std::string(3000, 'c'), pastEnd + pastEnd, PicResult::truncated},
+        // The four zero bytes are not enough for the 32 bytes of the palette.
+        {"palette cut far short", picHeader("", 0x0000, 4, 4, 4) + std::string(10, '\0'), pastEnd + pastEnd,
+         PicResult::truncated},
+    };
+    for (const Case& c : cases) {
         output->clear();
         dir.write("end.pic", c.bytes);
-        EXPECT_EQ(exitStatusOf([&] { openPic(dir.file("end.pic").c_str(), 0); }), 1) << c.what;
+        PicResult result = PicResult::ok;
+        EXPECT_FALSE(openPic(dir.file("end.pic").c_str(), openOptions(), result)) << c.what;
+        EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }
 }

@@ -1,10 +1,13 @@
-// Picture reconstruction: change points, runs and chains, the code map, the line
-// hooks (split, widening, repeat, dither), the trace, memory shortage and files
-// that end early.
+// Picture reconstruction: change points, runs and chains, the code map, the split of
+// two pixels per code, the trace, memory shortage and files that end early, line by
+// line and for the whole picture. What happens to the lines afterwards (widening,
+// repeat, dither, the line numbers of -z) is tested with the line hooks
+// (tests/lineproc/line_hooks_test.cpp).
 #include "pic/reconstruct.h"
 
 #include <map>
 
+#include "pic/chains.h"
 #include "pic/colour_readers.h"
 #include "pic/pic_fixture.h"
 
@@ -56,8 +59,9 @@ std::vector<std::string> rowsOf(const LineSink& sink) {
 class PicDecode : public PicTestBase {
 protected:
     std::unique_ptr<PicImage> open24(uint16_t width, uint16_t height, const std::vector<ChangePoint>& points,
-                                     uint32_t firstLength = 1) {
-        return open(picHeader("", 0x0000, 24, width, height) + data24(points, firstLength));
+                                     uint32_t firstLength = 1, const std::string& name = "test.pic",
+                                     int traceLevel = 0) {
+        return open(picHeader("", 0x0000, 24, width, height) + data24(points, firstLength), name, traceLevel);
     }
 };
 
@@ -99,14 +103,43 @@ TEST_F(PicDecode, FollowsRunsAndChains) {
         auto picture = open24(c.width, c.height, c.points, c.firstLength);
         ASSERT_TRUE(picture) << c.what;
         LineSink sink;
-        EXPECT_EQ(decode(*picture, sink), 0) << c.what;
+        EXPECT_EQ(decode(*picture, sink), PicResult::ok) << c.what;
         EXPECT_EQ(rowsOf(sink), c.rows) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
-        EXPECT_FALSE(overrunHappened()) << c.what;
+        EXPECT_EQ(picture->in.overruns, 0) << c.what;
         EXPECT_FALSE(picture->decoder.codeMap) << "decoding releases its buffers";
         EXPECT_FALSE(picture->decoder.cache);
         EXPECT_FALSE(picture->decoder.lineBuf[0]);
     }
+}
+
+TEST_F(PicDecode, GivesOneLineAtATime) {
+    // Each call walks one line further and gives it, built in the buffer of its
+    // parity; after the last line nothing more comes, however often it is asked.
+    auto picture = open24(6, 3, {{'R', "", 2}, {'B', "0011 0010 000", 1}, {'G', "", 9}, {'W', "", 6}});
+    ASSERT_TRUE(picture);
+    const std::vector<std::string> rows = {"RRBGGG", "GGGGBB", "WWBBBB"};
+    const PixelWord* previous = nullptr;
+    for (int y = 0; y < 3; ++y) {
+        PicResult result = PicResult::refused;
+        const PixelWord* line = decodeNextLine(*picture, result);
+        ASSERT_NE(line, nullptr) << y;
+        EXPECT_EQ(result, PicResult::ok) << y;
+        EXPECT_EQ(picture->decoder.walk.y, y + 1);
+        EXPECT_NE(line, previous) << "the line above stays as it was";
+        LineSink sink;
+        sink.width = 6;
+        LineSink::take(&sink, line);
+        EXPECT_EQ(rowsOf(sink), std::vector<std::string>{rows[y]}) << y;
+        previous = line;
+    }
+    for (int again = 0; again < 2; ++again) {
+        PicResult result = PicResult::refused;
+        EXPECT_EQ(decodeNextLine(*picture, result), nullptr);
+        EXPECT_EQ(result, PicResult::ok);
+    }
+    EXPECT_FALSE(picture->decoder.codeMap) << "the last line releases the buffers";
+    EXPECT_EQ(printed(), "");
 }
 
 TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
@@ -151,8 +184,8 @@ TEST_F(PicDecode, SplitsTwoPixelsPerCode) {
     auto picture = open(picHeader("", 0x0021, 16, 4, 1) + data.bytes());
     ASSERT_TRUE(picture);
     LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), 0);
-    auto palette = build256Palette();
+    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
+    auto palette = build256Palette(EventSink{});
     ASSERT_EQ(sink.lines.size(), 2u);
     for (int line = 0; line < 2; ++line) {
         for (int i = 0; i < 4; ++i) {
@@ -176,93 +209,31 @@ TEST_F(PicDecode, HandsOnUnsplitCodesWhenTheTypeWordHasAHighByte) {
     auto picture = open(picHeader("", 0x0121, 16, 3, 1) + data.bytes());
     ASSERT_TRUE(picture);
     LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), 0);
+    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], codes);
 }
 
-// The dither test double writes a running count into the index byte; the writer
-// records that byte, so each written line shows which dither call came before it.
-int ditherCalls = 0;
-void countingDither(PicImage&, PixelWord* line) {
-    ++ditherCalls;
-    line[0] = (line[0] & 0x00FFFFFF) | static_cast<PixelWord>(ditherCalls) << 24;
-}
-
-TEST_F(PicDecode, RepeatsEveryLineAndDithersEachTime) {
-    struct Case {
-        uint16_t typeWord;
-        size_t writesPerLine;
-    };
-    const Case cases[] = {{0x0000, 2}, {0x0021, 4}};
-    for (const Case& c : cases) {
-        BitWriter data;  // two lines of two pixels, one run
-        data.length(1);
-        if (c.typeWord == 0x0021) {
-            data.bit(0);
-            data.put(0x0201, 16);
-        } else {
-            data.newColour24(kColours.at('G'));
-        }
-        data.bit(0);
-        data.length(4);
-        auto picture = open(picHeader("", c.typeWord, 24, 2, 2) + data.bytes());
-        ASSERT_TRUE(picture);
-        picture->widen = -1;
-        picture->dither = 3;
-        picture->ditherLine = countingDither;
-        ditherCalls = 0;
-        traceLevel = 1;
-        LineSink sink;
-        EXPECT_EQ(decode(*picture, sink), 0);
-        ASSERT_EQ(sink.lines.size(), 2 * c.writesPerLine);
-        EXPECT_EQ(ditherCalls, static_cast<int>(sink.lines.size()));
-        std::string trace;
-        for (size_t i = 0; i < sink.lines.size(); ++i) {
-            EXPECT_EQ(indexOf(sink.lines[i][0]), i + 1) << "a dither call before each write";
-            trace += '[';
-            trace += std::to_string(i / c.writesPerLine);
-            trace += "]\r";
-        }
-        EXPECT_EQ(printed(), trace);
-        if (c.typeWord == 0x0021) {
-            // First half twice, then the second half twice.
-            EXPECT_EQ(sink.addresses[0], sink.addresses[1]);
-            EXPECT_EQ(sink.addresses[2], sink.addresses[3]);
-            EXPECT_EQ(sink.addresses[2], sink.addresses[0] + 2);
-        }
-        output->clear();
-    }
-}
-
-TEST_F(PicDecode, HandsOnTheWidenedLine) {
-    auto picture = open24(3, 2, {{'B', "", 6}});
-    ASSERT_TRUE(picture);
-    picture->widen = 1;
-    picture->outWidth = 6;
-    picture->widenBuf.reset(new PixelWord[8]());
-    LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), 0);
-    ASSERT_EQ(sink.addresses.size(), 2u);
-    for (const PixelWord* line : sink.addresses) EXPECT_EQ(line, picture->widenBuf.get());
-}
-
 TEST_F(PicDecode, TracesTheDecodingAtLevelTwo) {
-    traceLevel = 2;
-    auto picture = open24(4, 2, {{'R', "10 000", 4}, {'B', "", 4}});
+    // The picture's own trace level, whatever the other pictures of the run have.
+    auto quiet = open24(4, 2, {{'R', "10 000", 4}, {'B', "", 4}}, 1, "quiet.pic");
+    auto picture = open24(4, 2, {{'R', "10 000", 4}, {'B', "", 4}}, 1, "traced.pic", 2);
+    ASSERT_TRUE(quiet);
     ASSERT_TRUE(picture);
     LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), 0);
+    EXPECT_EQ(decode(*quiet, sink), PicResult::ok);
+    EXPECT_EQ(printed(), "");
+    // The decoder tells no line numbers: those come from the line hooks, after each
+    // line is handed on.
+    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
     EXPECT_EQ(printed(),
               "P24[0000ff]\n"          // the first colour
               "-(0,1)"                 // its chain: one step down
               "\nchainLine 1\n"
               "col=0000ff\nlen=4\n"
-              "[0]\n"                  // line 0 done
               "P24[ff0000]\n"          // the second colour, on pixel (0,1)
               "col=ff0000\nlen=4\n"
-              "q[0000ff] (0,1)\n"      // which the chain overrides
-              "[1]\n");
+              "q[0000ff] (0,1)\n");    // which the chain overrides
 }
 
 TEST_F(PicDecode, GivesUpWhenItsBuffersDoNotFit) {
@@ -288,7 +259,7 @@ TEST_F(PicDecode, GivesUpWhenItsBuffersDoNotFit) {
         auto picture = open(picHeader("", c.typeWord, 24, c.width, c.height) + data24({{'R', "", 1}}));
         ASSERT_TRUE(picture);
         LineSink sink;
-        EXPECT_EQ(decode(*picture, sink), 1) << c.what;
+        EXPECT_EQ(decode(*picture, sink), PicResult::noMemory) << c.what;
         EXPECT_TRUE(sink.lines.empty()) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }
@@ -298,7 +269,7 @@ TEST_F(PicDecode, DecodesTheWidestLineThatFits) {
     auto picture = open24(16383, 1, {{'W', "", 16383}});
     ASSERT_TRUE(picture);
     LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), 0);
+    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
     ASSERT_EQ(sink.lines.size(), 1u);
     EXPECT_EQ(sink.lines[0], std::vector<PixelWord>(16383, kColours.at('W')));
 }
@@ -312,15 +283,15 @@ std::unique_ptr<uint8_t[]> rowsUntilFailure(std::size_t bytes, int row) {
 TEST_F(PicDecode, ConvertsTheTopLinesWhenTheCodeMapRunsShort) {
     struct Case {
         int failingRow;
-        int result;
+        PicResult result;
         size_t lines;
         const char* message;
     };
     const Case cases[] = {
-        {0, 1, 0, "変換に必要なメモリを確保できなかったよお\n"},
-        {1, 0, 1, "メモリが足りないので1行分だけ変換してみますけど...\n"},
-        {3, 0, 3, "メモリが足りないので3行分だけ変換してみますけど...\n"},
-        {5, 0, 5, ""},
+        {0, PicResult::noMemory, 0, "変換に必要なメモリを確保できなかったよお\n"},
+        {1, PicResult::ok, 1, "メモリが足りないので1行分だけ変換してみますけど...\n"},
+        {3, PicResult::ok, 3, "メモリが足りないので3行分だけ変換してみますけど...\n"},
+        {5, PicResult::ok, 5, ""},
     };
     for (const Case& c : cases) {
         output->clear();
@@ -347,7 +318,7 @@ TEST_F(PicDecode, PicturesWithoutPixelsHandOnNoLine) {
         auto picture = open(picHeader("", 0x0000, 24, width, height) + "\xFF\xFF");
         ASSERT_TRUE(picture);
         LineSink sink;
-        EXPECT_EQ(decode(*picture, sink), 0);
+        EXPECT_EQ(decode(*picture, sink), PicResult::ok);
         EXPECT_TRUE(sink.lines.empty());
         EXPECT_EQ(printed(), "");
         EXPECT_EQ(getBits(picture->in, 16), 0xFFFFu) << "no picture data was read";
@@ -362,28 +333,62 @@ TEST_F(PicDecode, FinishesAShortFileWithZerosAndStopsAtTheNextOne) {
     auto first = open(picHeader("", 0x0000, 24, 2, 1) + data, "first.pic");
     ASSERT_TRUE(first);
     LineSink sink;
-    EXPECT_EQ(decode(*first, sink), 0);
+    EXPECT_EQ(decode(*first, sink), PicResult::ok);
     EXPECT_EQ(rowsOf(sink), std::vector<std::string>{"R."});
     EXPECT_EQ(printed(), message);
+    EXPECT_EQ(first->in.overruns, 1);
+    EXPECT_FALSE(first->in.failed);
     closePic(std::move(first));
 
-    // A second short file in the same run ends it at its first overrun.
+    // A second short file in the same run is allowed no read past its end: it fails
+    // at its first, and its line is not handed on.
     output->clear();
-    auto second = open(picHeader("", 0x0000, 24, 2, 1) + data, "second.pic");
+    dir.write("second.pic", picHeader("", 0x0000, 24, 2, 1) + data);
+    PicOpenOptions options = openOptions();
+    options.overrunsAllowed = readsPastEndAllowed();
+    EXPECT_EQ(options.overrunsAllowed, 0);
+    PicResult opened = PicResult::ok;
+    auto second = openPic(dir.file("second.pic").c_str(), options, opened);
     ASSERT_TRUE(second);
     LineSink more;
-    EXPECT_EQ(exitStatusOf([&] { decode(*second, more); }), 1);
+    EXPECT_EQ(decode(*second, more), PicResult::truncated);
     EXPECT_EQ(printed(), message);
+    EXPECT_TRUE(second->in.failed);
     EXPECT_TRUE(more.lines.empty());
 }
 
-TEST_F(PicDecode, EndsTheRunWhenTheZerosDoNotFinishThePicture) {
+TEST_F(PicDecode, StopsWhenTheZerosDoNotFinishThePicture) {
+    // The zeros after the first read past the end make change points of one pixel
+    // each; when they run out before the picture does, the read after them fails the
+    // reader: the line it falls in is not handed on, and nothing after it.
     const std::string message = toCp932("ファイルサイズ以上に読込もうとした...？！\n");
-    auto picture = open24(40, 1, {{'R', "", 1}});
-    ASSERT_TRUE(picture);
-    LineSink sink;
-    EXPECT_EQ(exitStatusOf([&] { decode(*picture, sink); }), 1);
-    EXPECT_EQ(printed(), message + message);
+    struct Case {
+        uint16_t width, height;
+        std::vector<ChangePoint> points;
+        std::vector<std::string> rows;  // the lines handed on before the failure
+    };
+    const Case cases[] = {
+        {40, 1, {{'R', "", 1}}, {}},
+        {2, 3, {{'R', "", 2}}, {"RR"}},
+    };
+    for (const Case& c : cases) {
+        output->clear();
+        auto picture = open24(c.width, c.height, c.points);
+        ASSERT_TRUE(picture);
+        LineSink sink;
+        EXPECT_EQ(decode(*picture, sink), PicResult::truncated) << c.width;
+        EXPECT_EQ(rowsOf(sink), c.rows) << c.width;
+        EXPECT_EQ(printed(), message + message) << c.width;
+        EXPECT_TRUE(picture->in.failed);
+        EXPECT_FALSE(picture->decoder.codeMap) << "decoding releases its buffers";
+        // Decoding has ended for good: asking again gives the same result, silently.
+        PicResult again = PicResult::ok;
+        EXPECT_EQ(decodeNextLine(*picture, again), nullptr);
+        EXPECT_EQ(again, PicResult::truncated);
+        EXPECT_EQ(decode(*picture, sink), PicResult::truncated);
+        EXPECT_EQ(rowsOf(sink), c.rows) << c.width;
+        EXPECT_EQ(printed(), message + message) << c.width;
+    }
 }
 
 }  // namespace
@@ -392,10 +397,10 @@ namespace {
 
 class PicDamaged : public PicTestBase {};
 
-TEST_F(PicDamaged, RandomDataEitherDecodesOrEndsTheRun) {
+TEST_F(PicDamaged, RandomDataEitherDecodesOrStopsAtTheSecondOverrun) {
     // Noise after valid headers of every coding: the decoder either hands on every
-    // line or stops at the second overrun, and never steps outside its buffers (the
-    // sanitizer build watches that).
+    // line or stops at the second overrun with fewer, and never steps outside its
+    // buffers (the sanitizer build watches that).
     const std::pair<uint16_t, uint16_t> codings[] = {
         {0x0000, 4}, {0x0000, 8}, {0x0000, 12}, {0x0000, 15}, {0x0000, 16}, {0x0000, 24},
         {0x0001, 16}, {0x0021, 8}, {0x0003, 16}, {0x0002, 8},
@@ -404,7 +409,6 @@ TEST_F(PicDamaged, RandomDataEitherDecodesOrEndsTheRun) {
     auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
     for (auto [typeWord, depth] : codings) {
         for (int round = 0; round < 20; ++round) {
-            resetOverrun();
             output->clear();
             uint16_t width = static_cast<uint16_t>(1 + next() % 40);
             uint16_t height = static_cast<uint16_t>(1 + next() % 40);
@@ -415,14 +419,14 @@ TEST_F(PicDamaged, RandomDataEitherDecodesOrEndsTheRun) {
             auto picture = open(picHeader("", typeWord, depth, width, height) + data);
             ASSERT_TRUE(picture);
             LineSink sink;
-            int result = -2;
-            int status = exitStatusOf([&] { result = decode(*picture, sink); });
+            PicResult result = decode(*picture, sink);
             size_t perLine = typeWord == 0x0021 ? 2 : 1;
-            if (status == -1) {
-                EXPECT_EQ(result, 0);
+            if (result == PicResult::ok) {
+                EXPECT_FALSE(picture->in.failed);
                 EXPECT_EQ(sink.lines.size(), perLine * height);
             } else {
-                EXPECT_EQ(status, 1);
+                EXPECT_EQ(result, PicResult::truncated);
+                EXPECT_EQ(picture->in.overruns, 2);
                 EXPECT_LT(sink.lines.size(), perLine * height);
             }
         }

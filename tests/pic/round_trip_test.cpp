@@ -9,8 +9,8 @@
 #include "pic/bit_reader.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "support/event_log.h"
 #include "support/pic_encoder.h"
-#include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -82,15 +82,24 @@ TEST(RoundTrip, EveryDepthAndMachineComesBackExactly) {
                                             << layout.shape);
             PicPicture picture = makePicture(kind, layout.width, layout.height, layout.shape, layout.colours, seed++);
             dir.write("rt.pic", encodePic(picture).bytes);
-            resetOverrun();
-            CapturedOutput quiet;
-            std::unique_ptr<PicImage> image = openPic(dir.file("rt.pic").c_str(), 0);
+            EventLog events;
+            PicOpenOptions options;
+            options.events = events.sink();
+            PicResult opened = PicResult::refused;
+            std::unique_ptr<PicImage> image = openPic(dir.file("rt.pic").c_str(), options, opened);
             ASSERT_TRUE(image);
+            EXPECT_EQ(opened, PicResult::ok);
             Collected sink;
-            sink.width = image->outWidth;
-            ASSERT_EQ(decodePicture(*image, &sink, collect), 0);
+            sink.width = image->width;
+            ASSERT_EQ(decodePicture(*image, &sink, collect), PicResult::ok);
             EXPECT_EQ(sink.lines, expectedLines(picture));
-            EXPECT_FALSE(overrunHappened());
+            EXPECT_EQ(image->in.overruns, 0);
+            // Only a machine the decoder does not know is told: at the open and again
+            // where the colour reader is chosen.
+            const std::vector<Event> told = kind.typeWord == 0x0007
+                                                ? std::vector<Event>{Event::unknownType, Event::unknownType}
+                                                : std::vector<Event>{};
+            EXPECT_EQ(events.kinds(), told);
             closePic(std::move(image));
         }
     }
