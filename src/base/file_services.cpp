@@ -49,6 +49,28 @@ std::size_t extensionDot(const std::string& path) {
     return std::string::npos;
 }
 
+// The extension as the name it goes on wants it. The DOS style writes it as given
+// (DOS shows names in upper case). The UTF-8 style keeps the case of the name it is
+// formed from: in upper case when the old extension (or, without one, the name) has
+// capitals and no small letters, as in "X.PIC", else in small letters, as in
+// "x.pic" or "Éclair.pic".
+std::string extensionInCaseOf(const std::string& path, std::size_t dot, const char* extension) {
+    std::string added = extension;
+    if (nameStyle() == NameStyle::dos) return added;
+    std::size_t from = dot != std::string::npos ? dot + 1 : dosNamePart(path);
+    bool capitals = false, smalls = false;
+    for (std::size_t i = from; i < path.size() && path[i] != '.'; ++i) {
+        capitals = capitals || (path[i] >= 'A' && path[i] <= 'Z');
+        smalls = smalls || (path[i] >= 'a' && path[i] <= 'z');
+    }
+    bool upper = capitals && !smalls;
+    for (char& c : added) {
+        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return added;
+}
+
 }  // namespace
 
 bool allocationAllowed(uint16_t count, uint16_t size) {
@@ -88,18 +110,21 @@ std::size_t fileNamePart(const std::string& path) {
 
 void replaceExtension(std::string& path, const char* extension) {
     std::size_t dot = extensionDot(path);
+    std::string added = extensionInCaseOf(path, dot, extension);
     if (dot == std::string::npos) {
         path += '.';
-        path += extension;
+        path += added;
     } else {
-        path.replace(dot + 1, std::string::npos, extension);
+        path.replace(dot + 1, std::string::npos, added);
     }
 }
 
 void addDefaultExtension(std::string& path, const char* extension) {
-    if (extensionDot(path) != std::string::npos) return;
+    std::size_t dot = extensionDot(path);
+    if (dot != std::string::npos) return;
+    std::string added = extensionInCaseOf(path, dot, extension);
     path += '.';
-    path += extension;
+    path += added;
 }
 
 OutputFile::~OutputFile() { discardOutputFile(*this); }

@@ -8,6 +8,7 @@
 
 #include "base/file_services.h"
 #include "base/messages.h"
+#include "cli/voice.h"
 #include "cli/formats.h"
 #include "cli/wildcard.h"
 #include "platform/console.h"
@@ -57,7 +58,7 @@ int16_t parseNumber(const char* text, const char** end) {
 }
 
 [[noreturn]] void badOption(const char* arg) {
-    say(msg::badOption, arg + 1);
+    tell(msg::badOption, arg + 1);
     exitProgram(1);
 }
 
@@ -74,7 +75,7 @@ void applyAspect(const char* tail, RunOptions& options) {
         options.forcedAspectN = parseNumber(end + 1, &ignored);
     }
     if (options.forcedAspectM > 255 || options.forcedAspectN > 255) {
-        say("%s", msg::aspectTooLarge.sjis);
+        tell(msg::aspectTooLarge);
         exitProgram(1);
     }
 }
@@ -151,7 +152,7 @@ void selectFormat(const char* name, RunOptions& options) {
         options.format = format;
         return;
     }
-    say("%s", msg::unknownFormat.sjis);
+    tell(msg::unknownFormat);
     exitProgram(1);
 }
 
@@ -168,7 +169,7 @@ std::string outputNameFor(const std::string& inputName, const RunOptions& option
 }  // namespace
 
 void printUsage() {
-    say("%s", msg::usage.sjis);
+    tell(msg::usage);
     exitProgram(0);
 }
 

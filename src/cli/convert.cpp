@@ -10,6 +10,7 @@
 
 #include "base/file_services.h"
 #include "base/messages.h"
+#include "cli/voice.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "cli/run_rules.h"
@@ -92,11 +93,11 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
         ditherRequest = static_cast<uint16_t>((ditherRequest & 0xFF00) | 4);
     }
 
-    say(msg::conversion, format.name, inputName, outputName);
+    tell(msg::conversion, format.name, inputName, outputName);
     printPictureReport(*picture, format.resolution, resolution);
-    if (lines.widen > 0) say(msg::widening, lines.widen + 1, lines.widen, picture->width, lines.outWidth);
+    if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture->width, lines.outWidth);
     if (ditherRequest != 0) {
-        if (format.tellsDither) say(msg::dither, ditherRequest & 0xFF);
+        if (format.tellsDither) tell(msg::dither, ditherRequest & 0xFF);
         palette = setupDither(lines, ditherRequest);
         if (palette == nullptr) endRunAfter(PicResult::noFixedMemory);
         depth = (ditherRequest & 0xFF) == 8 ? 8 : 4;
@@ -133,7 +134,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     // Writing over the picture while it is read would lose it and spoil the output.
     std::string clash = inputWrittenOver(*picture, format, outputName, options);
     if (!clash.empty()) {
-        say(msg::cannotOpen, clash.c_str());
+        tell(msg::cannotOpen, clash.c_str());
         return 1;
     }
 

@@ -4,6 +4,7 @@
 #include "cli/header_report.h"
 
 #include "base/messages.h"
+#include "cli/voice.h"
 #include "cli/run_rules.h"
 #include "pic/pic_open.h"
 #include "platform/console.h"
@@ -17,7 +18,7 @@ Resolution aspectToResolution(int16_t aspectX, int16_t aspectY) {
         n = static_cast<int16_t>(n >> 1);
     }
     if (m == 0 || n == 0) {
-        say("%s", msg::badAspect.sjis);
+        tell(msg::badAspect);
         return result;
     }
     if (m == n) return result;
@@ -35,15 +36,15 @@ Resolution aspectToResolution(int16_t aspectX, int16_t aspectY) {
 void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution resolution) {
     int16_t right = static_cast<int16_t>(picture.posX + picture.width - 1);
     int16_t bottom = static_cast<int16_t>(picture.posY + picture.height - 1);
-    say(msg::sizeLine, picture.width, picture.height, picture.depth, picture.aspectX, picture.aspectY,
+    tell(msg::sizeLine, picture.width, picture.height, picture.depth, picture.aspectX, picture.aspectY,
         static_cast<unsigned>(picture.typeWord), picture.posX, picture.posY, right, bottom);
     if (kind == ResolutionKind::Tiff) {
-        say(msg::tiffResolution, static_cast<long>(resolution.horizontal), static_cast<long>(resolution.vertical));
+        tell(msg::tiffResolution, static_cast<long>(resolution.horizontal), static_cast<long>(resolution.vertical));
     } else if (kind == ResolutionKind::Bmp) {
-        say(msg::bmpResolution, static_cast<long>(static_cast<int32_t>(resolution.horizontal * 40)),
+        tell(msg::bmpResolution, static_cast<long>(static_cast<int32_t>(resolution.horizontal * 40)),
             static_cast<long>(static_cast<int32_t>(resolution.vertical * 40)));
     }
-    if (!picture.comment.empty()) say(msg::commentLine, picture.comment.c_str());
+    if (!picture.comment.empty()) tell(msg::commentLine, pictureText(picture.comment.c_str()).c_str());
 }
 
 int showHeader(const char* fileName, const RunOptions& options) {
@@ -55,7 +56,7 @@ int showHeader(const char* fileName, const RunOptions& options) {
     }
     // Only for its warning, which so comes before the name line.
     aspectToResolution(picture->aspectX, picture->aspectY);
-    say(msg::nameLine, fileName);
+    tell(msg::nameLine, fileName);
     printPictureReport(*picture, ResolutionKind::None, Resolution{});
     closePic(std::move(picture));
     return 0;

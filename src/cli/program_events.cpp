@@ -2,6 +2,7 @@
 #include "cli/program_events.h"
 
 #include "base/messages.h"
+#include "cli/voice.h"
 #include "platform/console.h"
 
 namespace {
@@ -15,48 +16,48 @@ unsigned long asColour(long value) { return static_cast<unsigned long>(static_ca
 void sayEvent(void*, Event event, const EventArgs& args) {
     const long* n = args.n;
     switch (event) {
-        case Event::noMemory: say(msg::noMemory, asInt(n[0]), asInt(n[1])); break;
-        case Event::cannotOpen: say(msg::cannotOpen, args.text); break;
-        case Event::writeError: say("%s", msg::writeError.sjis); break;
-        case Event::readError: say("%s", msg::readError.sjis); break;
+        case Event::noMemory: tell(msg::noMemory, asInt(n[0]), asInt(n[1])); break;
+        case Event::cannotOpen: tell(msg::cannotOpen, args.text); break;
+        case Event::writeError: tell(msg::writeError); break;
+        case Event::readError: tell(msg::readError); break;
         case Event::readPastEnd:
             ++readsPastEnd;
-            say("%s", msg::readPastEnd.sjis);
+            tell(msg::readPastEnd);
             break;
-        case Event::notPic: say("%s", msg::notPic.sjis); break;
-        case Event::badHeader: say("%s", msg::badHeader.sjis); break;
-        case Event::paletteTooWide: say("%s", msg::paletteTooWide.sjis); break;
-        case Event::unknownType: say("%s", msg::unknownType.sjis); break;
-        case Event::mmNoMemory: say("%s", msg::mmNoMemory.sjis); break;
-        case Event::depth32: say("%s", msg::depth32.sjis); break;
-        case Event::badDepth: say("%s", msg::badDepth.sjis); break;
-        case Event::decodeNoMemory: say("%s", msg::decodeNoMemory.sjis); break;
-        case Event::partialDecode: say(msg::partialDecode, asInt(n[0])); break;
-        case Event::firstLength: say(msg::firstLength, asInt(n[0])); break;
-        case Event::tiffOddWidth: say("%s", msg::tiffOddWidth.sjis); break;
-        case Event::tiffHeader: say("%s", msg::tiffHeader.sjis); break;
-        case Event::bmpSeekError: say("%s", msg::bmpSeekError.sjis); break;
-        case Event::lineCount: say(msg::lineCount, asInt(n[0])); break;
-        case Event::lineCountTrace: say(msg::lineCountTrace, asInt(n[0])); break;
-        case Event::mmHeaderTrace: say("%s", msg::mmHeaderTrace.sjis); break;
-        case Event::mmTokenTrace: say(msg::mmTokenTrace, args.text); break;
+        case Event::notPic: tell(msg::notPic); break;
+        case Event::badHeader: tell(msg::badHeader); break;
+        case Event::paletteTooWide: tell(msg::paletteTooWide); break;
+        case Event::unknownType: tell(msg::unknownType); break;
+        case Event::mmNoMemory: tell(msg::mmNoMemory); break;
+        case Event::depth32: tell(msg::depth32); break;
+        case Event::badDepth: tell(msg::badDepth); break;
+        case Event::decodeNoMemory: tell(msg::decodeNoMemory); break;
+        case Event::partialDecode: tell(msg::partialDecode, asInt(n[0])); break;
+        case Event::firstLength: tell(msg::firstLength, asInt(n[0])); break;
+        case Event::tiffOddWidth: tell(msg::tiffOddWidth); break;
+        case Event::tiffHeader: tell(msg::tiffHeader); break;
+        case Event::bmpSeekError: tell(msg::bmpSeekError); break;
+        case Event::lineCount: tell(msg::lineCount, asInt(n[0])); break;
+        case Event::lineCountTrace: tell(msg::lineCountTrace, asInt(n[0])); break;
+        case Event::mmHeaderTrace: tell(msg::mmHeaderTrace); break;
+        case Event::mmTokenTrace: tell(msg::mmTokenTrace, pictureText(args.text).c_str()); break;
         case Event::mmKeysTrace:
-            say(msg::mmKeysTrace, asInt(n[0]), asInt(n[1]), asInt(n[2]), asInt(n[3]), asInt(n[4]), asInt(n[5]));
+            tell(msg::mmKeysTrace, asInt(n[0]), asInt(n[1]), asInt(n[2]), asInt(n[3]), asInt(n[4]), asInt(n[5]));
             break;
-        case Event::cacheHitTrace: say(msg::cacheHitTrace, asColour(n[0])); break;
-        case Event::p4Trace: say(msg::p4Trace, asColour(n[0])); break;
-        case Event::p8Trace: say(msg::p8Trace, asColour(n[0])); break;
-        case Event::p12Trace: say(msg::p12Trace, asColour(n[0])); break;
-        case Event::p15Trace: say(msg::p15Trace, asColour(n[0])); break;
-        case Event::p16Trace: say(msg::p16Trace, asColour(n[0])); break;
-        case Event::p24Trace: say(msg::p24Trace, asColour(n[0])); break;
-        case Event::pmacTrace: say(msg::pmacTrace, asColour(n[0])); break;
-        case Event::p8vaTrace: say(msg::p8vaTrace, asColour(n[0])); break;
-        case Event::lengthTrace: say(msg::lengthTrace, n[0]); break;
-        case Event::changePointTrace: say(msg::changePointTrace, asColour(n[0]), n[1]); break;
-        case Event::chainedPixelTrace: say(msg::chainedPixelTrace, asColour(n[0]), asInt(n[1]), asInt(n[2])); break;
-        case Event::chainEndTrace: say(msg::chainEndTrace, asInt(n[0])); break;
-        case Event::chainStepTrace: say(msg::chainStepTrace, asInt(n[0]), asInt(n[1])); break;
+        case Event::cacheHitTrace: tell(msg::cacheHitTrace, asColour(n[0])); break;
+        case Event::p4Trace: tell(msg::p4Trace, asColour(n[0])); break;
+        case Event::p8Trace: tell(msg::p8Trace, asColour(n[0])); break;
+        case Event::p12Trace: tell(msg::p12Trace, asColour(n[0])); break;
+        case Event::p15Trace: tell(msg::p15Trace, asColour(n[0])); break;
+        case Event::p16Trace: tell(msg::p16Trace, asColour(n[0])); break;
+        case Event::p24Trace: tell(msg::p24Trace, asColour(n[0])); break;
+        case Event::pmacTrace: tell(msg::pmacTrace, asColour(n[0])); break;
+        case Event::p8vaTrace: tell(msg::p8vaTrace, asColour(n[0])); break;
+        case Event::lengthTrace: tell(msg::lengthTrace, n[0]); break;
+        case Event::changePointTrace: tell(msg::changePointTrace, asColour(n[0]), n[1]); break;
+        case Event::chainedPixelTrace: tell(msg::chainedPixelTrace, asColour(n[0]), asInt(n[1]), asInt(n[2])); break;
+        case Event::chainEndTrace: tell(msg::chainEndTrace, asInt(n[0])); break;
+        case Event::chainStepTrace: tell(msg::chainStepTrace, asInt(n[0]), asInt(n[1])); break;
     }
 }
 

@@ -3,6 +3,9 @@
 // tested by the program's own matcher against the pattern's file-name part, so the
 // richer syntax ('*', '?', '[...]' classes with ranges and '^') and Shift-JIS
 // double-byte characters work the same on every drive. One match is given per call.
+// In the UTF-8 name style (platform/dos_path.h) a character is a UTF-8 character, the
+// names keep their own letters and the pattern its own separators; letters are
+// matched without regard to ASCII case in both styles.
 #include "cli/wildcard.h"
 
 #include "platform/dos_path.h"
@@ -24,45 +27,73 @@ struct WildcardScan {
 
 WildcardScan scan;
 
-// One character of a pattern or a name: a single byte, or a lead byte with the
-// byte after it (lead * 256 + trail). 0 is the end of the text.
+// One character of a pattern or a name: a single byte, a Shift-JIS lead byte with
+// the byte after it (lead * 256 + trail), or a UTF-8 character (its code point). A
+// byte that begins no UTF-8 character is one unit of its own, valued above every
+// code point. 0 is the end of the text.
 struct Unit {
     unsigned value = 0;
-    bool doubleByte = false;
+    bool multiByte = false;
 };
 
-// Reads a pattern unit and steps over it. A lead byte right before the end makes
-// the pattern malformed (false). At the end the unit is 0 and nothing is stepped.
-bool takePatternUnit(const unsigned char*& p, Unit& unit) {
-    unit = Unit{};
-    if (*p == 0) return true;
-    if (isLeadByte(*p)) {
-        if (p[1] == 0) return false;
-        unit.value = static_cast<unsigned>(p[0]) << 8 | p[1];
-        unit.doubleByte = true;
-        p += 2;
-        return true;
-    }
-    unit.value = *p++;
-    return true;
-}
+constexpr unsigned kStrayByte = 0x110000;
 
-// Reads a name unit and steps over it. A lead byte right before the end ends the
-// name: it is given as 0, like the end itself.
-Unit takeNameUnit(const unsigned char*& n) {
+// The unit at p, which is not the end, and its length.
+Unit unitAt(const unsigned char* p, std::size_t& length) {
+    std::size_t left = 1;
+    while (left < 4 && p[left - 1] != 0 && p[left] != 0) ++left;
+    length = characterLength(p, left);
     Unit unit;
-    if (*n == 0 || (isLeadByte(*n) && n[1] == 0)) return unit;
-    if (isLeadByte(*n)) {
-        unit.value = static_cast<unsigned>(n[0]) << 8 | n[1];
-        unit.doubleByte = true;
-        n += 2;
+    if (length == 1) {
+        unit.value = nameStyle() == NameStyle::utf8 && p[0] >= 0x80 ? kStrayByte + p[0] : p[0];
         return unit;
     }
-    unit.value = *n++;
+    unit.multiByte = true;
+    if (nameStyle() == NameStyle::dos) {
+        unit.value = static_cast<unsigned>(p[0]) << 8 | p[1];
+        return unit;
+    }
+    static const unsigned kLeadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
+    unit.value = p[0] & kLeadMask[length];
+    for (std::size_t i = 1; i < length; ++i) unit.value = unit.value << 6 | (p[i] & 0x3F);
     return unit;
 }
 
-bool isSingle(const Unit& unit, char c) { return !unit.doubleByte && unit.value == static_cast<unsigned char>(c); }
+// Reads a pattern unit and steps over it. A Shift-JIS lead byte right before the end
+// makes the pattern malformed (false). At the end the unit is 0 and nothing is
+// stepped.
+bool takePatternUnit(const unsigned char*& p, Unit& unit) {
+    unit = Unit{};
+    if (*p == 0) return true;
+    if (isLeadByte(*p) && p[1] == 0) return false;
+    std::size_t length = 0;
+    unit = unitAt(p, length);
+    p += length;
+    return true;
+}
+
+// Reads a name unit and steps over it. A Shift-JIS lead byte right before the end
+// ends the name: it is given as 0, like the end itself.
+Unit takeNameUnit(const unsigned char*& n) {
+    if (*n == 0 || (isLeadByte(*n) && n[1] == 0)) return Unit{};
+    std::size_t length = 0;
+    Unit unit = unitAt(n, length);
+    n += length;
+    return unit;
+}
+
+bool isSingle(const Unit& unit, char c) { return !unit.multiByte && unit.value == static_cast<unsigned char>(c); }
+
+unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
+
+// The name with its ASCII letters in upper case, for matching (the UTF-8 style keeps
+// the names as they are on disk; the DOS style has them in upper case already).
+std::string matchForm(const std::string& name) {
+    if (nameStyle() == NameStyle::dos) return name;
+    std::string out = name;
+    for (char& c : out) c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
+    return out;
+}
 
 // Reads a class after its '[' (p is just after it) against the name unit u. On a
 // match p is left after the closing ']'. The end of the pattern inside the class
@@ -120,10 +151,13 @@ Step matchUnit(const unsigned char*& p, const unsigned char*& n) {
     return unit.value == 0 ? Step::Match : Step::Continue;
 }
 
-// Converts the pattern into the scan: letters to upper case, '/' to '\' (also in
-// the caller's pattern), the directory prefix up to the last '\' or ':', the
-// file-name part after it. False for a lead byte at the end.
+// Converts the pattern into the scan: the directory prefix up to the last '\', '/'
+// or ':', the file-name part after it, its letters in upper case for matching. The
+// DOS style shows the prefix as DOS does, in upper case with '\' for '/' (also in the
+// caller's pattern); the UTF-8 style keeps it as given. False for a lead byte at the
+// end.
 bool readPattern(std::string& pattern) {
+    const bool dos = nameStyle() == NameStyle::dos;
     std::string converted;
     std::size_t prefixLength = 0;
     for (std::size_t i = 0; i < pattern.size() && pattern[i] != '\0'; ++i) {
@@ -134,16 +168,16 @@ bool readPattern(std::string& pattern) {
             converted += pattern[++i];
             continue;
         }
-        if (c == '/') {
+        if (dos && c == '/') {
             c = '\\';
             pattern[i] = '\\';
-        } else if (c >= 'a' && c <= 'z') {
-            c = static_cast<unsigned char>(c - 'a' + 'A');
+        } else if (dos) {
+            c = upperAscii(c);
         }
         converted += static_cast<char>(c);
-        if (c == '\\' || c == ':') prefixLength = converted.size();
+        if (c == '\\' || c == '/' || c == ':') prefixLength = converted.size();
     }
-    scan.namePattern = converted.substr(prefixLength);
+    scan.namePattern = matchForm(converted.substr(prefixLength));
     scan.searchQuery = converted.substr(0, prefixLength) + "*.*";
     scan.prefixLength = prefixLength;
 
@@ -168,7 +202,7 @@ int testEntries(std::string& result, int status) {
         // A pattern ending in '.' stands for names without extension: "ABC." is
         // "ABC".
         bool addDot = scan.trailingDot && found.find('.') == std::string::npos;
-        std::string name = addDot ? found + "." : found;
+        std::string name = matchForm(addDot ? found + "." : found);
         if (wildcardMatch(scan.namePattern.c_str(), name.c_str()) == MatchResult::Match) {
             result = scan.searchQuery.substr(0, scan.prefixLength) + found;
             scan.foundAny = true;

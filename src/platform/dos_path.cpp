@@ -9,6 +9,8 @@
 
 namespace {
 
+NameStyle style = NameStyle::dos;
+
 unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
 
 std::vector<std::string> splitComponents(std::string_view path) {
@@ -56,6 +58,23 @@ std::string findComponent(const std::string& base, const std::string& component)
 }
 
 }  // namespace
+
+void setNameStyle(NameStyle newStyle) { style = newStyle; }
+
+NameStyle nameStyle() { return style; }
+
+bool isLeadByte(unsigned char c) {
+    return style == NameStyle::dos && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+}
+
+std::size_t characterLength(const unsigned char* p, std::size_t left) {
+    if (style == NameStyle::dos) return isLeadByte(p[0]) && left >= 2 ? 2 : 1;
+    std::size_t length = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] <= 0xDF ? 2 : 1;
+    if (p[0] >= 0xF5 || length > left) return 1;
+    for (std::size_t i = 1; i < length; ++i)
+        if ((p[i] & 0xC0) != 0x80) return 1;
+    return length;
+}
 
 bool dosNamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

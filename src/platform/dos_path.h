@@ -12,11 +12,27 @@
 // current directory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// A Shift-JIS lead byte: it and the byte after it form one character.
-inline bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+// How names are read: as Shift-JIS, as on MS-DOS (the C and POSIX locales), or as
+// UTF-8, as a Linux system of today writes them. Set once at the start of the run.
+enum class NameStyle { dos, utf8 };
+void setNameStyle(NameStyle style);
+NameStyle nameStyle();
+
+// A lead byte of a double-byte character of the names: a Shift-JIS lead byte in the
+// DOS style (it and the byte after it form one character, and a second byte of 0x5C
+// is no separator); none in the UTF-8 style, where no byte of a character that takes
+// several can be '\' or '/'.
+bool isLeadByte(unsigned char c);
+
+// The bytes of the character that begins at p (left bytes are there, at least 1): a
+// Shift-JIS double-byte character (2) or a single byte in the DOS style; a UTF-8
+// character (1 to 4) in the UTF-8 style, where a byte that begins no well-formed
+// character counts as one.
+std::size_t characterLength(const unsigned char* p, std::size_t left);
 
 std::string hostPath(std::string_view dosPath);
 

@@ -33,7 +33,9 @@ int dosFindFirst(const char* searchQuery, uint16_t attributes, DosSearch& record
     bool everything = pattern == "*.*" || pattern == "*";
     while (dirent* entry = ::readdir(dir)) {
         if (!everything && !dosNamesEqual(entry->d_name, pattern)) continue;
-        if (wanted(directory, entry->d_name, attributes)) record.names.push_back(dosUpperCase(entry->d_name));
+        if (!wanted(directory, entry->d_name, attributes)) continue;
+        // DOS shows names in upper case; the UTF-8 style keeps them as they are.
+        record.names.push_back(nameStyle() == NameStyle::dos ? dosUpperCase(entry->d_name) : std::string(entry->d_name));
     }
     ::closedir(dir);
     if (record.names.empty()) return everything ? kDosNoMoreFiles : kDosFileNotFound;

@@ -3,7 +3,8 @@
 // A search query is a directory prefix and a name ("PICS\*.*"); "*.*" lists
 // every entry. With attribute mask 0 only regular files are found: no directories,
 // and no names beginning with '.', which play the part of hidden files. Names come
-// in the DOS view (ASCII letters in upper case), whole, in the directory's order.
+// in the DOS view (ASCII letters in upper case; in the UTF-8 name style as they are
+// on disk), whole, in the directory's order.
 // The listing is taken when the search starts, so files made while it runs (the
 // program's own outputs) are not found by it.
 #pragma once

@@ -1,0 +1,128 @@
+// Choosing the text, formatting it and writing it where the locale says.
+#include "cli/voice.h"
+
+#include <iconv.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "base/sjis_utf8.h"
+#include "platform/console.h"
+
+namespace {
+
+Locale current;
+std::string pictureName;
+
+const char* templateOf(const Text& text) {
+    if (!current.localised) return text.sjis;
+    return current.language == Language::japanese || text.english[0] == '\0' ? text.utf8 : text.english;
+}
+
+std::string formatted(const char* format, va_list args) {
+    va_list again;
+    va_copy(again, args);
+    char small[512];
+    int length = std::vsnprintf(small, sizeof small, format, args);
+    if (length < 0) {
+        va_end(again);
+        return "";
+    }
+    if (static_cast<std::size_t>(length) < sizeof small) {
+        va_end(again);
+        return std::string(small, static_cast<std::size_t>(length));
+    }
+    std::vector<char> large(static_cast<std::size_t>(length) + 1);
+    std::vsnprintf(large.data(), large.size(), format, again);
+    va_end(again);
+    return std::string(large.data(), static_cast<std::size_t>(length));
+}
+
+// UTF-8 into the locale's charset; what it cannot show becomes "?".
+std::string inCharset(const std::string& utf8) {
+    if (current.utf8) return utf8;
+    iconv_t cd = ::iconv_open(current.charset.c_str(), "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        std::string ascii;
+        for (char c : utf8) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+        return ascii;
+    }
+    std::string out;
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
+        // the whole character.
+        out += '?';
+        ++in;
+        --inLeft;
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+            ++in;
+            --inLeft;
+        }
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    ::iconv_close(cd);
+    return out;
+}
+
+std::string decorated(const Text& text, const std::string& body) {
+    if (!current.localised || text.kind != TextKind::problem) return body;
+    std::string line = "tovix: ";
+    if (text.namesPicture && !pictureName.empty()) line += pictureName + ": ";
+    return line + body;
+}
+
+void writeTo(int fd, const std::string& bytes) {
+    if (fd == 1) {
+        sayBytes(bytes.data(), bytes.size());
+        return;
+    }
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        ssize_t n = ::write(fd, data, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+
+}  // namespace
+
+void setVoice(const Locale& locale) { current = locale; }
+
+const Locale& voice() { return current; }
+
+void setPictureName(const std::string& name) { pictureName = name; }
+
+std::string pictureText(const char* sjis) { return current.localised ? utf8FromSjis(sjis) : std::string(sjis); }
+
+int streamOf(const Text& text) { return current.localised && text.kind == TextKind::problem ? 2 : 1; }
+
+void tell(const Text& text, ...) {
+    va_list args;
+    va_start(args, text);
+    std::string body = formatted(templateOf(text), args);
+    va_end(args);
+    if (!current.localised) {
+        sayBytes(body.data(), body.size());
+        return;
+    }
+    writeTo(streamOf(text), inCharset(decorated(text, body)));
+}
+
+std::string lineOf(const Text& text) {
+    std::string body = templateOf(text);
+    return current.localised ? inCharset(decorated(text, body)) : body;
+}

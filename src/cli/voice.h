@@ -1,0 +1,34 @@
+// The program's voice: every text it prints goes out through tell(), in the
+// language and charset of the locale (base/locale.h). In the C and POSIX locales the
+// Japanese Shift-JIS text goes to standard output, byte for byte as it always has.
+// In the localised modes the report goes to standard output, and the problems (the
+// errors and warnings) to standard error after "tovix: " and, for those about a
+// picture, the picture's name; a charset other than UTF-8 gets the text through
+// iconv, with "?" for what it cannot show.
+#pragma once
+
+#include <string>
+
+#include "base/locale.h"
+#include "base/messages.h"
+
+// Sets the locale once, at the start of the run.
+void setVoice(const Locale& locale);
+const Locale& voice();
+
+// Prints the text with its printf arguments.
+void tell(const Text& text, ...);
+
+// The picture the next messages are about, for the localised forms that name it
+// ("" for none).
+void setPictureName(const std::string& name);
+
+// A text of a picture (its comment, a key of its /MM/ header), Shift-JIS in the
+// file, as the locale shows it: as it is in the C locale, else in UTF-8.
+std::string pictureText(const char* sjis);
+
+// The whole line a text makes without arguments, as tell() would print it, and the
+// file it goes to (1 or 2): for the interrupt message, which a signal handler
+// writes as it stands.
+std::string lineOf(const Text& text);
+int streamOf(const Text& text);
