@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/command_line.h"
 #include "base/file_services.h"
+#include "cli/command_line.h"
 #include "cli/wildcard.h"
 #include "fuzz_support.h"
 

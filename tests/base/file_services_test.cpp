@@ -128,7 +128,9 @@ TEST(Streams, FailuresAreReported) {
         std::vector<char> data(atClose ? 10 : 1 << 20, 'x');
         bool written = writeOrReport(data.data(), 1, data.size(), *full, log.sink());
         EXPECT_EQ(written, atClose);
-        if (written) EXPECT_FALSE(closeOrReport(full, log.sink()));
+        if (written) {
+            EXPECT_FALSE(closeOrReport(full, log.sink()));
+        }
         EXPECT_EQ(log.kinds(), std::vector<Event>{Event::writeError}) << atClose;
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/formats.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -26,7 +27,7 @@ struct Argv {
 
 struct OptionCase {
     std::vector<std::string> args;
-    int16_t format;
+    const char* format;  // the selector's name, or "" for the display (-98)
     int16_t aspectM, aspectN;
     uint16_t dither;
     int16_t widen;
@@ -34,38 +35,38 @@ struct OptionCase {
 
 TEST(OptionPass, GathersSettingsFromTheWholeLine) {
     const OptionCase cases[] = {
-        {{"x.pic"}, 4, 0, 0, 0, 0},
-        {{".bmp", ".tif", "x.pic"}, 1, 0, 0, 0, 0},   // the later selector wins
-        {{".BMP"}, 2, 0, 0, 0, 0},
-        {{".Pmy"}, 6, 0, 0, 0, 0},                    // accepted though not in the usage text
-        {{"-98", ".bmp"}, 2, 0, 0, 0, 4},             // -98 set both, .bmp only the format
-        {{"-98xyz"}, 8, 0, 0, 0, 4},                  // only the character after '9' counts
-        {{"-a"}, 4, 1, 1, 0, 0},
-        {{"-a3"}, 4, 3, 0, 0, 0},                     // only the first number
-        {{"-a3:2"}, 4, 3, 2, 0, 0},
-        {{"-a0x10:2"}, 4, 16, 2, 0, 0},
-        {{"-a010,7"}, 4, 8, 7, 0, 0},                 // octal, any separator
-        {{"-a:5"}, 4, 0, 5, 0, 0},
-        {{"-a-3:-4"}, 4, -3, -4, 0, 0},
-        {{"-m"}, 4, 0, 0, 4, 0},
-        {{"-m3"}, 4, 0, 0, 3, 0},
-        {{"-m8:2"}, 4, 0, 0, 0x0208, 0},
-        {{"-m82"}, 4, 0, 0, 8, 0},                    // a separator but no pattern digit
-        {{"-m4:9"}, 4, 0, 0, 4, 0},
-        {{"-mz:1"}, 4, 0, 0, 0x0104, 0},
-        {{"-m8:2", "-m3"}, 4, 0, 0, 3, 0},            // a new -m clears the pattern
-        {{"-x"}, 4, 0, 0, 0, 3},
-        {{"-x5"}, 4, 0, 0, 0, 5},
-        {{"-x1"}, 4, 0, 0, 0, 1},
-        {{"-x7"}, 4, 0, 0, 0, 3},
-        {{"-x0"}, 4, 0, 0, 0, 3},
+        {{"x.pic"}, "q0", 0, 0, 0, 0},
+        {{".bmp", ".tif", "x.pic"}, "tif", 0, 0, 0, 0},  // the later selector wins
+        {{".BMP"}, "bmp", 0, 0, 0, 0},
+        {{".Pmy"}, "pmy", 0, 0, 0, 0},                   // accepted though not in the usage text
+        {{"-98", ".bmp"}, "bmp", 0, 0, 0, 4},            // -98 set both, .bmp only the format
+        {{"-98xyz"}, "", 0, 0, 0, 4},                    // only the character after '9' counts
+        {{"-a"}, "q0", 1, 1, 0, 0},
+        {{"-a3"}, "q0", 3, 0, 0, 0},                     // only the first number
+        {{"-a3:2"}, "q0", 3, 2, 0, 0},
+        {{"-a0x10:2"}, "q0", 16, 2, 0, 0},
+        {{"-a010,7"}, "q0", 8, 7, 0, 0},                 // octal, any separator
+        {{"-a:5"}, "q0", 0, 5, 0, 0},
+        {{"-a-3:-4"}, "q0", -3, -4, 0, 0},
+        {{"-m"}, "q0", 0, 0, 4, 0},
+        {{"-m3"}, "q0", 0, 0, 3, 0},
+        {{"-m8:2"}, "q0", 0, 0, 0x0208, 0},
+        {{"-m82"}, "q0", 0, 0, 8, 0},                    // a separator but no pattern digit
+        {{"-m4:9"}, "q0", 0, 0, 4, 0},
+        {{"-mz:1"}, "q0", 0, 0, 0x0104, 0},
+        {{"-m8:2", "-m3"}, "q0", 0, 0, 3, 0},            // a new -m clears the pattern
+        {{"-x"}, "q0", 0, 0, 0, 3},
+        {{"-x5"}, "q0", 0, 0, 0, 5},
+        {{"-x1"}, "q0", 0, 0, 0, 1},
+        {{"-x7"}, "q0", 0, 0, 0, 3},
+        {{"-x0"}, "q0", 0, 0, 0, 3},
     };
     for (const OptionCase& c : cases) {
         Argv a(c.args);
         RunOptions options;
         gatherOptions(a.argc(), a.argv(), options);
         SCOPED_TRACE(a.strings[1]);
-        EXPECT_EQ(options.outputFormat, c.format);
+        EXPECT_EQ(options.format, c.format[0] == '\0' ? &screenFormat() : formatNamed(c.format));
         EXPECT_EQ(options.forcedAspectM, c.aspectM);
         EXPECT_EQ(options.forcedAspectN, c.aspectN);
         EXPECT_EQ(options.ditherRequest, c.dither);
@@ -173,17 +174,18 @@ TEST(Usage, PrintsTheTwentyOneLinesInShiftJis) {
 struct Call {
     std::string input, output;
     bool header;
+    int traceLevel;  // of the options the handler was given
 };
 std::vector<Call> calls;
 int nextResults[8];
 int callIndex = 0;
 
-int fakeConvert(const char* in, const char* out, const RunOptions&) {
-    calls.push_back({in, out, false});
+int fakeConvert(const char* in, const char* out, const RunOptions& options) {
+    calls.push_back({in, out, false, options.traceLevel});
     return nextResults[callIndex++ % 8];
 }
-int fakeHeader(const char* name) {
-    calls.push_back({name, "", true});
+int fakeHeader(const char* name, const RunOptions& options) {
+    calls.push_back({name, "", true, options.traceLevel});
     return nextResults[callIndex++ % 8];
 }
 
@@ -234,13 +236,16 @@ TEST_F(FilePass, OutputNameEndsTheRunAfterTheFirstMatch) {
     EXPECT_EQ(calls[0].output, "out.x");
 }
 
+// The header report is given the run's options: the trace applies to its reading.
 TEST_F(FilePass, HeaderOnlyShowsEveryMatchAndIgnoresTheOutputName) {
     dir.write("a.pic", "");
     dir.write("b.pic", "");
-    EXPECT_EQ(run({"-oout", "-i", "a.pic", "b.pic"}), 0);
+    EXPECT_EQ(run({"-oout", "-i", "a.pic", "-z2", "b.pic"}), 0);
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_TRUE(calls[0].header);
     EXPECT_TRUE(calls[1].header);
+    EXPECT_EQ(calls[0].traceLevel, 2);
+    EXPECT_EQ(calls[1].traceLevel, 2);
 }
 
 TEST_F(FilePass, ExitStatusIsThatOfTheLastPicture) {

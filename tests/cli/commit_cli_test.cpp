@@ -36,9 +36,15 @@ std::string pictureBytes(unsigned seed, uint16_t width = 64, uint16_t height = 4
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A PMT carries the DOS date and time of its picture: P.PIC gets one fixed stamp
+// wherever it is written, so that outputs made in two directories a moment apart
+// (across a two-second step of the DOS time) are still the same bytes.
+void stampPicture(const TempDir& dir) { setFileLocalTime(dir.file("P.PIC"), 2001, 2, 3, 4, 5, 6); }
+
 std::string converted(const std::string& selector, const std::string& picture, const std::string& output) {
     TempDir dir;
     dir.write("P.PIC", picture);
+    stampPicture(dir);
     EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0);
     return dir.read(output);
 }
@@ -88,6 +94,7 @@ TEST(ManyAtOnce, OneTargetFromManyProcesses) {
         TempDir dir;
         const std::string picture = pictureBytes(7, 640, 400);
         dir.write("P.PIC", picture);
+        stampPicture(dir);
         dir.write("P." + extension, "old target");
         std::string args;
         for (int i = 0; i < 12; ++i) args += selector + " P.PIC ";

@@ -6,9 +6,10 @@
 
 #include <string>
 
-#include "cli/convert.h"
 #include "base/messages.h"
-#include "pic/bit_reader.h"
+#include "cli/convert.h"
+#include "cli/formats.h"
+#include "cli/program_events.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -30,6 +31,9 @@ const Regression kRegressions[] = {
     {"cut_in_picture_data.pic", 1, 2},
 };
 
+// Every format that writes a file.
+const char* const kFileFormats[] = {"TIF", "BMP", "RGB", "Q0", "PMT", "PMY", "DJP"};
+
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -39,18 +43,19 @@ int occurrences(const std::string& text, const std::string& part) {
 TEST(ConvertRegression, EndsCleanlyInEveryFormat) {
     for (const Regression& r : kRegressions) {
         const std::string bytes = readFileBytes(std::string(TOVIX_SOURCE_DIR "/tests/pic/regressions/") + r.file);
-        for (int16_t format = kFormatTif; format <= kFormatDjp; ++format) {
-            SCOPED_TRACE(std::string(r.file) + " to " + formatNames[format]);
+        for (const char* name : kFileFormats) {
+            SCOPED_TRACE(std::string(r.file) + " to " + name);
             TempDir dir;
             dir.write("IN.PIC", bytes);
-            const std::string output = dir.file(std::string("OUT.") + formatNames[format]);
+            const std::string output = dir.file(std::string("OUT.") + name);
             RunOptions options;
-            options.outputFormat = format;
+            options.format = formatNamed(name);
+            ASSERT_NE(options.format, nullptr);
             CapturedOutput captured;
-            resetOverrun();
+            resetReadsPastEnd();
             int result = -1;
             int ended = exitStatusOf([&] { result = convertPicture(dir.file("IN.PIC").c_str(), output.c_str(), options); });
-            resetOverrun();
+            resetReadsPastEnd();
             EXPECT_EQ(ended == -1 ? result : ended, r.status);
             EXPECT_EQ(occurrences(captured.text(), msg::readPastEnd), r.pastEnd);
             EXPECT_EQ(dir.read("IN.PIC"), bytes);
