@@ -7,11 +7,14 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include <vector>
+
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "fuzz_support.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "tovix.h"
 
 namespace {
 
@@ -57,5 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (sink.lines > expected || (result == PicResult::ok && sink.lines != expected)) std::abort();
     if (result == PicResult::truncated && !picture->in.failed) std::abort();
     closePic(std::move(picture));
+
+    // The library reads the same bytes from memory, widened as -x widens them, to
+    // its end; when the decoder above came through, so does the library, with as
+    // many stored rows.
+    int error = 0;
+    tovix_decoder* decoder = tovix_open_memory(data, size, &error);
+    if (decoder == nullptr) return 0;
+    tovix_set_widening(decoder, 3);
+    tovix_info info;
+    if (tovix_get_info(decoder, &info) != TOVIX_OK) std::abort();
+    std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3);
+    uint32_t rows = 0;
+    while ((error = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK) ++rows;
+    if (rows > info.height) std::abort();
+    if (result == PicResult::ok && (error != TOVIX_DONE || rows != info.height)) std::abort();
+    tovix_close(decoder);
     return 0;
 }

@@ -17,11 +17,6 @@ namespace {
 Locale current;
 std::string pictureName;
 
-const char* templateOf(const Text& text) {
-    if (!current.localised) return text.sjis;
-    return current.language == Language::japanese || text.english[0] == '\0' ? text.utf8 : text.english;
-}
-
 std::string formatted(const char* format, va_list args) {
     va_list again;
     va_copy(again, args);
@@ -110,11 +105,20 @@ std::string pictureText(const char* sjis) { return current.localised ? utf8FromS
 
 int streamOf(const Text& text) { return current.localised && text.kind == TextKind::problem ? 2 : 1; }
 
-void tell(const Text& text, ...) {
+const char* templateOf(const Text& text) {
+    if (!current.localised) return text.sjis;
+    return current.language == Language::japanese || text.english[0] == '\0' ? text.utf8 : text.english;
+}
+
+std::string formatText(const char* format, ...) {
     va_list args;
-    va_start(args, text);
-    std::string body = formatted(templateOf(text), args);
+    va_start(args, format);
+    std::string body = formatted(format, args);
     va_end(args);
+    return body;
+}
+
+void tellLine(const Text& text, const std::string& body) {
     if (!current.localised) {
         sayBytes(body.data(), body.size());
         return;

@@ -16,8 +16,18 @@
 void setVoice(const Locale& locale);
 const Locale& voice();
 
+// The form of the text the locale speaks, as a printf format.
+const char* templateOf(const Text& text);
+// printf into a string.
+std::string formatText(const char* format, ...);
+// Writes a text already formatted from its template, where the locale says.
+void tellLine(const Text& text, const std::string& body);
+
 // Prints the text with its printf arguments.
-void tell(const Text& text, ...);
+template <class... Args>
+void tell(const Text& text, Args... args) {
+    tellLine(text, formatText(templateOf(text), args...));
+}
 
 // The picture the next messages are about, for the localised forms that name it
 // ("" for none).

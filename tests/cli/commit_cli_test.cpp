@@ -164,7 +164,7 @@ TEST(OutputNames, WhatIsThereIsNeverLost) {
         EXPECT_EQ(run.status, c.status);
         EXPECT_TRUE(hiddenNames(dir).empty());
         if (c.refused != nullptr) {
-            EXPECT_NE(run.output.find(formatted(msg::cannotOpen, c.refused)), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, c.refused)), std::string::npos) << run.output;
             EXPECT_EQ(dir.list(), before);
         } else {
             EXPECT_TRUE(dir.read("P.BMP") == fresh);
@@ -218,7 +218,7 @@ TEST(OutputNames, ThePictureBeingReadIsNeverReplaced) {
         const std::vector<std::string> before = dir.list();
         ProgramResult run = runTovixBinary(c.args, dir.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_NE(run.output.find(formatted(msg::cannotOpen, c.refused)), std::string::npos) << run.output;
+        EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, c.refused)), std::string::npos) << run.output;
         EXPECT_EQ(dir.list(), before);
         EXPECT_TRUE(dir.read(input) == picture);
     }
@@ -252,7 +252,7 @@ TEST(OutputNames, OutputNameIsUsedWhole) {
             EXPECT_TRUE(dir.read(c.written) == fresh);
         } else {
             EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.output.find(formatted(msg::cannotOpen, c.refused.c_str())), std::string::npos) << run.output;
+            EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, c.refused.c_str())), std::string::npos) << run.output;
         }
         const std::vector<std::string> expected =
             c.written == longName + ".BMP" ? std::vector<std::string>{"P.PIC", longDirectory, c.written}
@@ -276,7 +276,7 @@ TEST(StandardOutput, LostWordsGiveStatusOne) {
             settings.standardOutput = output;
             ProgramResult run = runTovixBinary(args, dir.path(), settings);
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.errors, msg::writeError);
+            EXPECT_EQ(run.errors, msg::writeError.sjis);
         }
     }
     // The same runs with a standard output that takes the words end with 0.
@@ -301,7 +301,7 @@ TEST(DamagedHeader, FileEndingInsideItsHeaderConvertsNothing) {
         dir.write("P.BMP", "a good picture");
         ProgramResult run = runTovixBinary(args, dir.path());
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.output, std::string(msg::readPastEnd) + msg::badHeader);
+        EXPECT_EQ(run.output, std::string(msg::readPastEnd.sjis) + msg::badHeader.sjis);
         EXPECT_EQ(dir.list(), (std::vector<std::string>{"P.BMP", "P.PIC"}));
         EXPECT_EQ(dir.read("P.BMP"), "a good picture");
     }

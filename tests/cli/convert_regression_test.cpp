@@ -57,7 +57,7 @@ TEST(ConvertRegression, EndsCleanlyInEveryFormat) {
             int ended = exitStatusOf([&] { result = convertPicture(dir.file("IN.PIC").c_str(), output.c_str(), options); });
             resetReadsPastEnd();
             EXPECT_EQ(ended == -1 ? result : ended, r.status);
-            EXPECT_EQ(occurrences(captured.text(), msg::readPastEnd), r.pastEnd);
+            EXPECT_EQ(occurrences(captured.text(), msg::readPastEnd.sjis), r.pastEnd);
             EXPECT_EQ(dir.read("IN.PIC"), bytes);
         }
     }

@@ -168,7 +168,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                 case Fault::sigterm:
                 case Fault::sigquit:
                     EXPECT_EQ(run.status, 1);
-                    EXPECT_TRUE(endsWith(run.output, msg::aborted));
+                    EXPECT_TRUE(endsWith(run.output, msg::aborted.sjis));
                     EXPECT_EQ(after, before);
                     break;
                 case Fault::sighup:
@@ -180,7 +180,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                 case Fault::fullDisk:
                 case Fault::secondOverrun:
                     EXPECT_EQ(run.status, 1);
-                    EXPECT_TRUE(endsWith(run.output, c.fault == Fault::fullDisk ? msg::writeError : msg::readPastEnd));
+                    EXPECT_TRUE(endsWith(run.output, c.fault == Fault::fullDisk ? msg::writeError.sjis : msg::readPastEnd.sjis));
                     EXPECT_EQ(after, before);
                     break;
                 case Fault::unwritableDirectory: {
@@ -188,7 +188,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                     // could not be made.
                     EXPECT_EQ(run.status, 1);
                     const char* refused = format.infoFile != nullptr ? format.infoFile : target.c_str();
-                    EXPECT_NE(run.output.find(formatted(msg::cannotOpen, refused)), std::string::npos) << run.output;
+                    EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, refused)), std::string::npos) << run.output;
                     EXPECT_EQ(after, before);
                     break;
                 }

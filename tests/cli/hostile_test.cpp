@@ -77,9 +77,9 @@ struct HostileCase {
 };
 
 std::vector<HostileCase> hostileCases() {
-    const std::string pastEnd = msg::readPastEnd;
-    const std::string noLine = formatted(msg::noMemory, 16384, 4);
-    const std::string noDecode = msg::decodeNoMemory;
+    const std::string pastEnd = msg::readPastEnd.sjis;
+    const std::string noLine = formatted(msg::noMemory.sjis, 16384, 4);
+    const std::string noDecode = msg::decodeNoMemory.sjis;
     // A machine-0 picture of depth 15 without picture data: what the 32 zero bits
     // of the first read past the end can fill (one pixel) is converted; a larger
     // picture reads past the end a second time and ends the run.
@@ -99,17 +99,17 @@ std::vector<HostileCase> hostileCases() {
         {"16384 x 16384", header(0, 15, 16384, 16384), 1, {noLine, noDecode}, 0, Left::nothing, 0},
         // Sizes of 32768 and more are the same blocks counted as 16-bit sizes: far
         // beyond 64 KB, so nothing is decoded and no writer opens.
-        {"32768 x 1", header(0, 15, 32768, 1), 1, {formatted(msg::noMemory, 32768, 4), noDecode}, 0, Left::nothing, 0},
-        {"65535 x 1", header(0, 15, 65535, 1), 1, {formatted(msg::noMemory, 65535, 4), noDecode}, 0, Left::nothing, 0},
-        {"1 x 32768", header(0, 15, 1, 32768), 1, {formatted(msg::noMemory, 32768, 4), noDecode}, 0, Left::nothing, 0},
-        {"1 x 65535", header(0, 15, 1, 65535), 1, {formatted(msg::noMemory, 65535, 4), noDecode}, 0, Left::nothing, 0},
-        {"65535 x 65535", header(0, 15, 65535, 65535), 1, {formatted(msg::noMemory, 65535, 4), noDecode}, 0,
+        {"32768 x 1", header(0, 15, 32768, 1), 1, {formatted(msg::noMemory.sjis, 32768, 4), noDecode}, 0, Left::nothing, 0},
+        {"65535 x 1", header(0, 15, 65535, 1), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0, Left::nothing, 0},
+        {"1 x 32768", header(0, 15, 1, 32768), 1, {formatted(msg::noMemory.sjis, 32768, 4), noDecode}, 0, Left::nothing, 0},
+        {"1 x 65535", header(0, 15, 1, 65535), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0, Left::nothing, 0},
+        {"65535 x 65535", header(0, 15, 65535, 65535), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0,
          Left::nothing, 0},
         // Depths without a colour reader end the run when decoding is set up, before
         // any writer opens. Depth 0 has a palette of one entry, which the file lacks:
         // it ends inside its header.
-        {"depth 0", header(0, 0, 4, 4), 1, {msg::readPastEnd, msg::badHeader}, 1, Left::nothing, 8},
-        {"depth 65535", header(0, 65535, 4, 4), 1, {msg::badDepth}, 0, Left::nothing, 8},
+        {"depth 0", header(0, 0, 4, 4), 1, {msg::readPastEnd.sjis, msg::badHeader.sjis}, 1, Left::nothing, 8},
+        {"depth 65535", header(0, 65535, 4, 4), 1, {msg::badDepth.sjis}, 0, Left::nothing, 8},
         // The comment runs into the end of the file: zero bytes are not text, so
         // the second read past the end comes before any 0x1A.
         {"comment without its end", {'P', 'I', 'C', 'a', 'b', 'c'}, 1, {}, 2, Left::nothing, 0},
@@ -120,7 +120,7 @@ std::vector<HostileCase> hostileCases() {
         {"ends inside the palette", cut(header(0, 8, 8, 8), 23), 1, {}, 2, Left::nothing, 0},
         // The whole picture is the colour 0 of the first run; no bit is read after it.
         {"first length beyond the picture", firstLengthFar(), 0,
-         {formatted(msg::firstLength, static_cast<int>(static_cast<int16_t>(0xFFFE)))}, 0, Left::target, 2048},
+         {formatted(msg::firstLength.sjis, static_cast<int>(static_cast<int16_t>(0xFFFE)))}, 0, Left::target, 2048},
     };
 }
 
@@ -158,7 +158,7 @@ TEST(HostileHeader, EndsAsSpecifiedInBoundedTimeAndMemory) {
             EXPECT_NE(at, std::string::npos) << message;
             if (at == std::string::npos) break;
         }
-        EXPECT_EQ(occurrences(run.output, msg::readPastEnd), c.pastEnd);
+        EXPECT_EQ(occurrences(run.output, msg::readPastEnd.sjis), c.pastEnd);
 
         std::vector<std::string> expected = {"P.PIC"};
         if (c.left == Left::target) expected.push_back("P.BMP");

@@ -5,7 +5,7 @@
 # installed alone decode the sample to the converter's Q0 bytes, dynamically and
 # statically. Skipped (77) without pkg-config.
 set -euo pipefail
-build=$1 source=$2
+build=$1 source=$2 extra=${3:-}  # extra: flags the clients need too (a sanitized build's)
 command -v pkg-config >/dev/null || { echo "pkg-config is not installed: skipped"; exit 77; }
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -48,9 +48,9 @@ cp "$work/client.c" "$work/client.cpp"
 cp "$source/samples/sample.pic" "$work/P.PIC"
 (cd "$work" && LC_ALL=C "$build/tovix" .q0 P.PIC >/dev/null)
 
-cc -std=c99 -Wall -Wextra -Werror $(pkg-config --cflags tovix) "$work/client.c" -o "$work/client-c" $(pkg-config --libs tovix)
-c++ -std=c++17 -Wall -Wextra -Werror -x c++ $(pkg-config --cflags tovix) "$work/client.cpp" -o "$work/client-cxx" $(pkg-config --libs tovix)
-cc -std=c99 -Wall -Wextra -Werror $(pkg-config --cflags tovix) "$work/client.c" -o "$work/client-static" \
+cc -std=c99 -Wall -Wextra -Werror $extra $(pkg-config --cflags tovix) "$work/client.c" -o "$work/client-c" $(pkg-config --libs tovix)
+c++ -std=c++17 -Wall -Wextra -Werror $extra -x c++ $(pkg-config --cflags tovix) "$work/client.cpp" -o "$work/client-cxx" $(pkg-config --libs tovix)
+cc -std=c99 -Wall -Wextra -Werror $extra $(pkg-config --cflags tovix) "$work/client.c" -o "$work/client-static" \
   "$libdir/libtovix.a" $(pkg-config --libs-only-other --static tovix) -lstdc++
 for client in client-c client-cxx client-static; do
   LD_LIBRARY_PATH="$libdir" "$work/$client" "$work/P.PIC" "$work/$client.rgb"
