@@ -10,7 +10,9 @@
 #include "base/messages.h"
 #include "cli/voice.h"
 #include "cli/formats.h"
+#include "cli/voice.h"
 #include "cli/wildcard.h"
+#include "platform/dos_path.h"
 #include "platform/console.h"
 #include "platform/interrupt.h"
 
@@ -94,13 +96,30 @@ void applyDither(const char* tail, RunOptions& options) {
     }
 }
 
+// The long options of every locale; any other long option is a bad option.
+void applyLongOption(const char* arg, RunOptions& options) {
+    if (std::strcmp(arg, "--help") == 0) printHelp();
+    if (std::strcmp(arg, "--version") == 0) {
+        tell(msg::version);
+        exitProgram(0);
+    }
+    if (std::strcmp(arg, "--keep-going") != 0) badOption(arg);
+    options.keepGoing = true;
+}
+
 void applyOption(const char* arg, RunOptions& options) {
+    if (arg[1] == '-' && arg[2] != '\0') {
+        applyLongOption(arg, options);
+        return;
+    }
     char letter = upper(arg[1]);
     const char* tail = letter == '\0' ? arg + 1 : arg + 2;
     switch (letter) {
         case '\0':
         case '?':
             printUsage();
+        case 'H':
+            printHelp();
         case '9':
             if (tail[0] != '8') badOption(arg);
             options.format = &screenFormat();
@@ -166,10 +185,29 @@ std::string outputNameFor(const std::string& inputName, const RunOptions& option
     return name;
 }
 
+bool hasWildcards(const char* name) {
+    std::string text = name;
+    return text.find_first_of("*?[", fileNamePart(text)) != std::string::npos;
+}
+
+// --keep-going: the pictures converted and failed, and a status that says whether
+// every one was converted.
+int summarise(int converted, int failed, const RunOptions& options) {
+    if (!options.headerOnly) tell(msg::summary, converted, failed);
+    return failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void printUsage() {
-    tell(msg::usage);
+    // The C and POSIX locales keep the usage text as it always was; every other
+    // locale gets the whole help.
+    tell(voice().localised ? msg::help : msg::usage);
+    exitProgram(0);
+}
+
+void printHelp() {
+    tell(msg::help);
     exitProgram(0);
 }
 
@@ -181,29 +219,42 @@ void gatherOptions(int argc, char** argv, RunOptions& options) {
     }
 }
 
-int runTovix(int argc, char** argv, const PictureHandlers& handlers) {
-    installInterruptHandler(msg::aborted);
-    setOutputLostMessage(msg::writeError);
+int runTovix(int argc, char** argv, const PictureHandlers& handlers, const Locale& locale) {
+    setVoice(locale);
+    setNameStyle(locale.localised ? NameStyle::utf8 : NameStyle::dos);
+    // The texts the signal handler and the end of the run write as they stand.
+    static std::string interrupted;
+    static std::string outputLost;
+    interrupted = lineOf(msg::aborted);
+    outputLost = lineOf(msg::writeError);
+    installInterruptHandler(interrupted.c_str(), streamOf(msg::aborted));
+    setOutputLostMessage(outputLost.c_str());
     if (argc < 2) printUsage();
     RunOptions options;
     gatherOptions(argc, argv, options);
 
     int result = 0;
+    int converted = 0;
+    int failed = 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (arg[0] == '-' || isFormatSelector(arg)) continue;
         std::string pattern = arg;
         addDefaultExtension(pattern, "PIC");
         std::string inputName;
-        for (int found = expandFirst(inputName, pattern, 0); found == kExpandMatch; found = expandNext(inputName)) {
+        int found = expandFirst(inputName, pattern, 0);
+        // A plain name that names no file: the localised modes say so.
+        if (found != kExpandMatch && voice().localised && !hasWildcards(arg)) tell(msg::noMatch, arg);
+        for (; found == kExpandMatch; found = expandNext(inputName)) {
             if (options.headerOnly) {
                 result = handlers.showHeader(inputName.c_str(), options);
-                continue;
+            } else {
+                std::string outputName = outputNameFor(inputName, options);
+                result = handlers.convert(inputName.c_str(), outputName.c_str(), options);
+                if (options.outputNameGiven) return options.keepGoing ? summarise(result == 0, result != 0, options) : result;
             }
-            std::string outputName = outputNameFor(inputName, options);
-            result = handlers.convert(inputName.c_str(), outputName.c_str(), options);
-            if (options.outputNameGiven) return result;
+            ++(result == 0 ? converted : failed);
         }
     }
-    return result;
+    return options.keepGoing ? summarise(converted, failed, options) : result;
 }

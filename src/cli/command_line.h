@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/locale.h"
 #include "cli/run_options.h"
 
 // Where each match goes: the conversion or the header report. The program uses
@@ -18,7 +19,11 @@ struct PictureHandlers {
 // '-', '-?' print the usage text and end it with status 0.
 void gatherOptions(int argc, char** argv, RunOptions& options);
 
-// The whole run; gives the exit status (the result of the last picture handled).
-int runTovix(int argc, char** argv, const PictureHandlers& handlers);
+// The whole run in the locale given (the program passes the environment's; the
+// default is the C locale); gives the exit status: the result of the last picture
+// handled, or with --keep-going 1 when any picture failed.
+int runTovix(int argc, char** argv, const PictureHandlers& handlers, const Locale& locale = Locale{});
 
+// The usage text (-?, -, no arguments) and the help (--help, -h), then status 0.
 [[noreturn]] void printUsage();
+[[noreturn]] void printHelp();

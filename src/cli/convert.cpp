@@ -57,11 +57,12 @@ std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format
 int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
+    setPictureName(inputName);
     const OutputFormat& format = *options.format;
     PicResult opened = PicResult::ok;
     std::unique_ptr<PicImage> picture = openPic(inputName, openOptionsForRun(options, false), opened);
     if (!picture) {
-        endRunAfter(opened);
+        endRunAfter(opened, options);
         return 1;
     }
 
@@ -99,7 +100,10 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     if (ditherRequest != 0) {
         if (format.tellsDither) tell(msg::dither, ditherRequest & 0xFF);
         palette = setupDither(lines, ditherRequest);
-        if (palette == nullptr) endRunAfter(PicResult::noFixedMemory);
+        if (palette == nullptr) {
+            endRunAfter(PicResult::noFixedMemory, options);
+            return 1;
+        }
         depth = (ditherRequest & 0xFF) == 8 ? 8 : 4;
     }
 
@@ -142,7 +146,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     // opens, so that no file is touched for it.
     PicResult prepared = prepareDecoding(*picture);
     if (prepared != PicResult::ok) {
-        endRunAfter(prepared);
+        endRunAfter(prepared, options);
         return 1;
     }
 
@@ -156,7 +160,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     PicResult decoded = runPicture(*picture, lines, LineTarget{context.get(), writer->writeLine});
     if (decoded != PicResult::ok) {
         context.reset();
-        endRunAfter(decoded);
+        endRunAfter(decoded, options);
         return 1;
     }
 
@@ -167,7 +171,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     switch (writer->close(context.release())) {
         case OutputResult::done: return 0;
         case OutputResult::refused: return 1;
-        case OutputResult::writeFailed:
+        case OutputResult::writeFailed: endRunAfter(PicResult::refused, options); return 1;
         case OutputResult::stopped: exitProgram(1);
     }
     return 1;

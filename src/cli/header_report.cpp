@@ -48,10 +48,11 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
 }
 
 int showHeader(const char* fileName, const RunOptions& options) {
+    setPictureName(fileName);
     PicResult opened = PicResult::ok;
     std::unique_ptr<PicImage> picture = openPic(fileName, openOptionsForRun(options, true), opened);
     if (!picture) {
-        endRunAfter(opened);
+        endRunAfter(opened, options);
         return 1;
     }
     // Only for its warning, which so comes before the name line.

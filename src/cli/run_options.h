@@ -21,4 +21,5 @@ struct RunOptions {
     bool outputNameGiven = false;
     int traceLevel = 0;           // -z: 1, -z2: 2 (the decoder's trace)
     bool waitKeyPerPicture = false;  // -k (the PC-9801 display's key loop)
+    bool keepGoing = false;       // --keep-going: a picture that cannot be converted fails alone
 };

@@ -13,14 +13,16 @@ PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly) {
     return open;
 }
 
-void endRunAfter(PicResult result) {
+void endRunAfter(PicResult result, const RunOptions& options) {
     switch (result) {
         case PicResult::paletteTooWide:
         case PicResult::noFixedMemory:
         case PicResult::badDepth:
         case PicResult::truncated:
         case PicResult::refused:
-            exitProgram(1);
+            if (!options.keepGoing) exitProgram(1);
+            resetReadsPastEnd();
+            return;
         default:
             return;
     }

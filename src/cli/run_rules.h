@@ -12,5 +12,7 @@ PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly);
 // Ends the program with status 1 after a result it does not survive, as the program
 // it was made as did (palette components wider than 8 bits, no memory for the colour
 // cache or the fixed palette, a depth without a colour reader, a read past the end
-// beyond the allowance, a failed write); returns otherwise.
-void endRunAfter(PicResult result);
+// beyond the allowance, a failed write); returns otherwise. With --keep-going such
+// a picture fails alone: the run goes on, and the next picture is read with the
+// end-of-file rule afresh.
+void endRunAfter(PicResult result, const RunOptions& options);

@@ -13,6 +13,7 @@
 namespace {
 
 const char* interruptMessage = "";
+int interruptFd = 1;
 volatile sig_atomic_t interruptStatus = 1;
 sigset_t maskBeforeHold;
 
@@ -46,7 +47,7 @@ bool isHangUp(int signal) { return signal == SIGHUP || signal == SIGPIPE; }
     const char* text = interruptMessage;
     std::size_t left = std::strlen(text);
     while (left > 0) {
-        ssize_t n = ::write(1, text, left);
+        ssize_t n = ::write(interruptFd, text, left);
         if (n <= 0) break;
         text += n;
         left -= static_cast<std::size_t>(n);
@@ -60,8 +61,9 @@ extern "C" void onStopSignal(int signal) { endBySignal(signal, interruptStatus);
 
 void setInterruptStatus(int status) { interruptStatus = status; }
 
-void installInterruptHandler(const char* message) {
+void installInterruptHandler(const char* message, int fd) {
     interruptMessage = message;
+    interruptFd = fd;
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     // One stop at a time: the handler is not entered again by a second signal.

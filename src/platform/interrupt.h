@@ -7,8 +7,9 @@
 // write on a full disk does.
 #pragma once
 
-// Installs the handlers; the message is what the interrupt prints.
-void installInterruptHandler(const char* message);
+// Installs the handlers; the message is what the interrupt writes, as it stands, to
+// the file descriptor given (1 or 2). The message must live as long as the run.
+void installInterruptHandler(const char* message, int fd = 1);
 
 // The status an interrupt ends the run with from now on: 1 while a picture is being
 // converted (it fails), 0 once its output is in place and until the next picture

@@ -56,9 +56,9 @@ std::vector<std::string> hiddenNames(const TempDir& dir) {
     return found;
 }
 
-// Runs a shell command line in the directory; its exit status.
+// Runs a shell command line in the directory, in the C locale; its exit status.
 int shellIn(const TempDir& dir, const std::string& command) {
-    std::string line = "cd '" + dir.path() + "' && " + command + " >/dev/null 2>&1";
+    std::string line = "cd '" + dir.path() + "' && export LC_ALL=C && " + command + " >/dev/null 2>&1";
     int status = std::system(line.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -60,6 +60,10 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
             struct rlimit limit {static_cast<rlim_t>(settings.fileSizeLimit), static_cast<rlim_t>(settings.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
+        // The program speaks as it was made to, in Shift-JIS on standard output,
+        // unless a test asks for another locale.
+        ::setenv("LC_ALL", "C", 1);
+        for (const char* name : {"LANG", "LANGUAGE", "LC_CTYPE", "LC_MESSAGES"}) ::unsetenv(name);
         for (const std::string& entry : settings.env) ::putenv(const_cast<char*>(entry.c_str()));
         if (settings.runAsUid >= 0) {
             uid_t id = static_cast<uid_t>(settings.runAsUid);

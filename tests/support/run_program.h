@@ -20,7 +20,7 @@ struct RunSettings {
     int interruptAfterMs = -1;      // send stopSignal this long after the start
     int stopSignal = 2;             // SIGINT
     std::string standardOutput;     // a file to write standard output to instead of the pipe, "-" for none
-    std::vector<std::string> env;   // extra NAME=value entries
+    std::vector<std::string> env;   // NAME=value entries; LC_ALL is C unless one sets it
     int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
     int runAsUid = -1;              // run as this user and group (no supplementary groups)
 };
