@@ -12,7 +12,8 @@ constexpr int kMoves[] = {0, +1, -1, +2, -2};
 }  // namespace
 
 ChainSearch::ChainSearch(int width, int height, const uint32_t* codes, uint8_t* marks, int edgeGain)
-    : width_(width), height_(height), codes_(codes), marks_(marks), edgeGain_(edgeGain), slack_(edgeGain + 4),
+    : width_(width), height_(height), codes_(codes), marks_(marks), edgeGain_(edgeGain),
+      
       seenAt_(static_cast<std::size_t>(width), 0), pathAt_(static_cast<std::size_t>(width), 0) {}
 
 const std::vector<int8_t>& ChainSearch::find(int x, int y) {
@@ -61,7 +62,7 @@ const std::vector<int8_t>& ChainSearch::find(int x, int y) {
         // Each surviving path gets its point on this line; the best so far may move.
         current_.clear();
         for (const Path& path : next_) {
-            if (path.score < bestScore - slack_) continue;
+            if (path.score < bestScore - kSlack) continue;
             int node = static_cast<int>(nodes_.size());
             nodes_.push_back({path.x, path.node});
             current_.push_back({path.x, path.score, node});
@@ -71,7 +72,7 @@ const std::vector<int8_t>& ChainSearch::find(int x, int y) {
             }
         }
         // The best one may have come after paths that it now leaves too far behind.
-        std::erase_if(current_, [&](const Path& path) { return path.score < bestScore - slack_; });
+        std::erase_if(current_, [&](const Path& path) { return path.score < bestScore - kSlack; });
         if (current_.size() > static_cast<std::size_t>(kMaxPaths)) {
             std::nth_element(current_.begin(), current_.begin() + kMaxPaths, current_.end(),
                              [](const Path& a, const Path& b) { return a.score > b.score; });

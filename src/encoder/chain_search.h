@@ -36,6 +36,11 @@ public:
     static int stepBits(int move) { return move == 2 || move == -2 ? 4 : 2; }
     static constexpr int kEndBits = 3;
     static constexpr int kMaxPaths = 24;
+    // How far below the best path a path may fall and still be followed: about three
+    // steps through pixels that need no mark. Following paths further, across longer
+    // gaps, makes chains that take edges other chains reach more cheaply (measured on
+    // the corpus: larger slacks make the files larger).
+    static constexpr int kSlack = 7;
 
 private:
     struct Path {
@@ -57,7 +62,6 @@ private:
     const uint32_t* codes_;
     uint8_t* marks_;
     int edgeGain_;
-    int slack_;
     std::vector<Path> current_;
     std::vector<Path> next_;
     std::vector<Node> nodes_;

@@ -24,10 +24,11 @@ constexpr int kSlotBits = 1 + 7;  // a cache hit: the flag and the slot number
 
 // What a change point that a chain saves would have cost, on the whole: its colour
 // (a cache hit, for the cached codings, as colours met along edges are mostly
-// recent ones), the chain flag, and the run length that splitting a run adds.
+// recent ones), the chain flag, and the bits that splitting a run adds to the run
+// lengths (about 2: short runs split for nothing, long ones for several bits).
 int edgeGainOf(const PictureDataInput& input) {
     int colour = input.cached ? kSlotBits : input.codeBits;
-    return colour + 1 + 4;
+    return colour + 1 + 2;
 }
 
 }  // namespace
