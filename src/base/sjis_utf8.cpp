@@ -58,7 +58,7 @@ namespace {
 // The bytes of the UTF-8 character that starts at `at` (1 for a byte that starts none).
 std::size_t utf8CharacterBytes(std::string_view text, std::size_t at) {
     unsigned char c = static_cast<unsigned char>(text[at]);
-    std::size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    std::size_t n = c < 0xC0 || c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
     return at + n <= text.size() ? n : 1;
 }
 
