@@ -52,7 +52,6 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
     opterr = 0;
     optind = 1;
     for (;;) {
-        int previous = optind;
         int c = getopt_long(argc, argv, ":o:m:d:qa:p:c:hV", kLongOptions, nullptr);
         if (c == -1) break;
         const char* arg = optarg;
@@ -91,8 +90,14 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
                 break;
             case 'h': return ParseOutcome::help;
             case 'V': return ParseOutcome::version;
-            case ':': return wrong(encode_msg::missingArgument, argv[previous]);
-            default: return wrong(encode_msg::unknownOption, argv[previous]);
+            // getopt has stepped past an option that lacks its value; an unknown letter
+            // of a group of short options is named by itself.
+            case ':': return wrong(encode_msg::missingArgument, argv[optind - 1]);
+            default: {
+                if (optopt == 0) return wrong(encode_msg::unknownOption, argv[optind - 1]);
+                char letter[3] = {'-', static_cast<char>(optopt), '\0'};
+                return wrong(encode_msg::unknownOption, letter);
+            }
         }
     }
     for (int i = optind; i < argc; ++i) options.inputs.emplace_back(argv[i]);
