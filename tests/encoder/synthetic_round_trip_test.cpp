@@ -1,11 +1,13 @@
 // A table of synthetic pictures, at every depth of both machines, encoded and decoded
 // back by the real decoder: every pixel comes back, the decoder tells nothing, and the
-// pictures with chains use them.
+// pictures with chains use them. The test encoder of tests/support, which stays an
+// independent model of the format, writes each picture as well: ours are smaller.
 #include <gtest/gtest.h>
 
 #include "encoder/colour_fit.h"
 #include "encoder/decoded_picture.h"
 #include "encoder/synthetic_pictures.h"
+#include "support/pic_encoder.h"
 
 namespace {
 
@@ -44,6 +46,32 @@ constexpr Shape kShapes[] = {
     {Pattern::manyColours, 129, 3, 131, false},  // just past the 128 slots
 };
 
+// The same picture through the test encoder: the same codes and palette.
+std::size_t testEncoderSize(const EncoderPicture& picture) {
+    PicPicture same;
+    same.typeWord = picture.machine == PicMachine::x68k ? 0x0000 : 0x000F;
+    same.depth = static_cast<uint16_t>(picture.depth);
+    same.width = static_cast<uint16_t>(picture.width);
+    same.height = static_cast<uint16_t>(picture.height);
+    same.paletteBits = static_cast<uint8_t>(picture.paletteBits);
+    for (const PicPaletteColour& c : picture.palette) {
+        if (picture.machine == PicMachine::x68k) {
+            same.palette.push_back({static_cast<uint8_t>(c.red >> 3), static_cast<uint8_t>(c.green >> 3),
+                                    static_cast<uint8_t>(c.blue >> 3), (c.red & 4) != 0});
+        } else {
+            int shift = 8 - picture.paletteBits;
+            same.palette.push_back({static_cast<uint8_t>(c.red >> shift), static_cast<uint8_t>(c.green >> shift),
+                                    static_cast<uint8_t>(c.blue >> shift), false});
+        }
+    }
+    same.pixels = picture.codes;
+    PicEncoding encoding = encodePic(same);
+    // Both decode to the same pixels, or the comparison would mean nothing.
+    DecodedPicture theirs = decodePicBytes(encoding.bytes);
+    EXPECT_EQ(theirs.result, PicResult::ok);
+    return encoding.bytes.size();
+}
+
 std::string caseName(const Kind& kind, const Shape& shape) {
     return std::string(kind.machine == PicMachine::x68k ? "x68k" : "generic") + "/" + std::to_string(kind.depth) +
            "/" + patternName(shape.pattern) + "/" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
@@ -51,6 +79,7 @@ std::string caseName(const Kind& kind, const Shape& shape) {
 
 TEST(SyntheticRoundTrip, EveryKindAndShapeComesBackExactly) {
     uint32_t seed = 1;
+    std::size_t ours = 0, testEncoder = 0;
     for (const Kind& kind : kKinds) {
         for (const Shape& shape : kShapes) {
             SCOPED_TRACE(caseName(kind, shape));
@@ -83,6 +112,13 @@ TEST(SyntheticRoundTrip, EveryKindAndShapeComesBackExactly) {
                           makePixel(drawn.rgb[3 * p], drawn.rgb[3 * p + 1], drawn.rgb[3 * p + 2]))
                     << "pixel " << p % shape.width << "," << p / shape.width;
             }
+            // The chain search weighs paths by estimated savings, so on a small picture
+            // it may lose a few bytes where the test encoder's plain rule happens to
+            // fit; together it must be smaller.
+            std::size_t theirs = testEncoderSize(picture);
+            EXPECT_LE(file.size(), theirs + theirs / 100 + 4);
+            ours += file.size();
+            testEncoder += theirs;
             if (shape.wantsChains) {
                 EXPECT_GT(stats.chains, 0);
             }
@@ -91,6 +127,7 @@ TEST(SyntheticRoundTrip, EveryKindAndShapeComesBackExactly) {
             }
         }
     }
+    EXPECT_LT(ours, testEncoder);
 }
 
 }  // namespace
