@@ -50,10 +50,11 @@ void writePictureData(const PictureDataInput& input, PicBitStream& out, PictureD
         if (input.cached) {
             // A slot costs 8 bits, a new colour 1 + its fields: at every cached depth
             // (12 bits and more) the slot is cheaper whenever the colour is there.
-            int slot = cache.find(code);
-            if (slot >= 0 && kSlotBits <= 1 + input.codeBits) {
+            int place = cache.place(code);
+            if (place >= 0 && kSlotBits <= 1 + input.codeBits) {
+                int slot = cache.find(code);
                 out.put(1u << 7 | static_cast<uint32_t>(slot), kSlotBits);
-                cache.use(slot);
+                cache.useAt(place);
                 ++counted.cacheHits;
             } else {
                 out.put(0, 1);
