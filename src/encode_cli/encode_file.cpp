@@ -2,6 +2,7 @@
 #include "encode_cli/encode_file.h"
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "base/file_services.h"
@@ -43,13 +44,23 @@ bool tellReadProblem(const std::string& input, const ReadResult& read) {
     return true;
 }
 
+// The code point of one UTF-8 character.
+unsigned long codePointOf(const std::string& character) {
+    const auto* b = reinterpret_cast<const unsigned char*>(character.data());
+    std::size_t n = character.size();
+    if (n == 1) return b[0];
+    unsigned long value = b[0] & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) value = value << 6 | (b[i] & 0x3F);
+    return value;
+}
+
 // A text of the input or the options in Shift-JIS; false after the message.
 bool toSjis(const std::string& input, const char* what, const std::string& utf8, std::string& sjis) {
     std::string refused;
     if (sjisFromUtf8(utf8, sjis, refused)) return true;
     unsigned char first = static_cast<unsigned char>(refused.empty() ? 0 : refused[0]);
     if (refused.size() == 1 && first >= 0x80) tell(encode_msg::badUtf8, input.c_str(), what);
-    else tell(encode_msg::badText, input.c_str(), what, refused.c_str());
+    else tell(encode_msg::badText, input.c_str(), what, refused.c_str(), codePointOf(refused));
     return false;
 }
 
@@ -117,6 +128,8 @@ ColourSource sourceOf(const RasterImage& image) {
     return source;
 }
 
+int encodeOne(const std::string& input, const std::string& output, const EncodeOptions& options);
+
 }  // namespace
 
 std::string outputNameFor(const std::string& input) {
@@ -133,6 +146,19 @@ std::string outputNameFor(const std::string& input) {
 }
 
 int encodeFile(const std::string& input, const std::string& output, const EncodeOptions& options) {
+    // The picture is held whole, so a very large one can exhaust the memory: that
+    // fails this picture, not the run.
+    try {
+        return encodeOne(input, output, options);
+    } catch (const std::bad_alloc&) {
+        tell(encode_msg::noMemory, input.c_str());
+        return 1;
+    }
+}
+
+namespace {
+
+int encodeOne(const std::string& input, const std::string& output, const EncodeOptions& options) {
     // An interrupt from here until the output is in place fails the run.
     setInterruptStatus(1);
     DosFilePtr file = dosOpen(input.c_str(), "rb");
@@ -173,3 +199,5 @@ int encodeFile(const std::string& input, const std::string& output, const Encode
     if (!writeOrReport(bytes.data(), 1, bytes.size(), *out.stream, events)) return 1;
     return commitOutputFile(out) == OutputResult::done ? 0 : 1;
 }
+
+}  // namespace

@@ -42,7 +42,6 @@ const char* const badDepth = "the depth '%s' is not 4, 8, 12, 15, 16 or 24";
 const char* const badAspect = "the aspect '%s' is not M:N with M and N from 1 to 255";
 const char* const badPosition = "the position '%s' is not X,Y with X and Y from 0 to 32767";
 const char* const outputForOne = "--output takes one input picture, not %d";
-const char* const badOptionText = "the %s given holds '%s', which Shift-JIS cannot hold";
 
 const char* const cannotRead = "%s: cannot read it";
 const char* const unknownFormat = "%s: not a PNG, BMP or TIFF picture";
@@ -52,8 +51,8 @@ const char* const unsupported = "%s: a %s file of a kind not read here: %s";
 const char* const transparent = "%s: has transparent pixels, which a PIC picture cannot hold";
 const char* const tooLarge = "%s: larger than 16383 pixels a side, which a PIC picture cannot be";
 const char* const noMemory = "%s: not enough memory";
-const char* const badText = "%s: its %s holds '%s', which Shift-JIS cannot hold";
-const char* const badUtf8 = "%s: its %s is not UTF-8";
+const char* const badText = "%s: the %s holds '%s' (U+%04lX), which Shift-JIS cannot hold";
+const char* const badUtf8 = "%s: the %s is not UTF-8";
 
 const char* const depthNotOnMachine = "%s: the %s machine has no %d-bit pictures (it has %s)";
 const char* const tooManyColours = "%s: %ld colours, more than a %d-bit palette holds (%ld)";

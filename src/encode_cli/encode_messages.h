@@ -19,7 +19,6 @@ extern const char* const badDepth;
 extern const char* const badAspect;
 extern const char* const badPosition;
 extern const char* const outputForOne;
-extern const char* const badOptionText;
 
 // Reading an input.
 extern const char* const cannotRead;

@@ -101,13 +101,17 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
         return result;
     }
     png_set_read_fn(png, &file, readPngData);
-    // Our own limit on the size, so that a damaged header cannot ask for gigabytes.
-    png_set_user_limits(png, kRasterMaxSide, kRasterMaxSide);
+    // The size is checked against our own limit below, before any row is allocated.
+    png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_read_info(png, info);
 
     png_uint_32 width = 0, height = 0;
     int bitDepth = 0, colourType = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, nullptr, nullptr);
+    if (width > kRasterMaxSide || height > kRasterMaxSide) {
+        result.problem = ReadProblem::tooLarge;
+        return result;
+    }
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE;

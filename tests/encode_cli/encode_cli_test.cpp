@@ -191,7 +191,7 @@ TEST(EncodeCli, RefusesAndLeavesNothingBehind) {
         {"output onto the input", {"-o", "in.bmp", "in.bmp"}, bmp24(16, 8, bands()), "is the input itself"},
         {"output onto the input by another name", {"-o", "./in.bmp", "in.bmp"}, bmp24(16, 8, bands()), "is the input itself"},
         {"a comment Shift-JIS lacks", {"--comment", "\xF0\x9F\x98\x80", "in.bmp"}, bmp24(16, 8, bands()),
-         "holds '\xF0\x9F\x98\x80', which Shift-JIS cannot hold"},
+         "the comment holds '\xF0\x9F\x98\x80' (U+1F600), which Shift-JIS cannot hold"},
         {"an author too long", {"--author", "ABCDEFGHIJKLMNOPQRST", "in.bmp"}, bmp24(16, 8, bands()), "more than the 18"},
         {"an output that cannot be made", {"-o", "no/such/dir/x.pic", "in.bmp"}, bmp24(16, 8, bands()), "cannot write"},
     };

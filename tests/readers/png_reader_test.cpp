@@ -121,6 +121,10 @@ TEST(PngReader, TellsDamageAndTruncation) {
     ReadResult result = readBytes(damaged, image);
     EXPECT_EQ(result.problem, ReadProblem::damaged);
     EXPECT_FALSE(result.detail.empty());
+    // Wider than any PIC: refused from the header, before a row is read.
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(writePng(png(16384, 1, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(16384, 0))), image).problem,
+              ReadProblem::tooLarge);
 }
 
 }  // namespace
