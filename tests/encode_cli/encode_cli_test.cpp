@@ -7,6 +7,7 @@
 
 #include "encode_cli/encode_runner.h"
 #include "readers/png_fixture.h"
+#include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -234,6 +235,61 @@ TEST(EncodeCli, GoesOnAfterAFailureAndReplacesAnOldOutput) {
     EXPECT_NE(run.errors.find("b.bmp: not a PNG"), std::string::npos) << run.errors;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.bmp", "a.pic", "b.bmp", "c.bmp", "c.pic"}));
     EXPECT_EQ(dir.read("a.pic"), dir.read("c.pic"));
+}
+
+// A palette picture of the test encoder: 4 or 8 bits on the X68000, bands of colours
+// with intensity bits here and there.
+std::string palettePicture(int depth, uint16_t width = 37) {
+    PicPicture picture = pictureOfKind(PicKind{"x68k", 0x0000, static_cast<uint16_t>(depth), 8}, width, 21);
+    int entries = 1 << depth;
+    for (int i = 0; i < entries; ++i)
+        picture.palette.push_back({static_cast<uint8_t>(i % 32), static_cast<uint8_t>(i * 7 % 32),
+                                   static_cast<uint8_t>(31 - i % 32), i % 3 == 0});
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(static_cast<uint32_t>((x / 4 + y / 3 + (x == y)) % entries));
+    return asBytes(encodePic(picture).bytes);
+}
+
+TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
+    // Each picture through each format tovix writes and back: the same pixels, depth
+    // and aspect. tovix gives palette TIFFs a fixed 75 dpi, which says 1:1, and makes
+    // a 16-colour TIFF of odd width one pixel wider, so those keep their depth only
+    // and are even.
+    struct Case {
+        const char* what;
+        std::string picture;
+        const char* depth;
+        std::vector<std::string> format;
+        bool keepsAspect;
+    };
+    std::string sample = readFileBytes(TOVIX_SOURCE_DIR "/samples/sample.pic");
+    const Case cases[] = {
+        {"15 bits through BMP", sample, "15", {".bmp"}, true},
+        {"15 bits through Intel TIFF", sample, "15", {".tif", "-ti"}, true},
+        {"15 bits through Motorola TIFF", sample, "15", {".tif", "-tm"}, true},
+        {"8 bits through BMP", palettePicture(8), "8", {".bmp"}, true},
+        {"8 bits through TIFF", palettePicture(8), "8", {".tif"}, false},
+        {"4 bits through BMP", palettePicture(4), "4", {".bmp"}, true},
+        {"4 bits through TIFF", palettePicture(4, 38), "4", {".tif"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("orig.pic", c.picture);
+        std::vector<std::string> convert = c.format;
+        convert.insert(convert.end(), {"-oMID", "orig.pic"});
+        ASSERT_EQ(runTovixBinary(convert, dir.path(), RunSettings{{}, -1, -1, 2, {}, {"LC_ALL=C"}}).status, 0);
+        std::string middle = c.format[0] == ".bmp" ? "MID.BMP" : "MID.TIF";
+        EncodeRun run = runEncodeBinary({"--depth", c.depth, "-o", "back.pic", middle}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(decodeToQ0(dir, "back.pic"), decodeToQ0(dir, "orig.pic"));
+        std::string original = headerOf(dir, "orig.pic"), back = headerOf(dir, "back.pic");
+        std::size_t at = original.find("Aspect="), backAt = back.find("Aspect=");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_NE(backAt, std::string::npos);
+        std::size_t compared = c.keepsAspect ? 32 : 16;
+        EXPECT_EQ(back.substr(backAt - 16, compared), original.substr(at - 16, compared)) << "depth and aspect";
+    }
 }
 
 TEST(EncodeCli, TheCommandLine) {
