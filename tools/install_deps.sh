@@ -11,6 +11,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ libgtest-dev          # the build and the tests
+  libpng-dev libtiff-dev                      # tovix-encode's readers of PNG and TIFF
   libtiff-tools imagemagick python3-pil       # readers of the outputs
   groff-base man-db                           # the manual page check
   findutils                                   # xargs in the many-at-once tests
