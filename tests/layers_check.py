@@ -15,10 +15,11 @@ ALLOWED = {
     "writers": {"writers", "base", "platform"},
     "pc98": {"pc98", "writers", "base", "platform"},
     "libtovix": {"libtovix", "lineproc", "pic", "base", "platform"},
-    "cli": {"cli", "pc98", "writers", "lineproc", "pic", "base", "platform"},
+    "voice": {"voice", "base", "platform"},
+    "cli": {"cli", "voice", "pc98", "writers", "lineproc", "pic", "base", "platform"},
     "encoder": {"encoder", "pic", "base", "platform"},
     "readers": {"readers", "base", "platform"},
-    "encode_cli": {"encode_cli", "encoder", "readers", "pic", "base", "platform"},
+    "encode_cli": {"encode_cli", "voice", "encoder", "readers", "pic", "base", "platform"},
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -10,7 +10,7 @@
 
 #include "base/file_services.h"
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "cli/run_rules.h"

@@ -4,7 +4,7 @@
 #include "cli/header_report.h"
 
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/run_rules.h"
 #include "pic/pic_open.h"
 #include "platform/console.h"

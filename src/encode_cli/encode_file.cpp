@@ -7,12 +7,12 @@
 
 #include "base/file_services.h"
 #include "base/sjis_utf8.h"
-#include "encode_cli/encode_messages.h"
 #include "encoder/colour_fit.h"
 #include "encoder/encode_pic.h"
 #include "platform/dos_file.h"
 #include "platform/interrupt.h"
 #include "readers/raster_image.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -22,8 +22,8 @@ const char* machineName(PicMachine machine) { return machine == PicMachine::x68k
 // in place, or a write failed.
 void tellEvent(void*, Event event, const EventArgs& args) {
     switch (event) {
-        case Event::cannotOpen: tell(encode_msg::cannotWrite, args.text != nullptr ? args.text : ""); break;
-        case Event::writeError: tell("%s", encode_msg::writeFailed); break;
+        case Event::cannotOpen: tell(msg::encode::cannotWrite, args.text != nullptr ? args.text : ""); break;
+        case Event::writeError: tell(msg::encode::writeFailed); break;
         default: break;
     }
 }
@@ -33,13 +33,13 @@ bool tellReadProblem(const std::string& input, const ReadResult& read) {
     const char* detail = read.detail.c_str();
     switch (read.problem) {
         case ReadProblem::none: return false;
-        case ReadProblem::unknownFormat: tell(encode_msg::unknownFormat, name); break;
-        case ReadProblem::truncated: tell(encode_msg::truncated, name, read.format); break;
-        case ReadProblem::damaged: tell(encode_msg::damaged, name, read.format, detail); break;
-        case ReadProblem::unsupported: tell(encode_msg::unsupported, name, read.format, detail); break;
-        case ReadProblem::transparent: tell(encode_msg::transparent, name); break;
-        case ReadProblem::tooLarge: tell(encode_msg::tooLarge, name); break;
-        case ReadProblem::noMemory: tell(encode_msg::noMemory, name); break;
+        case ReadProblem::unknownFormat: tell(msg::encode::unknownFormat, name); break;
+        case ReadProblem::truncated: tell(msg::encode::truncated, name, read.format); break;
+        case ReadProblem::damaged: tell(msg::encode::damaged, name, read.format, detail); break;
+        case ReadProblem::unsupported: tell(msg::encode::unsupported, name, read.format, detail); break;
+        case ReadProblem::transparent: tell(msg::encode::transparent, name); break;
+        case ReadProblem::tooLarge: tell(msg::encode::tooLarge, name); break;
+        case ReadProblem::noMemory: tell(msg::encode::noMemory, name); break;
     }
     return true;
 }
@@ -54,13 +54,22 @@ unsigned long codePointOf(const std::string& character) {
     return value;
 }
 
+// The texts of a field that cannot go into Shift-JIS: the character Shift-JIS lacks,
+// and bytes that are no UTF-8.
+struct FieldTexts {
+    const Text& notSjis;
+    const Text& notUtf8;
+};
+const FieldTexts kComment{msg::encode::commentNotSjis, msg::encode::commentNotUtf8};
+const FieldTexts kAuthor{msg::encode::authorNotSjis, msg::encode::authorNotUtf8};
+
 // A text of the input or the options in Shift-JIS; false after the message.
-bool toSjis(const std::string& input, const char* what, const std::string& utf8, std::string& sjis) {
+bool toSjis(const std::string& input, const FieldTexts& field, const std::string& utf8, std::string& sjis) {
     std::string refused;
     if (sjisFromUtf8(utf8, sjis, refused)) return true;
     unsigned char first = static_cast<unsigned char>(refused.empty() ? 0 : refused[0]);
-    if (refused.size() == 1 && first >= 0x80) tell(encode_msg::badUtf8, input.c_str(), what);
-    else tell(encode_msg::badText, input.c_str(), what, refused.c_str(), codePointOf(refused));
+    if (refused.size() == 1 && first >= 0x80) tell(field.notUtf8, input.c_str());
+    else tell(field.notSjis, input.c_str(), refused.c_str(), codePointOf(refused));
     return false;
 }
 
@@ -72,8 +81,8 @@ bool gatherMetadata(const std::string& input, const RasterImage& image, const En
     metadata.aspectY = options.aspectGiven ? options.aspectY : image.aspectY;
     metadata.posX = options.positionGiven ? options.posX : image.hasPosition ? image.posX : 0;
     metadata.posY = options.positionGiven ? options.posY : image.hasPosition ? image.posY : 0;
-    return toSjis(input, "comment", options.commentGiven ? options.comment : image.comment, metadata.comment) &&
-           toSjis(input, "author", options.authorGiven ? options.author : image.author, metadata.author);
+    return toSjis(input, kComment, options.commentGiven ? options.comment : image.comment, metadata.comment) &&
+           toSjis(input, kAuthor, options.authorGiven ? options.author : image.author, metadata.author);
 }
 
 bool tellFitProblem(const std::string& input, const FitResult& fit, PicMachine machine) {
@@ -81,12 +90,12 @@ bool tellFitProblem(const std::string& input, const FitResult& fit, PicMachine m
     switch (fit.problem) {
         case FitProblem::none: return false;
         case FitProblem::depthNotOnMachine:
-            tell(encode_msg::depthNotOnMachine, name, machineName(machine), fit.depth,
-                 machine == PicMachine::x68k ? "4, 8, 15 and 16" : "4, 8, 12, 15, 16 and 24");
+            tell(msg::encode::depthNotOnMachine, name, machineName(machine), fit.depth,
+                 machine == PicMachine::x68k ? "4, 8, 15, 16" : "4, 8, 12, 15, 16, 24");
             break;
-        case FitProblem::tooManyColours: tell(encode_msg::tooManyColours, name, fit.colours, fit.depth, fit.limit); break;
+        case FitProblem::tooManyColours: tell(msg::encode::tooManyColours, name, fit.colours, fit.depth, fit.limit); break;
         case FitProblem::finerThanDepth:
-            tell(encode_msg::finerThanDepth, name, fit.colour.red, fit.colour.green, fit.colour.blue, fit.x, fit.y,
+            tell(msg::encode::finerThanDepth, name, fit.colour.red, fit.colour.green, fit.colour.blue, fit.x, fit.y,
                  fit.depth, machineName(machine));
             break;
     }
@@ -99,19 +108,19 @@ bool tellEncodeProblem(const std::string& input, EncodeProblem problem, const Pi
     switch (problem) {
         case EncodeProblem::none: return false;
         case EncodeProblem::depthNotOnMachine:
-        case EncodeProblem::badSize: tell(encode_msg::badSize, name); break;
+        case EncodeProblem::badSize: tell(msg::encode::badSize, name); break;
         case EncodeProblem::aspectNotOnMachine:
-            tell(encode_msg::aspectNotOnMachine, name, metadata.aspectX, metadata.aspectY);
+            tell(msg::encode::aspectNotOnMachine, name, metadata.aspectX, metadata.aspectY);
             break;
-        case EncodeProblem::aspectTooLarge: tell(encode_msg::aspectTooLarge, name, metadata.aspectX, metadata.aspectY); break;
+        case EncodeProblem::aspectTooLarge: tell(msg::encode::aspectTooLarge, name, metadata.aspectX, metadata.aspectY); break;
         case EncodeProblem::positionTooLarge:
-            tell(encode_msg::positionTooLarge, name, metadata.posX, metadata.posY,
-                 machine == PicMachine::x68k ? "x68k: 0 to 9999 each" : "0 to 32767 each");
+            tell(msg::encode::positionTooLarge, name, metadata.posX, metadata.posY, machineName(machine),
+                 machine == PicMachine::x68k ? 9999 : 32767);
             break;
-        case EncodeProblem::authorTooLong: tell(encode_msg::authorTooLong, name, metadata.author.size()); break;
-        case EncodeProblem::authorBadCharacter: tell(encode_msg::authorBadCharacter, name); break;
-        case EncodeProblem::commentTooLong: tell(encode_msg::commentTooLong, name); break;
-        case EncodeProblem::commentBadCharacter: tell(encode_msg::commentBadCharacter, name); break;
+        case EncodeProblem::authorTooLong: tell(msg::encode::authorTooLong, name, metadata.author.size()); break;
+        case EncodeProblem::authorBadCharacter: tell(msg::encode::authorBadCharacter, name); break;
+        case EncodeProblem::commentTooLong: tell(msg::encode::commentTooLong, name); break;
+        case EncodeProblem::commentBadCharacter: tell(msg::encode::commentBadCharacter, name); break;
     }
     return true;
 }
@@ -151,7 +160,7 @@ int encodeFile(const std::string& input, const std::string& output, const Encode
     try {
         return encodeOne(input, output, options);
     } catch (const std::bad_alloc&) {
-        tell(encode_msg::noMemory, input.c_str());
+        tell(msg::encode::noMemory, input.c_str());
         return 1;
     }
 }
@@ -163,13 +172,13 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
     setInterruptStatus(1);
     DosFilePtr file = dosOpen(input.c_str(), "rb");
     if (!file) {
-        tell(encode_msg::cannotRead, input.c_str());
+        tell(msg::encode::cannotRead, input.c_str());
         return 1;
     }
     RasterImage image;
     if (tellReadProblem(input, readRaster(*file, image))) return 1;
     if (image.finerThan8Bits && !options.quantise) {
-        tell(encode_msg::finerThan8Bits, input.c_str());
+        tell(msg::encode::finerThan8Bits, input.c_str());
         return 1;
     }
     PicMetadata metadata;
@@ -189,7 +198,7 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
 
     // The input is never written over, through any name of it.
     if (dosIsSameFile(*file, output.c_str())) {
-        tell(encode_msg::outputIsInput, input.c_str(), output.c_str());
+        tell(msg::encode::outputIsInput, input.c_str(), output.c_str());
         return 1;
     }
     file.reset();

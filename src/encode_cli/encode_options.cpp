@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "encode_cli/encode_messages.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -40,9 +40,9 @@ bool readPair(const char* text, char separator, long least, long most, int& firs
 }
 
 // The message, and the hint as GNU tools give it, on a line of its own.
-ParseOutcome wrong(const char* format, const char* value) {
-    tell(format, value);
-    std::fprintf(stderr, "%s\n", encode_msg::tryHelp);
+ParseOutcome wrong(const Text& text, const char* value) {
+    tell(text, value);
+    tell(msg::encode::tryHelp);
     return ParseOutcome::wrong;
 }
 
@@ -60,24 +60,24 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
             case 'm':
                 if (std::strcmp(arg, "x68k") == 0) options.machine = PicMachine::x68k;
                 else if (std::strcmp(arg, "generic") == 0) options.machine = PicMachine::generic;
-                else return wrong(encode_msg::badMachine, arg);
+                else return wrong(msg::encode::badMachine, arg);
                 break;
             case 'd': {
                 const char* text = arg;
                 int depth = 0;
                 if (!readNumber(text, 24, depth) || *text != '\0' ||
                     (depth != 4 && depth != 8 && depth != 12 && depth != 15 && depth != 16 && depth != 24))
-                    return wrong(encode_msg::badDepth, arg);
+                    return wrong(msg::encode::badDepth, arg);
                 options.depth = depth;
                 break;
             }
             case 'q': options.quantise = true; break;
             case 'a':
-                if (!readPair(arg, ':', 1, 255, options.aspectX, options.aspectY)) return wrong(encode_msg::badAspect, arg);
+                if (!readPair(arg, ':', 1, 255, options.aspectX, options.aspectY)) return wrong(msg::encode::badAspect, arg);
                 options.aspectGiven = true;
                 break;
             case 'p':
-                if (!readPair(arg, ',', 0, 32767, options.posX, options.posY)) return wrong(encode_msg::badPosition, arg);
+                if (!readPair(arg, ',', 0, 32767, options.posX, options.posY)) return wrong(msg::encode::badPosition, arg);
                 options.positionGiven = true;
                 break;
             case 'c':
@@ -92,20 +92,22 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
             case 'V': return ParseOutcome::version;
             // getopt has stepped past an option that lacks its value; an unknown letter
             // of a group of short options is named by itself.
-            case ':': return wrong(encode_msg::missingArgument, argv[optind - 1]);
+            case ':': return wrong(msg::encode::missingArgument, argv[optind - 1]);
             default: {
-                if (optopt == 0) return wrong(encode_msg::unknownOption, argv[optind - 1]);
+                if (optopt == 0) return wrong(msg::encode::unknownOption, argv[optind - 1]);
                 char letter[3] = {'-', static_cast<char>(optopt), '\0'};
-                return wrong(encode_msg::unknownOption, letter);
+                return wrong(msg::encode::unknownOption, letter);
             }
         }
     }
     for (int i = optind; i < argc; ++i) options.inputs.emplace_back(argv[i]);
     if (options.inputs.empty()) {
-        return wrong("%s", encode_msg::noInput);
+        tell(msg::encode::noInput);
+        tell(msg::encode::tryHelp);
+        return ParseOutcome::wrong;
     }
     if (!options.output.empty() && options.inputs.size() > 1) {
-        tell(encode_msg::outputForOne, static_cast<int>(options.inputs.size()));
+        tell(msg::encode::outputForOne, static_cast<int>(options.inputs.size()));
         return ParseOutcome::wrong;
     }
     return ParseOutcome::run;

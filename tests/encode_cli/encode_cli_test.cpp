@@ -65,14 +65,14 @@ std::vector<uint8_t> bands(int colours = 20) {
 
 // The Q0 bytes tovix makes of a PIC file: its pixels as red, green and blue.
 std::string decodeToQ0(const TempDir& dir, const std::string& pic) {
-    ProgramResult run = runTovixBinary({".q0", "-oOUT.Q0", pic}, dir.path(), RunSettings{{}, -1, -1, 2, {}, {"LC_ALL=C"}});
+    ProgramResult run = runTovixBinary({".q0", "-oOUT.Q0", pic}, dir.path());
     EXPECT_EQ(run.status, 0) << run.output;
     return dir.read("OUT.Q0");
 }
 
 // What tovix -i says of a PIC file, the Shift-JIS bytes as they are.
 std::string headerOf(const TempDir& dir, const std::string& pic) {
-    ProgramResult run = runTovixBinary({"-i", pic}, dir.path(), RunSettings{{}, -1, -1, 2, {}, {"LC_ALL=C"}});
+    ProgramResult run = runTovixBinary({"-i", pic}, dir.path());
     EXPECT_EQ(run.status, 0);
     return run.output;
 }
@@ -192,7 +192,7 @@ TEST(EncodeCli, RefusesAndLeavesNothingBehind) {
         {"output onto the input", {"-o", "in.bmp", "in.bmp"}, bmp24(16, 8, bands()), "is the input itself"},
         {"output onto the input by another name", {"-o", "./in.bmp", "in.bmp"}, bmp24(16, 8, bands()), "is the input itself"},
         {"a comment Shift-JIS lacks", {"--comment", "\xF0\x9F\x98\x80", "in.bmp"}, bmp24(16, 8, bands()),
-         "the comment holds '\xF0\x9F\x98\x80' (U+1F600), which Shift-JIS cannot hold"},
+         "the comment holds '?' (U+1F600), which Shift-JIS cannot hold"},
         {"an author too long", {"--author", "ABCDEFGHIJKLMNOPQRST", "in.bmp"}, bmp24(16, 8, bands()), "more than the 18"},
         {"an output that cannot be made", {"-o", "no/such/dir/x.pic", "in.bmp"}, bmp24(16, 8, bands()), "cannot write"},
     };
@@ -278,7 +278,7 @@ TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
         dir.write("orig.pic", c.picture);
         std::vector<std::string> convert = c.format;
         convert.insert(convert.end(), {"-oMID", "orig.pic"});
-        ASSERT_EQ(runTovixBinary(convert, dir.path(), RunSettings{{}, -1, -1, 2, {}, {"LC_ALL=C"}}).status, 0);
+        ASSERT_EQ(runTovixBinary(convert, dir.path()).status, 0);
         std::string middle = c.format[0] == ".bmp" ? "MID.BMP" : "MID.TIF";
         EncodeRun run = runEncodeBinary({"--depth", c.depth, "-o", "back.pic", middle}, dir.path());
         ASSERT_EQ(run.status, 0) << run.errors;
@@ -325,6 +325,53 @@ TEST(EncodeCli, TheCommandLine) {
             EXPECT_EQ(run.output, "");
         }
         EXPECT_TRUE(dir.list().empty());
+    }
+}
+
+// The locale's language and charset: English in ASCII for the C locale, which has
+// no other, Japanese for ja locales in their charset; problems and the hint on
+// standard error, the help on standard output.
+TEST(EncodeCli, SpeaksInTheLocale) {
+    const std::string japanese =
+        "tovix-encode: \u6DF1\u3055 '7' \u306F 4, 8, 12, 15, 16, 24 \u306E\u3069\u308C\u3067\u3082\u306A\u3044\n"
+        "\u8A73\u3057\u304F\u306F 'tovix-encode --help' \u3092\u898B\u3066\u304F\u3060\u3055\u3044\u3002\n";
+    const std::string english =
+        "tovix-encode: the depth '7' is not 4, 8, 12, 15, 16 or 24\n"
+        "Try 'tovix-encode --help' for more information.\n";
+    struct Case {
+        const char* locale;
+        std::string errors;
+        std::string help;  // the start of --help
+        std::string refused;  // the character Shift-JIS lacks, as the locale shows it
+    };
+    const Case cases[] = {
+        {"C", english, "Usage: tovix-encode", "'?' (U+1F600)"},
+        {"POSIX", english, "Usage: tovix-encode", "'?' (U+1F600)"},
+        {"en_US.UTF-8", english, "Usage: tovix-encode", "'\xF0\x9F\x98\x80' (U+1F600)"},
+        {"en_GB.ISO-8859-1", english, "Usage: tovix-encode", "'?' (U+1F600)"},
+        {"ja_JP.UTF-8", japanese, "\u4F7F\u3044\u65B9: tovix-encode", "'\xF0\x9F\x98\x80' (U+1F600)"},
+        {"ja_JP.SJIS", toCp932(japanese), toCp932("\u4F7F\u3044\u65B9: tovix-encode"), "'?' (U+1F600)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        TempDir dir;
+        RunSettings settings;
+        settings.env = {std::string("LC_ALL=") + c.locale};
+        EncodeRun wrong = runEncodeBinary({"--depth", "7", "x.bmp"}, dir.path(), settings);
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.errors, c.errors);
+        EXPECT_EQ(wrong.output, "");
+
+        EncodeRun help = runEncodeBinary({"--help"}, dir.path(), settings);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.output.rfind(c.help, 0), 0u) << help.output.substr(0, 40);
+        EXPECT_EQ(help.errors, "");
+
+        dir.write("in.bmp", bmp24(16, 8, bands()));
+        EncodeRun refused = runEncodeBinary({"--comment", "\xF0\x9F\x98\x80", "in.bmp"}, dir.path(), settings);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.errors.find(c.refused), std::string::npos) << refused.errors;
+        EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.bmp"}));
     }
 }
 

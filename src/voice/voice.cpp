@@ -1,5 +1,5 @@
 // Choosing the text, formatting it and writing it where the locale says.
-#include "cli/voice.h"
+#include "voice/voice.h"
 
 #include <iconv.h>
 #include <unistd.h>
@@ -15,6 +15,7 @@
 namespace {
 
 Locale current;
+std::string programName = "tovix";
 std::string pictureName;
 
 std::string formatted(const char* format, va_list args) {
@@ -72,7 +73,7 @@ std::string inCharset(const std::string& utf8) {
 
 std::string decorated(const Text& text, const std::string& body) {
     if (!current.localised || text.kind != TextKind::problem) return body;
-    std::string line = "tovix: ";
+    std::string line = programName + ": ";
     if (text.namesPicture && !pictureName.empty()) line += pictureName + ": ";
     return line + body;
 }
@@ -95,7 +96,10 @@ void writeTo(int fd, const std::string& bytes) {
 
 }  // namespace
 
-void setVoice(const Locale& locale) { current = locale; }
+void setVoice(const Locale& locale, const char* program) {
+    current = locale;
+    programName = program;
+}
 
 const Locale& voice() { return current; }
 
@@ -103,7 +107,7 @@ void setPictureName(const std::string& name) { pictureName = name; }
 
 std::string pictureText(const char* sjis) { return current.localised ? utf8FromSjis(sjis) : std::string(sjis); }
 
-int streamOf(const Text& text) { return current.localised && text.kind == TextKind::problem ? 2 : 1; }
+int streamOf(const Text& text) { return current.localised && text.kind != TextKind::report ? 2 : 1; }
 
 const char* templateOf(const Text& text) {
     if (!current.localised) return text.sjis;
