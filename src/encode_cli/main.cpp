@@ -3,6 +3,7 @@
 #include "encode_cli/encode_file.h"
 #include "encode_cli/encode_options.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/interrupt.h"
 #include "voice/voice.h"
 
@@ -31,6 +32,8 @@ Locale spoken(Locale locale) {
 
 int main(int argc, char** argv) {
     setVoice(spoken(localeFromEnvironment()), "tovix-encode");
+    // Its names are Linux paths as the shell gives them: x.pic is never X.PIC.
+    setNameStyle(NameStyle::host);
     // A stop signal removes the temporary file of the picture being written and ends
     // the run quietly with status 1, as Unix tools stop.
     installInterruptHandler("");

@@ -375,4 +375,20 @@ TEST(EncodeCli, SpeaksInTheLocale) {
     }
 }
 
+// Names are Linux paths as given: a new sprite.pic is not the SPRITE.PIC beside it,
+// and a '\\' is a byte of the name.
+TEST(EncodeCli, NamesAreTheHostsOwn) {
+    TempDir dir;
+    dir.write("SPRITE.PIC", "an original");
+    dir.write("sprite.bmp", bmp24(16, 8, bands()));
+    dir.write("a\\b.bmp", bmp24(16, 8, bands()));
+    EncodeRun run = runEncodeBinary({"sprite.bmp", "a\\b.bmp"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(dir.read("SPRITE.PIC"), "an original");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"SPRITE.PIC", "a\\b.bmp", "a\\b.pic", "sprite.bmp", "sprite.pic"}));
+    // tovix, a DOS program, would take both spellings for one name.
+    ASSERT_EQ(std::remove(dir.file("SPRITE.PIC").c_str()), 0);
+    EXPECT_EQ(decodeToQ0(dir, "sprite.pic"), asBytes(bands()));
+}
+
 }  // namespace
