@@ -96,3 +96,33 @@ bool sjisFromUtf8(std::string_view utf8, std::string& sjis, std::string& refused
     }
     return true;
 }
+
+std::string shownInCharset(std::string_view utf8, const char* charset) {
+    std::string out;
+    Converter converter(charset, "UTF-8");
+    if (!converter.ok()) {
+        for (char c : utf8) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+        return out;
+    }
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        std::size_t done = ::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
+        // the whole character.
+        out += '?';
+        ++in;
+        --inLeft;
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+            ++in;
+            --inLeft;
+        }
+        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}

@@ -14,3 +14,8 @@ std::string utf8FromSjis(std::string_view sjis);
 // with `refused` holding the first character that has none (or, for bytes that are
 // no UTF-8, those bytes as they are).
 bool sjisFromUtf8(std::string_view utf8, std::string& sjis, std::string& refused);
+
+// UTF-8 text in a charset iconv knows, for showing: a character the charset lacks,
+// or a byte that is no UTF-8, becomes "?"; a charset iconv does not know keeps
+// ASCII alone.
+std::string shownInCharset(std::string_view utf8, const char* charset);

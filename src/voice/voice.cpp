@@ -1,7 +1,6 @@
 // Choosing the text, formatting it and writing it where the locale says.
 #include "voice/voice.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,36 +38,7 @@ std::string formatted(const char* format, va_list args) {
 
 // UTF-8 into the locale's charset; what it cannot show becomes "?".
 std::string inCharset(const std::string& utf8) {
-    if (current.utf8) return utf8;
-    iconv_t cd = ::iconv_open(current.charset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::string ascii;
-        for (char c : utf8) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-        return ascii;
-    }
-    std::string out;
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char chunk[256];
-    while (inLeft > 0) {
-        char* outPtr = chunk;
-        std::size_t outLeft = sizeof chunk;
-        std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
-        // the whole character.
-        out += '?';
-        ++in;
-        --inLeft;
-        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    ::iconv_close(cd);
-    return out;
+    return current.utf8 ? utf8 : shownInCharset(utf8, current.charset.c_str());
 }
 
 std::string decorated(const Text& text, const std::string& body) {

@@ -12,17 +12,13 @@
 
 namespace {
 
-struct Kind {
-    PicMachine machine;
-    int depth;
-};
-constexpr Kind kKinds[] = {
+constexpr EncoderKind kKinds[] = {
     {PicMachine::x68k, 4},    {PicMachine::x68k, 8},     {PicMachine::x68k, 15},    {PicMachine::x68k, 16},
     {PicMachine::generic, 4}, {PicMachine::generic, 12}, {PicMachine::generic, 24},
 };
 
 // A random picture: a few colours in rectangles and slanted lines, with some noise.
-std::vector<uint8_t> randomPicture(std::mt19937& random, const Kind& kind, int width, int height) {
+std::vector<uint8_t> randomPicture(std::mt19937& random, const EncoderKind& kind, int width, int height) {
     int limit = kind.depth <= 8 ? 1 << kind.depth : 200;
     int count = 1 + static_cast<int>(random() % static_cast<unsigned>(limit));
     std::vector<PicPaletteColour> colours = heldColours(kind.machine, kind.depth, count, random());
@@ -50,22 +46,29 @@ std::vector<uint8_t> randomPicture(std::mt19937& random, const Kind& kind, int w
     return rgb;
 }
 
+// The encoder's file of the picture, at the kind's machine and depth.
+std::vector<uint8_t> encoded(const EncoderKind& kind, int width, int height, const std::vector<uint8_t>& rgb) {
+    ColourSource source;
+    source.width = width;
+    source.height = height;
+    source.rgb = rgb.data();
+    EncoderPicture picture;
+    std::vector<uint8_t> file;
+    EXPECT_EQ(fitColours(source, FitRequest{kind.machine, kind.depth, false}, picture).problem, FitProblem::none);
+    EXPECT_EQ(encodePic(picture, PicMetadata{}, file), EncodeProblem::none);
+    return file;
+}
+
 TEST(EncoderFuzz, RandomPicturesComeBackExactly) {
     std::mt19937 random(20);
     for (int round = 0; round < 300; ++round) {
-        const Kind& kind = kKinds[round % std::size(kKinds)];
+        const EncoderKind& kind = kKinds[round % std::size(kKinds)];
         int width = 1 + static_cast<int>(random() % 70);
         int height = 1 + static_cast<int>(random() % 50);
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << width << "x" << height << ", depth " << kind.depth);
         std::vector<uint8_t> rgb = randomPicture(random, kind, width, height);
-        ColourSource source;
-        source.width = width;
-        source.height = height;
-        source.rgb = rgb.data();
-        EncoderPicture picture;
-        ASSERT_EQ(fitColours(source, FitRequest{kind.machine, kind.depth, false}, picture).problem, FitProblem::none);
-        std::vector<uint8_t> file;
-        ASSERT_EQ(encodePic(picture, PicMetadata{}, file), EncodeProblem::none);
+        std::vector<uint8_t> file = encoded(kind, width, height, rgb);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         DecodedPicture back = decodePicBytes(file);
         ASSERT_EQ(back.result, PicResult::ok);
         ASSERT_EQ(back.events, 0);
@@ -82,17 +85,11 @@ TEST(EncoderFuzz, DamagedEncoderFilesEndTheDecoderCleanly) {
     std::mt19937 random(21);
     int decodedAll = 0;
     for (int round = 0; round < 200; ++round) {
-        const Kind& kind = kKinds[round % std::size(kKinds)];
+        const EncoderKind& kind = kKinds[round % std::size(kKinds)];
         int width = 1 + static_cast<int>(random() % 40), height = 1 + static_cast<int>(random() % 30);
         std::vector<uint8_t> rgb = randomPicture(random, kind, width, height);
-        ColourSource source;
-        source.width = width;
-        source.height = height;
-        source.rgb = rgb.data();
-        EncoderPicture picture;
-        ASSERT_EQ(fitColours(source, FitRequest{kind.machine, kind.depth, false}, picture).problem, FitProblem::none);
-        std::vector<uint8_t> file;
-        ASSERT_EQ(encodePic(picture, PicMetadata{}, file), EncodeProblem::none);
+        std::vector<uint8_t> file = encoded(kind, width, height, rgb);
+        ASSERT_FALSE(::testing::Test::HasFailure());
         // Bits flipped past the header, and the file cut short.
         for (int flips = 1 + static_cast<int>(random() % 4); flips > 0; --flips) {
             std::size_t at = 16 + random() % (file.size() > 16 ? file.size() - 16 : 1);

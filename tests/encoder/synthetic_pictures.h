@@ -19,6 +19,12 @@ enum class Pattern {
     gaps,          // vertical edges with lines missing: chains across pixels without marks
 };
 
+// A machine and a depth the encoder writes.
+struct EncoderKind {
+    PicMachine machine;
+    int depth;
+};
+
 struct SyntheticPicture {
     int width;
     int height;

@@ -11,12 +11,7 @@
 
 namespace {
 
-struct Kind {
-    PicMachine machine;
-    int depth;
-};
-
-constexpr Kind kKinds[] = {
+constexpr EncoderKind kKinds[] = {
     {PicMachine::x68k, 4},     {PicMachine::x68k, 8},     {PicMachine::x68k, 15},    {PicMachine::x68k, 16},
     {PicMachine::generic, 4},  {PicMachine::generic, 8},  {PicMachine::generic, 12}, {PicMachine::generic, 15},
     {PicMachine::generic, 16}, {PicMachine::generic, 24},
@@ -72,7 +67,7 @@ std::size_t testEncoderSize(const EncoderPicture& picture) {
     return encoding.bytes.size();
 }
 
-std::string caseName(const Kind& kind, const Shape& shape) {
+std::string caseName(const EncoderKind& kind, const Shape& shape) {
     return std::string(kind.machine == PicMachine::x68k ? "x68k" : "generic") + "/" + std::to_string(kind.depth) +
            "/" + patternName(shape.pattern) + "/" + std::to_string(shape.width) + "x" + std::to_string(shape.height);
 }
@@ -80,7 +75,7 @@ std::string caseName(const Kind& kind, const Shape& shape) {
 TEST(SyntheticRoundTrip, EveryKindAndShapeComesBackExactly) {
     uint32_t seed = 1;
     std::size_t ours = 0, testEncoder = 0;
-    for (const Kind& kind : kKinds) {
+    for (const EncoderKind& kind : kKinds) {
         for (const Shape& shape : kShapes) {
             SCOPED_TRACE(caseName(kind, shape));
             int colours = kind.depth <= 8 ? std::min(shape.colours, 1 << kind.depth) : shape.colours;
