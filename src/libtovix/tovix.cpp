@@ -54,12 +54,13 @@ void takeEvent(void* context, Event event, const EventArgs&) {
     if (event == Event::partialDecode) static_cast<tovix_decoder*>(context)->partial = true;
 }
 
-tovix_decoder* openStream(std::FILE* stream, const char* name, int* error) {
+// Opens over the file, which the picture then owns (tovix_close closes it, or not
+// for a borrowed stream); a null file is one that could not be opened.
+tovix_decoder* openStream(DosFilePtr file, const char* name, int* error) {
     auto fail = [error](int code) -> tovix_decoder* {
         if (error != nullptr) *error = code;
         return nullptr;
     };
-    DosFilePtr file = dosAdopt(stream);
     if (!file) return fail(TOVIX_ERROR_OPEN);
     std::unique_ptr<tovix_decoder> decoder(new (std::nothrow) tovix_decoder());
     if (!decoder) return fail(TOVIX_ERROR_NO_MEMORY);
@@ -167,7 +168,7 @@ tovix_decoder* tovix_open_file(const char* path, int* error) {
         if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
         return nullptr;
     }
-    return openStream(std::fopen(path, "rb"), path, error);
+    return openStream(dosAdopt(std::fopen(path, "rb")), path, error);
 }
 
 tovix_decoder* tovix_open_memory(const void* data, size_t size, int* error) {
@@ -181,7 +182,15 @@ tovix_decoder* tovix_open_memory(const void* data, size_t size, int* error) {
         return nullptr;
     }
     // The stream only reads: the buffer is not written through the pointer.
-    return openStream(::fmemopen(const_cast<void*>(data), size, "rb"), "(memory)", error);
+    return openStream(dosAdopt(::fmemopen(const_cast<void*>(data), size, "rb")), "(memory)", error);
+}
+
+tovix_decoder* tovix_open_stream(FILE* stream, int* error) {
+    if (stream == nullptr) {
+        if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
+        return nullptr;
+    }
+    return openStream(dosBorrow(stream), "(stream)", error);
 }
 
 int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {
