@@ -143,7 +143,10 @@ int rowCheck(tovix_decoder* decoder, const void* out, std::size_t size, std::siz
         nextRow(*decoder);
         return decoder->status;
     }
-    std::size_t needed = static_cast<std::size_t>(decoder->lines.outWidth) * bytesPerPixel;
+    // A header whose width does not fit the decoder's 16 bits reads as a negative
+    // width: such a row needs no room, and the decoding then says what is wrong.
+    const int width = decoder->lines.outWidth;
+    std::size_t needed = width > 0 ? static_cast<std::size_t>(width) * bytesPerPixel : 0;
     if (size < needed || (out == nullptr && needed > 0)) return TOVIX_ERROR_ARGUMENT;
     return TOVIX_OK;
 }

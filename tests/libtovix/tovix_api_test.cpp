@@ -247,6 +247,21 @@ TEST(LibTovix, EveryFailureIsAResult) {
         uint8_t spare[3 * 40];
         EXPECT_EQ(tovix_decode_row(decoder, spare, sizeof spare), c.atRows) << "the error stays";
         tovix_close(decoder);
+        // The same with room to spare from the first row on, widened or not.
+        for (int divisor : {0, 3}) {
+            decoder = tovix_open_memory(c.file.data(), c.file.size(), nullptr);
+            ASSERT_NE(decoder, nullptr);
+            tovix_set_widening(decoder, divisor);
+            tovix_info info;
+            tovix_get_info(decoder, &info);
+            if (info.width * 3 <= sizeof spare) {
+                int result;
+                while ((result = tovix_decode_row(decoder, spare, sizeof spare)) == TOVIX_OK) {
+                }
+                EXPECT_EQ(result, c.atRows) << tovix_strerror(result) << ", divisor " << divisor;
+            }
+            tovix_close(decoder);
+        }
         EXPECT_EQ(printed.text(), "");
     }
     int error = 0;
