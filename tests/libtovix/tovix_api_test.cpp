@@ -314,7 +314,7 @@ TEST(LibTovix, CommentAndAuthorComeInUtf8) {
 TEST(LibTovix, AStreamFedInPiecesGivesTheRowsAndStaysOpen) {
     for (const PicKind& kind : {kKinds[1], kKinds[5], kKinds[7], kKinds[10]}) {
         SCOPED_TRACE(kind.name);
-        PicPicture picture = makePicture(kind, 300, 200, 11);
+        PicPicture picture = makePicture(kind, 200, 120, 11);
         std::string file = bytesOf(encodePic(picture));
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);

@@ -442,7 +442,10 @@ TEST(PixbufLoader, TheThumbnailerEntryWritesAPng) {
     dir.write("SAMPLE.PIC", readFileBytes(TOVIX_SOURCE_DIR "/samples/sample.pic"));
     gchar* uri = g_filename_to_uri(dir.file("SAMPLE.PIC").c_str(), nullptr, nullptr);
     const std::string out = dir.file("thumb.png");
-    std::string command;
+    // A sanitized loader runs in the thumbnailer with the sanitizer runtimes first.
+    std::string command = std::string(TOVIX_SANITIZER_PRELOAD).empty()
+                              ? std::string()
+                              : "LD_PRELOAD=" TOVIX_SANITIZER_PRELOAD " ASAN_OPTIONS=detect_leaks=0 ";
     for (std::size_t i = 0; i < exec.size(); ++i) {
         if (exec[i] == '%' && i + 1 < exec.size()) {
             char field = exec[++i];

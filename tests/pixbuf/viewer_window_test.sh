@@ -7,11 +7,19 @@
 # converts it: widened to 342 x 192, in its colours. Also checks that the loader
 # went below the prefix where gdk-pixbuf's pkg-config file puts loaders, and finds
 # the installed libtovix through its RPATH alone.
-# Skipped (77) without Xvfb, eog, ImageMagick's import or pkg-config.
+# Skipped (77) without Xvfb, eog, ImageMagick's import or pkg-config, and in a
+# sanitized build.
 #
 # Usage: viewer_window_test.sh BUILD_DIR SOURCE_DIR
 set -uo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
+# A sanitized loader needs the sanitizer runtimes loaded first into the viewer, and
+# eog shows no window at all with them (with any loader): the sanitized loader is
+# tested through GdkPixbuf and the thumbnailer instead.
+if [ -n "${TOVIX_SANITIZER_PRELOAD:-}" ]; then
+  echo "a sanitized build: eog does not run with the sanitizer runtimes loaded first: skipped"
+  exit 77
+fi
 for tool in Xvfb eog import pkg-config python3; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
