@@ -159,7 +159,11 @@ bool handOver(Load& load, bool wait) {
             if (load.preparedFunc != nullptr) load.preparedFunc(load.pixbuf, nullptr, load.userData);
         }
     }
-    if (progress.rows > 0 && load.pixbuf != nullptr) {
+    // Rows go only where the pixbuf has them, whatever the thread says.
+    const uint32_t height = load.pixbuf != nullptr ? static_cast<uint32_t>(gdk_pixbuf_get_height(load.pixbuf)) : 0;
+    if (progress.firstRow >= height) progress.rows = 0;
+    if (progress.rows > height - progress.firstRow) progress.rows = height - progress.firstRow;
+    if (progress.rows > 0) {
         guchar* pixels = gdk_pixbuf_get_pixels(load.pixbuf);
         const gsize rowstride = static_cast<gsize>(gdk_pixbuf_get_rowstride(load.pixbuf));
         const std::size_t rowSize = static_cast<std::size_t>(progress.width) * 3;
