@@ -257,7 +257,7 @@ void fill_info(GdkPixbufFormat* info) {
     info->mime_types = const_cast<gchar**>(kMimeTypes);
     info->extensions = const_cast<gchar**>(kExtensions);
     info->flags = GDK_PIXBUF_FORMAT_THREADSAFE;
-    info->license = const_cast<gchar*>("");
+    info->license = const_cast<gchar*>("MIT");  // as LICENSE says
 }
 
 }  // extern "C"
