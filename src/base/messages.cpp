@@ -132,6 +132,8 @@ TOVIX_TEXT(tiffResolution, R, false, u8"           TIFF解像度(横,縦)=(%lddp
     "           TIFF resolution (x,y)=(%lddpi,%lddpi)\n")
 TOVIX_TEXT(bmpResolution, R, false, u8"           BMP 解像度(横,縦)=(%lddpm,%lddpm)\n",  // BMP resolution
     "           BMP resolution (x,y)=(%lddpm,%lddpm)\n")
+TOVIX_TEXT(pngResolution, R, false, u8"           PNG 解像度(横,縦)=(%lddpm,%lddpm)\n",  // PNG resolution (pHYs)
+    "           PNG resolution (x,y)=(%lddpm,%lddpm)\n")
 TOVIX_TEXT(commentLine, R, false, u8"           ｺﾒﾝﾄ:%s\n", "           comment: %s\n")  // comment
 TOVIX_TEXT(nameLine, R, false, u8"%s\n", "%s\n")  // the file name in -i mode
 
@@ -327,7 +329,8 @@ TOVIX_TEXT(writeFailed, P, false, u8"出力の書き込みに失敗した\n", "w
 
 const Text* const all[] = {
     &usage, &help, &version, &unknownFormat, &aspectTooLarge, &badOption, &aborted, &noMatch, &summary,
-    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &commentLine,
+    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &pngResolution,
+    &commentLine,
     &nameLine, &noMemory, &cannotOpen, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,
     &mmHeaderTrace, &mmTokenTrace, &mmKeysTrace, &mmNoMemory, &readError, &readPastEnd, &cacheHitTrace,
     &p4Trace, &p8Trace, &p12Trace, &p15Trace, &p16Trace, &p24Trace, &pmacTrace, &p8vaTrace, &depth32,
