@@ -30,6 +30,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // --- Other programs -------------------------------------------------------------
 
 struct CommandResult {
@@ -682,29 +694,44 @@ TEST(PngOutput, AnEmptyPictureIsRefused) {
     EXPECT_EQ(dir.read("P.PNG"), "old target");
 }
 
-// Nothing holds the picture: a 4096 x 4096 conversion stays within W x H / 2 + 4 MiB
-// (the decoder's code map and what every format needs).
-TEST(PngOutput, MemoryStaysWithinTheBoundOfEveryFormat) {
+// A picture of one colour, 24 bits, as a header and one change point.
+std::string flatPicture(uint16_t width, uint16_t height) {
     PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);
-    bits.put(0x00, 8);
-    bits.put(0x0000, 16);
-    bits.put(24, 16);  // depth 24: the RGB rows
-    bits.put(4096, 16);
-    bits.put(4096, 16);
-    putPicLength(bits, 1);
-    bits.put(0, 1);
-    bits.put(0x123456, 24);  // the colour
+    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
+    bits.put(0x00, 8);       // separator
+    bits.put(0x0000, 16);    // type word: machine 0
+    bits.put(24, 16);        // depth 24: the RGB rows
+    bits.put(width, 16);
+    bits.put(height, 16);
+    putPicLength(bits, 1);   // first length
+    bits.put(0, 1);          // a new colour
+    bits.put(0x123456, 24);  // the colour: green, red, blue
     bits.put(0, 1);          // no chain
-    putPicLength(bits, uint64_t{4096} * 4096);
+    putPicLength(bits, uint64_t{width} * height);
+    return asString(bits.bytes);
+}
+
+// Nothing holds the picture: a 4096 x 4096 conversion stays within W x H / 2 + 4 MiB
+// (the decoder's code map and what every format needs). Under AddressSanitizer,
+// which keeps shadow bytes and guard zones, the program's own footprint is measured
+// first and the code map counts half again.
+TEST(PngOutput, MemoryStaysWithinTheBoundOfEveryFormat) {
     TempDir dir;
-    dir.write("P.PIC", asString(bits.bytes));
+    dir.write("P.PIC", flatPicture(4096, 4096));
     ProgramResult run = tovix(dir, {".png", "P.PIC"});
     ASSERT_EQ(run.status, 0);
-    EXPECT_LE(run.peakRssKb, 4096L * 4096 / 2 / 1024 + 4096);
+    const long claimKb = 4096L * 4096 / 2 / 1024;
+    if (kAddressSanitizer) {
+        TempDir small;
+        small.write("P.PIC", flatPicture(1, 1));
+        ProgramResult base = tovix(small, {".png", "P.PIC"});
+        ASSERT_EQ(base.status, 0);
+        EXPECT_LE(run.peakRssKb, base.peakRssKb + claimKb * 3 / 2 + 4096);
+    } else {
+        EXPECT_LE(run.peakRssKb, claimKb + 4096);
+    }
     const PngFile png = readPngFile(dir.file("P.PNG"));
     ASSERT_TRUE(png.ok);
-    // The code's fields are green, red, blue.
     EXPECT_EQ(std::vector<uint8_t>(png.rgb.end() - 3, png.rgb.end()), (std::vector<uint8_t>{0x34, 0x12, 0x56}));
 }
 
