@@ -33,16 +33,20 @@ enum PngForm : int16_t { kPngIndexed4 = 1, kPngIndexed8, kPngGrey4, kPngGrey8, k
 // and of the benchmark (the figures are in the commit that chose these):
 //
 //   palette and grey rows   no filter, deflate level 6: libpng's own choice for
-//                           them and the smallest files on the corpus, where the
-//                           filters made them 5 % larger
-//   RGB, a flat picture     no filter, level 1, a hash of 2^11 entries: deflate's
-//                           fastest matching finds the runs and the line above by
-//                           itself (the Up filter halves the size but doubles the
-//                           time); sliding the window costs a third of the time at
-//                           level 1, and the smaller hash halves that
+//                           them and the smallest files on the corpus, where
+//                           adaptive filtering made them a sixth larger
+//   RGB, a flat picture     no filter, level 1, memory level 4: deflate's fastest
+//                           matching finds the runs and the line above by itself
+//                           (the Up filter makes the files a third smaller and the
+//                           conversion a fifth to two fifths slower); sliding the
+//                           window is a third of deflate's time at level 1, and the
+//                           smaller hash takes a quarter off the whole conversion
+//                           of a large picture, for the same size
 //   RGB, a busy picture     the Up filter and Huffman coding alone: in a photo the
-//                           matching finds next to nothing at five times the cost,
-//                           and on the corpus's fuller pictures it saves no more
+//                           matching finds next to nothing, so the files are smaller
+//                           than at level 1 (and than libpng's default) and made in
+//                           three quarters of the time; on the corpus's fuller pictures
+//                           matching saves nothing either
 //
 // A picture is busy when its PIC file needed at least kBusyBitsPerPixel bits a pixel
 // of the output: the PIC coding is itself a measure of the runs and repetitions a
