@@ -501,6 +501,23 @@ TEST(PngOutput, ReportAndNamesAreThoseOfBmp) {
     EXPECT_TRUE(readPngFile(dir.file("OTHER.IMG")).ok);
 }
 
+// The help lists .png in every language; the usage of the C locale is the DOS
+// program's, exactly as it was, and does not.
+TEST(PngOutput, TheHelpListsPngAndTheDosUsageDoesNot) {
+    TempDir dir;
+    ProgramResult help = tovix(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.output, msg::help.sjis);
+    EXPECT_NE(help.output.find(".tif .bmp .png .rgb"), std::string::npos) << help.output;
+    RunSettings english;
+    english.env.push_back("LC_ALL=en_US.UTF-8");
+    ProgramResult englishHelp = runTovixBinary({"--help"}, dir.path(), english);
+    EXPECT_NE(englishHelp.output.find(".tif .bmp .png .rgb"), std::string::npos) << englishHelp.output;
+    ProgramResult usage = tovix(dir, {"-"});
+    EXPECT_EQ(usage.output, msg::usage.sjis);
+    EXPECT_EQ(usage.output.find(".png"), std::string::npos);
+}
+
 // --- The chunks -----------------------------------------------------------------------
 
 // A Shift-JIS comment with double-byte characters (one whose second byte is 0x5C)
