@@ -14,8 +14,9 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ libgtest-dev          # the build and the tests
-  libpng-dev libtiff-dev                      # tovix-encode's readers of PNG and TIFF
+  libpng-dev zlib1g-dev libtiff-dev          # the PNG writer (their archives for the static program), tovix-encode's readers
   libtiff-tools imagemagick python3-pil       # readers of the outputs
+  pngcheck                                    # the PNG files' chunks checked
   groff-base man-db                           # the manual page check
   findutils                                   # xargs in the many-at-once tests
   pkg-config binutils                          # the installed library and its clients

@@ -14,18 +14,18 @@ constexpr TextKind P = TextKind::problem;
 // The usage in English, for --help and for every usage when localised.
 constexpr const char* kEnglishHelp =
     "Usage: tovix [.FMT] [OPTION]... PICTURE...\n"
-    "Convert PIC pictures (Sharp X68000 and others) to TIFF, BMP, raw RGB, Q0, PMT,\n"
-    "PMY or DJP files, or show them on an emulated PC-9801 screen.\n"
+    "Convert PIC pictures (Sharp X68000 and others) to PNG, TIFF, BMP, raw RGB, Q0,\n"
+    "PMT, PMY or DJP files, or show them on an emulated PC-9801 screen.\n"
     "\n"
     "Output format (default .q0):\n"
-    "  .tif .bmp .rgb .q0 .pmt .pmy .djp\n"
+    "  .tif .bmp .png .rgb .q0 .pmt .pmy .djp\n"
     "Options:\n"
     "  -o<FILE>      write the output to FILE (the first picture only)\n"
     "  -i            show the headers only\n"
     "  -ipr, -fal    with .rgb and .q0, write an .IPR (or .FAL) info file\n"
     "  -ti, -tm      with .tif, Intel (II) or Motorola (MM) byte order\n"
     "  -a[M:N]       take the pixel aspect as M:N (1:1 without numbers)\n"
-    "  -mm           keep the /MM/ header of the comment in PMT and PMY files\n"
+    "  -mm           keep the /MM/ header of the comment in PMT, PMY and PNG files\n"
     "  -m<N>[:M]     reduce colours by ordered dither: -m3 8, -m4 16, -m8 256 colours;\n"
     "                M: 0 the 8x8 pattern (default), 1 to 4 the 4x4 patterns\n"
     "  -d, -d-       give the output the input's date (default) / do not\n"
@@ -77,9 +77,9 @@ TOVIX_TEXT(usage, R, false,
     u8"\n",
     kEnglishHelp)
 TOVIX_TEXT(help, R, false,
-    u8"Tovix v0.82    PIC -> 無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
+    u8"Tovix v0.82    PIC -> PNG,無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
-    u8" .FMT       出力フォーマット指定 .tif .bmp .rgb .q0 .djp .pmt .pmy\n"
+    u8" .FMT       出力フォーマット指定 .tif .bmp .png .rgb .q0 .djp .pmt .pmy\n"
     u8" -o<FILE>   出力ファイルを FILE にする（１ファイルのみ）\n"
     u8" -i         ヘッダ情報のみ表示\n"
     u8" -ipr       RGB,Q0 出力で一緒に生成する情報ﾌｧｲﾙを.FALでなく .IPRにする\n"
@@ -132,6 +132,8 @@ TOVIX_TEXT(tiffResolution, R, false, u8"           TIFF解像度(横,縦)=(%lddp
     "           TIFF resolution (x,y)=(%lddpi,%lddpi)\n")
 TOVIX_TEXT(bmpResolution, R, false, u8"           BMP 解像度(横,縦)=(%lddpm,%lddpm)\n",  // BMP resolution
     "           BMP resolution (x,y)=(%lddpm,%lddpm)\n")
+TOVIX_TEXT(pngResolution, R, false, u8"           PNG 解像度(横,縦)=(%lddpm,%lddpm)\n",  // PNG resolution (pHYs)
+    "           PNG resolution (x,y)=(%lddpm,%lddpm)\n")
 TOVIX_TEXT(commentLine, R, false, u8"           ｺﾒﾝﾄ:%s\n", "           comment: %s\n")  // comment
 TOVIX_TEXT(nameLine, R, false, u8"%s\n", "%s\n")  // the file name in -i mode
 
@@ -327,7 +329,8 @@ TOVIX_TEXT(writeFailed, P, false, u8"出力の書き込みに失敗した\n", "w
 
 const Text* const all[] = {
     &usage, &help, &version, &unknownFormat, &aspectTooLarge, &badOption, &aborted, &noMatch, &summary,
-    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &commentLine,
+    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &pngResolution,
+    &commentLine,
     &nameLine, &noMemory, &cannotOpen, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,
     &mmHeaderTrace, &mmTokenTrace, &mmKeysTrace, &mmNoMemory, &readError, &readPastEnd, &cacheHitTrace,
     &p4Trace, &p8Trace, &p12Trace, &p15Trace, &p16Trace, &p24Trace, &pmacTrace, &p8vaTrace, &depth32,

@@ -38,6 +38,7 @@ extern const Text badAspect;
 extern const Text sizeLine;
 extern const Text tiffResolution;
 extern const Text bmpResolution;
+extern const Text pngResolution;
 extern const Text commentLine;
 extern const Text nameLine;
 extern const Text noMemory;

@@ -176,6 +176,12 @@ int dosRename(const char* fromDosPath, const char* toDosPath) {
     return std::rename(from.c_str(), to.c_str());
 }
 
+long dosFileSize(const DosFile& file) {
+    struct stat info;
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
+}
+
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {
     struct stat opened;
     struct stat named;

@@ -56,6 +56,9 @@ bool dosError(const DosFile& file);
 // 0 when every step succeeded.
 int dosClose(DosFilePtr& file);
 
+// The size in bytes of the file the stream is open on, or -1.
+long dosFileSize(const DosFile& file);
+
 // Whether the path names the very file the stream is open on (through any name or
 // link); false when the path names no file.
 bool dosIsSameFile(const DosFile& file, const char* dosPath);
