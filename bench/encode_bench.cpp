@@ -1,8 +1,8 @@
 // The encoder's benchmark on the corpus: each picture of ../shared/corpus is decoded
-// with `tovix .bmp`, encoded back at its own depth and machine with its own comment,
+// with `tovix .png`, encoded back at its own depth and machine with its own comment,
 // author and position by `tovix-encode`, checked pixel for pixel (`tovix .q0` of both
 // files), and its size set against the original, which the period's encoders made.
-// Then the time: tovix-encode on the BMP of a 512x512 15-bit picture against tovix
+// Then the time: tovix-encode on the PNG of a 512x512 15-bit picture against tovix
 // decoding its PIC to Q0 (whole runs, as a user makes them), and the encoder's core
 // against the decoder's core in this process.
 //
@@ -98,16 +98,16 @@ bool encodeBack(const fs::path& pic, const fs::path& work, Row& row) {
     row.depth = header->depth;
     row.width = header->width;
     row.height = header->height;
-    fs::path bmp = work / (row.name + ".bmp");
+    fs::path png = work / (row.name + ".png");
     fs::path ours = work / (row.name + ".pic");
-    if (runProgram({TOVIX_BINARY, ".bmp", "-o" + bmp.string(), pic.string()}) != 0) return false;
+    if (runProgram({TOVIX_BINARY, ".png", "-o" + png.string(), pic.string()}) != 0) return false;
     std::vector<std::string> args{TOVIX_ENCODE_BINARY, "--depth", std::to_string(header->depth), "--machine",
                                   header->machine == 15 ? "generic" : "x68k"};
     // What the original says of itself, so that both files carry the same texts.
     if (header->posX != 0 || header->posY != 0)
         args.insert(args.end(), {"--position", std::to_string(header->posX) + "," + std::to_string(header->posY)});
     args.insert(args.end(), {"--comment", utf8FromSjis(shownCommentOf(*header)), "--author", utf8FromSjis(header->author)});
-    args.insert(args.end(), {"-o", ours.string(), bmp.string()});
+    args.insert(args.end(), {"-o", ours.string(), png.string()});
     closePic(std::move(header));
     if (runProgram(args) != 0) return false;
     row.original = fs::file_size(pic);
@@ -202,12 +202,12 @@ int main(int argc, char** argv) {
 
     // The time, on the 512x512 15-bit picture of the corpus.
     fs::path timed = fs::path(corpus) / "yumi_sample.pic";
-    fs::path timedBmp = work / "yumi_sample.bmp";
+    fs::path timedPng = work / "yumi_sample.png";
     std::vector<double> encodeRuns, decodeRuns, encodeCores, decodeCores;
     std::size_t coreBytes = 0;
     for (int i = 0; i <= runs; ++i) {
         double encodeMs = 0, decodeMs = 0;
-        runProgram({TOVIX_ENCODE_BINARY, "-o", (work / "timed.pic").string(), timedBmp.string()}, &encodeMs);
+        runProgram({TOVIX_ENCODE_BINARY, "-o", (work / "timed.pic").string(), timedPng.string()}, &encodeMs);
         runProgram({TOVIX_BINARY, ".q0", "-o" + (work / "timed.q0").string(), timed.string()}, &decodeMs);
         double e = encodeCore(timed, coreBytes), d = decodeCore(timed);
         if (i == 0) continue;  // the first run warms the caches
@@ -238,7 +238,7 @@ int main(int argc, char** argv) {
                   "\nLargest ratio %.3f; every picture decodes to the original's pixels: %s.\n\n"
                   "Time on yumi_sample (512x512, 15 bits), median of %d runs:\n\n"
                   "| what | encode | decode | encode / decode |\n|---|---|---|---|\n"
-                  "| whole runs (tovix-encode of the BMP, tovix .q0 of the PIC) | %.2f ms | %.2f ms | %.1f |\n"
+                  "| whole runs (tovix-encode of the PNG, tovix .q0 of the PIC) | %.2f ms | %.2f ms | %.1f |\n"
                   "| cores (fit and encode, open and decode, in memory) | %.2f ms | %.2f ms | %.1f |\n",
                   worst, allSame ? "yes" : "NO", runs, median(encodeRuns), median(decodeRuns),
                   median(encodeRuns) / median(decodeRuns), median(encodeCores), median(decodeCores),

@@ -142,6 +142,16 @@ TEST(EncodeCli, MetadataComesBackThroughPng) {
     EXPECT_NE(header.find(toCp932("/MM/AU超電動のカタ/XY02560016/XSS/:コメント")), std::string::npos) << header;
     EXPECT_EQ(decodeToQ0(dir, "in.pic"), asBytes(bands()));
 
+    // The PNG tovix makes of the new file carries all of it back, with no options.
+    ASSERT_EQ(runTovixBinary({".png", "-oMID", "in.pic"}, dir.path()).status, 0);
+    run = runEncodeBinary({"-o", "back.pic", "MID.PNG"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    std::string back = headerOf(dir, "back.pic");
+    for (const std::string& part :
+         {std::string("Aspect=1:1 "), std::string("(256,16)-(271,23)"), toCp932("/MM/AU超電動のカタ/XY02560016/XSS/:コメント")})
+        EXPECT_NE(back.find(part), std::string::npos) << back;
+    EXPECT_EQ(decodeToQ0(dir, "back.pic"), asBytes(bands()));
+
     // The options win over the file's, and the generic machine keeps them in its header.
     run = runEncodeBinary({"--machine", "generic", "--aspect", "3:2", "--position", "7,9", "--comment", "plain",
                            "--author", "", "-o", "g.pic", "in.png"},
@@ -265,6 +275,9 @@ TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
     std::string sample = readFileBytes(TOVIX_SOURCE_DIR "/samples/sample.pic");
     const Case cases[] = {
         {"15 bits through BMP", sample, "15", {".bmp"}, true},
+        {"15 bits through PNG", sample, "15", {".png"}, true},
+        {"8 bits through PNG", palettePicture(8), "8", {".png"}, true},
+        {"4 bits through PNG, odd width", palettePicture(4), "4", {".png"}, true},
         {"15 bits through Intel TIFF", sample, "15", {".tif", "-ti"}, true},
         {"15 bits through Motorola TIFF", sample, "15", {".tif", "-tm"}, true},
         {"8 bits through BMP", palettePicture(8), "8", {".bmp"}, true},
@@ -279,7 +292,7 @@ TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
         std::vector<std::string> convert = c.format;
         convert.insert(convert.end(), {"-oMID", "orig.pic"});
         ASSERT_EQ(runTovixBinary(convert, dir.path()).status, 0);
-        std::string middle = c.format[0] == ".bmp" ? "MID.BMP" : "MID.TIF";
+        std::string middle = c.format[0] == ".bmp" ? "MID.BMP" : c.format[0] == ".png" ? "MID.PNG" : "MID.TIF";
         EncodeRun run = runEncodeBinary({"--depth", c.depth, "-o", "back.pic", middle}, dir.path());
         ASSERT_EQ(run.status, 0) << run.errors;
         EXPECT_EQ(decodeToQ0(dir, "back.pic"), decodeToQ0(dir, "orig.pic"));
