@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,10 +101,18 @@ bool endsWith(const std::string& text, const std::string& end) {
 }
 
 // The bytes of the format's conversion of the picture in a clean directory.
+// The picture as P.PIC, with a fixed date: the outputs that copy the input's date
+// (PMT keeps it inside the file) are then the same whenever they are made.
+void writePicture(const TempDir& dir, const std::string& picture) {
+    dir.write("P.PIC", picture);
+    const timespec fixed[2] = {{1700000000, 0}, {1700000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("P.PIC").c_str(), fixed, 0), 0);
+}
+
 std::string cleanConversion(const std::string& selector, const std::string& extension, const std::string& picture,
                             const std::string& file = "") {
     TempDir dir;
-    dir.write("P.PIC", picture);
+    writePicture(dir, picture);
     ProgramResult run = runTovixBinary({selector, "P.PIC"}, dir.path());
     EXPECT_EQ(run.status, 0);
     return dir.read(file.empty() ? "P." + extension : file);
@@ -137,7 +146,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                 permissions ? smallOne : c.fault == Fault::secondOverrun ? cutPicture() : longOne;
 
             TempDir dir;
-            dir.write("P.PIC", picture);
+            writePicture(dir, picture);
             dir.write(target, "old target");
             dir.write("P.bak", "old backup");
             if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
