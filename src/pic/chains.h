@@ -4,6 +4,8 @@
 // reconstruct.h for the steps and their codes).
 #pragma once
 
+#include <cstdint>
+
 #include "pic/pic_image.h"
 
 // The 4-bit code of pixel (x, y) in the code map: high half of byte x/2 for even x,
@@ -11,8 +13,9 @@
 void setCode(PicImage& picture, int x, int y, int code);
 int getCode(const PicImage& picture, int x, int y);
 
-// Reads one chain from the change point (x, y), marking the code map below it.
-void readChain(PicImage& picture, int x, int y);
-// Reads the rest of a chain whose last point was (cx, cy), after count steps (the
-// count goes into the trace at its end).
-void readChainFrom(PicImage& picture, long cx, long cy, long count);
+// Reads the chain of the change point (x, y) from bit pos of the reader (which the
+// caller holds, see bit_reader.h) up to its end code, marking the code map below the
+// point, and gives the position after it. Traced tells each step and the end to the
+// detailed trace.
+template <bool Traced>
+uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y);
