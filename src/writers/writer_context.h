@@ -15,7 +15,7 @@
 
 // Output streams are fully buffered in blocks of this size, so that a picture is
 // written in a few large writes.
-inline constexpr std::size_t kWriterStreamBuffer = 24576;
+inline constexpr std::size_t kWriterStreamBuffer = 262144;
 
 // A zeroed context record, or nothing after the noMemory event. The record counts
 // as one item of dosSize bytes, the size the DOS program gave it, so the allocation
