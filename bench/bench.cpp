@@ -206,30 +206,28 @@ double ioFloorMs(const BenchOptions& options, const std::string& input, uint64_t
     return run.status == 0 ? run.ms : -1;
 }
 
-// The decoder alone, in a child process: the picture opened and decoded line by line
-// into nothing, the best of a few rounds. Milliseconds, or -1 when it failed.
-double decodeAloneMs(const std::string& path, int rounds) {
+// The decoder alone: the picture opened and decoded line by line into nothing, each
+// round in a child process of its own, which starts with a heap as fresh as the
+// program's (a round after another in one process would find the code map's pages
+// already there); the best of a few rounds. Milliseconds, or -1 when it failed.
+double decodeOnceMs(const std::string& path) {
     int channel[2];
     if (::pipe(channel) != 0) return -1;
     pid_t pid = ::fork();
     if (pid < 0) return -1;
     if (pid == 0) {
         ::close(channel[0]);
-        double best = -1;
-        for (int i = 0; i < rounds; ++i) {
-            auto start = Clock::now();
-            PicResult result = PicResult::ok;
-            std::unique_ptr<PicImage> picture = openPic(path.c_str(), PicOpenOptions{}, result);
-            if (!picture) break;
+        auto start = Clock::now();
+        PicResult result = PicResult::ok;
+        std::unique_ptr<PicImage> picture = openPic(path.c_str(), PicOpenOptions{}, result);
+        if (picture) {
             while (decodeNextLine(*picture, result) != nullptr) {
             }
             closePic(std::move(picture));
-            double ms = millisecondsSince(start);
-            if (result != PicResult::ok) break;
-            if (best < 0 || ms < best) best = ms;
         }
-        ssize_t sent = ::write(channel[1], &best, sizeof best);
-        _exit(sent == static_cast<ssize_t>(sizeof best) ? 0 : 1);
+        double ms = result == PicResult::ok ? millisecondsSince(start) : -1;
+        ssize_t sent = ::write(channel[1], &ms, sizeof ms);
+        _exit(sent == static_cast<ssize_t>(sizeof ms) ? 0 : 1);
     }
     ::close(channel[1]);
     double ms = -1;
@@ -239,6 +237,16 @@ double decodeAloneMs(const std::string& path, int rounds) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double decodeAloneMs(const std::string& path, int rounds) {
+    double best = -1;
+    for (int i = 0; i < rounds; ++i) {
+        double ms = decodeOnceMs(path);
+        if (ms < 0) return -1;
+        if (best < 0 || ms < best) best = ms;
+    }
+    return best;
 }
 
 double median(std::vector<double> values) {
