@@ -50,16 +50,19 @@ int nextMarked(const uint8_t* codes, int x, int width) {
 }
 
 // Pixel words a line buffer has to spare after the line, for fillPixels.
-constexpr int kLineSpare = 4;
+constexpr int kLineSpare = 8;
 
-// The pixels from x to end of a line (x within it), all in one colour, four at a
-// time, the first four even when end is x: the stores may go up to four pixels past
+// The pixels from x to end of a line (x within it), all in one colour: four at once,
+// even when end is x, then eight at a time. The stores may go up to seven pixels past
 // end, into pixels that the walk, which goes from left to right, writes afterwards,
 // or into the line buffer's spare words.
 inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
     const PixelWord four[4] = {colour, colour, colour, colour};
     std::memcpy(line + x, four, sizeof four);
-    for (x += 4; x < end; x += 4) std::memcpy(line + x, four, sizeof four);
+    for (x += 4; x < end; x += 8) {
+        std::memcpy(line + x, four, sizeof four);
+        std::memcpy(line + x + 4, four, sizeof four);
+    }
 }
 
 // A line buffer of width pixel words and kLineSpare more, under the rules and with
