@@ -165,22 +165,25 @@ using CodingP8va = CachedCoding<16, colourP8va, Event::p8vaTrace>;
 
 // The colour at the top of `bits`, loaded at pos (bit_reader.h), through the slots
 // and the head the caller holds: the cache flag, a slot number or a new colour's
-// fields all come from the one load. pos moves past the colour; Traced tells it to
-// the detailed trace.
+// fields all come from the one load. pos and bits move past the colour; Traced tells
+// it to the detailed trace.
 template <class Coding, bool Traced>
-inline PixelWord takeColour(PicImage& picture, uint64_t bits, uint32_t& pos, ColourCacheSlot* cache, int& head) {
+inline PixelWord takeColour(PicImage& picture, uint64_t& bits, uint32_t& pos, ColourCacheSlot* cache, int& head) {
     PixelWord colour;
     Event event = Coding::traced;
     if constexpr (!Coding::cached) {
         colour = Coding::colour(picture, static_cast<uint32_t>(bits >> (64 - Coding::bits)));
         pos += Coding::bits;
+        bits <<= Coding::bits;
     } else if (bits >> 63 != 0) {
         colour = cacheUseAt(cache, head, static_cast<unsigned>(bits >> 56) & 0x7F);
         pos += 8;
+        bits <<= 8;
         event = Event::cacheHitTrace;
     } else {
         colour = Coding::colour(picture, static_cast<uint32_t>((bits << 1) >> (64 - Coding::bits)));
         pos += 1 + Coding::bits;
+        bits <<= 1 + Coding::bits;
         cacheInsertAt(cache, head, colour);
     }
     if constexpr (Traced) traceAt(picture, pos, event, static_cast<long>(colour));

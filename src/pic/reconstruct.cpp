@@ -115,16 +115,14 @@ void walkLine(PicImage& picture) {
             // One load for the colour, the chain flag and a length code of up to 30
             // bits; after a chain, or for a longer code, the length is loaded anew.
             makeRoom(in, pos);
-            const uint64_t bits = peekBits(buffer, pos);
-            const uint32_t start = pos;
+            uint64_t bits = peekBits(buffer, pos);
             colour = takeColour<Coding, Traced>(picture, bits, pos, cache, head);
-            uint64_t rest = bits << (pos - start);
             ++pos;
-            if (rest >> 63 != 0) {
+            if (bits >> 63 != 0) {
                 pos = takeChain<Traced>(picture, pos, x, y);
                 remaining = takeLength(in, pos, 0, 0);
             } else {
-                remaining = takeLength(in, pos, rest << 1, 56 - kColourBits<Coding>);
+                remaining = takeLength(in, pos, bits << 1, 56 - kColourBits<Coding>);
             }
             if constexpr (Traced) {
                 traceAt(picture, pos, Event::changePointTrace, static_cast<long>(colour), asLong(remaining));
