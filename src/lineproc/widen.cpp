@@ -85,17 +85,16 @@ PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
     const int divisor = lines.widen;
     if (width < 1 || divisor < 1) return out;
 
-    // The run counter starts afresh on every line, so the inserted pixels stand in
-    // the same columns on every line, and none follows the last input pixel.
+    // The groups of N pixels start afresh on every line, so the inserted pixels stand
+    // in the same columns on every line; a group is followed by its inserted pixel
+    // only when a pixel comes after it, so none follows the last input pixel.
     int k = 0;
-    int run = 0;
-    for (int j = 0; j + 1 < width; ++j) {
-        out[k++] = line[j];
-        if (++run == divisor) {
-            out[k++] = averagePixel(line[j], line[j + 1]);
-            run = 0;
-        }
+    int j = 0;
+    for (; j + divisor < width; j += divisor) {
+        for (int i = 0; i < divisor; ++i) out[k++] = line[j + i];
+        out[k++] = averagePixel(line[j + divisor - 1], line[j + divisor]);
     }
+    for (; j + 1 < width; ++j) out[k++] = line[j];
     out[k] = line[width - 1];
     // The loop leaves the last position of the widened line free; it repeats the last
     // input pixel, so the right edge keeps its colour instead of a black column.
@@ -104,7 +103,9 @@ PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
 }
 
 PixelWord averagePixel(PixelWord a, PixelWord b) {
-    // Each sum is formed in int, so 255 + 255 does not wrap before it is halved.
-    return makePixel(static_cast<uint8_t>((redOf(a) + redOf(b)) / 2), static_cast<uint8_t>((greenOf(a) + greenOf(b)) / 2),
-                     static_cast<uint8_t>((blueOf(a) + blueOf(b)) / 2), indexOf(a));
+    // The three colour bytes at once: a + b is (a ^ b) + 2 (a & b), so its half,
+    // rounded down, is (a & b) + (a ^ b) / 2, and with each byte's lowest bit of
+    // a ^ b masked off before the shift no byte carries into the next.
+    PixelWord half = (a & b) + ((a ^ b) >> 1 & 0x007F7F7Fu);
+    return (half & 0x00FFFFFFu) | (a & 0xFF000000u);
 }
