@@ -60,7 +60,7 @@ void tellReadsPastEndSlowly(BitReader& in) {
 uint32_t takeLongLength(BitReader& in) {
     // The ones, up to 32 a load (a load holds 57 sure bits), then the zero after them.
     uint32_t pos = in.pos;
-    int b = 1;
+    long b = 1;  // k + 1: as many ones as a damaged file holds
     for (int ones = 32; ones == 32; b += ones) {
         makeRoom(in, pos);
         ones = std::countl_one(peekBits(in.buffer.get(), pos));
@@ -68,6 +68,9 @@ uint32_t takeLongLength(BitReader& in) {
         pos += static_cast<uint32_t>(ones);
     }
     in.pos = pos + 1;
-    // 2^b - 1 in 32 bits: from b = 32 on, 2^b is 0 modulo 2^32.
-    return getBits(in, b) + (b >= 32 ? 0xFFFFFFFFu : (uint32_t{1} << b) - 1);
+    // Of the b value bits the last 32 are kept; 2^b - 1 in 32 bits is 0xFFFFFFFF from
+    // b = 32 on.
+    for (long skipped = b - 32; skipped > 0; skipped -= 32) getBits(in, skipped < 32 ? static_cast<int>(skipped) : 32);
+    if (b >= 32) return getBits(in, 32) + 0xFFFFFFFFu;
+    return getBits(in, static_cast<int>(b)) + ((uint32_t{1} << b) - 1);
 }
