@@ -52,8 +52,9 @@ struct BenchOptions {
     std::string only;        // measure only pictures whose kind or file name holds this
 };
 
-// What a row of the format table adds to the plain conversion.
-enum class Variant { plain, widen, dither };
+// What a row of the format table adds to the plain conversion; png is a format of
+// its own, set against plain BMP by its own targets.
+enum class Variant { plain, widen, dither, png };
 
 struct FormatCase {
     const char* label;
@@ -69,6 +70,7 @@ const FormatCase kFormats[] = {
     {"TIFF", {".tif"}, Variant::plain, true, true},
     {"PMT", {".pmt"}, Variant::plain, false, false},
     {"DJP", {".djp"}, Variant::plain, false, false},
+    {"PNG", {".png"}, Variant::png, false, false},
     {"BMP -x", {".bmp", "-x"}, Variant::widen, false, false},
     {"BMP -m4", {".bmp", "-m4"}, Variant::dither, false, false},
 };
@@ -312,7 +314,14 @@ std::string verdictOf(const Row& row) {
         if (row.picture->kind == BenchKind::cartoon && ratio > 1.6) misses += " ratio>1.6";
         if (row.picture->kind == BenchKind::photo && ratio > 4.0) misses += " ratio>4";
     }
-    if (large && row.vsBmp > 0.30) misses += " +30%";
+    if (row.format->variant == Variant::png) {
+        // PNG compresses: at most 1.5 times the BMP conversion's time for cartoons,
+        // 2.5 times for photos.
+        if (large && row.picture->kind == BenchKind::cartoon && row.vsBmp > 0.5) misses += " png>1.5x";
+        if (large && row.picture->kind == BenchKind::photo && row.vsBmp > 1.5) misses += " png>2.5x";
+    } else if (large && row.vsBmp > 0.30) {
+        misses += " +30%";
+    }
     return misses.empty() ? "ok" : "MISS" + misses;
 }
 
@@ -460,8 +469,8 @@ bool selected(const BenchOptions& options, const BenchPicture& picture) {
            picture.fileName.find(options.only) != std::string::npos;
 }
 
-// Fills in, for the widening and dither rows, the time per output pixel against that
-// of the plain BMP row of the same picture.
+// Fills in, for the widening, dither and PNG rows, the time per output pixel against
+// that of the plain BMP row of the same picture.
 void compareWithBmp(std::vector<Row>& rows) {
     const Row* bmp = nullptr;
     for (Row& row : rows) {

@@ -1,5 +1,5 @@
 // Fuzz target: the wildcard matcher, the wildcard expansion, the name helpers and
-// the option pass over arbitrary bytes. The input is split at zero bytes: the first
+// the option pass over arbitrary bytes, with names read as Shift-JIS or as UTF-8. The input is split at zero bytes: the first
 // two parts are a pattern and a name, the rest are command-line arguments. The name
 // (when it can be one) becomes a file of the scratch directory, which the pattern
 // then expands over.
@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "cli/wildcard.h"
 #include "fuzz_support.h"
+#include "platform/dos_path.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ void exerciseNames(const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     fuzzScratchDir();
+    // The low bit of the first byte chooses how names are read: Shift-JIS as in the
+    // C locale, or UTF-8 as in the others.
+    setNameStyle(size > 0 && (data[0] & 1) != 0 ? NameStyle::utf8 : NameStyle::dos);
     std::vector<std::string> parts(1);
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0) parts.emplace_back();

@@ -5,8 +5,8 @@
 //   byte 0   bits 0-2 format (TIF, BMP, RGB, Q0, PMT, PMY, DJP, the display),
 //            bits 3-4 forced aspect, bit 5 keep the /MM/ header, bit 6 trace,
 //            bit 7 trace level 2 (with bit 6)
-//   byte 1   bits 0-2 widening divisor (0 off, 1-5, 6 and 7 off), bit 6 IPR info
-//            file, bit 7 Motorola TIFF
+//   byte 1   bits 0-2 widening divisor (0 off, 1-5, 6 and 7 off), bit 5 PNG in
+//            place of the format of byte 0, bit 6 IPR info file, bit 7 Motorola TIFF
 //   byte 2   bits 0-1 dither bits (off, 3, 4, 8), bits 2-4 pattern (0-4, 5-7 none
 //            given), bit 7 copy the date
 #include <cstddef>
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const int16_t aspects[4][2] = {{0, 0}, {1, 1}, {3, 2}, {255, 1}};
     static const uint16_t ditherBits[4] = {0, 3, 4, 8};
     RunOptions options;
-    options.format = formats[data[0] & 7];
+    options.format = (data[1] & 0x20) != 0 ? formatNamed("png") : formats[data[0] & 7];
     options.forcedAspectM = aspects[(data[0] >> 3) & 3][0];
     options.forcedAspectN = aspects[(data[0] >> 3) & 3][1];
     options.keepMmHeader = (data[0] & 0x20) != 0;

@@ -24,6 +24,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -76,6 +77,14 @@ typedef struct tovix_info {
  * until tovix_close. */
 TOVIX_API tovix_decoder *tovix_open_file(const char *path, int *error);
 TOVIX_API tovix_decoder *tovix_open_memory(const void *data, size_t size, int *error);
+
+/* The same from a stream the caller opened (a file, a pipe, a socket), read from
+ * where it stands. The stream stays the caller's: it must stay open until
+ * tovix_close, which leaves it open. The decoder reads it in blocks and so may read
+ * beyond the picture's end; a read waits as the stream's reads wait, so a decoder on
+ * a pipe takes the picture as its bytes come and needs no end of the data before
+ * its last row. */
+TOVIX_API tovix_decoder *tovix_open_stream(FILE *stream, int *error);
 
 /* The picture's header fields. The texts belong to the decoder and live until
  * tovix_close. TOVIX_OK, or TOVIX_ERROR_ARGUMENT. */

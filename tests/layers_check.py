@@ -15,8 +15,16 @@ ALLOWED = {
     "writers": {"writers", "base", "platform"},
     "pc98": {"pc98", "writers", "base", "platform"},
     "libtovix": {"libtovix", "lineproc", "pic", "base", "platform"},
-    "cli": {"cli", "pc98", "writers", "lineproc", "pic", "base", "platform"},
+    "voice": {"voice", "base", "platform"},
+    "cli": {"cli", "voice", "pc98", "writers", "lineproc", "pic", "base", "platform"},
+    "encoder": {"encoder", "pic", "base", "platform"},
+    "readers": {"readers", "base", "platform"},
+    "encode_cli": {"encode_cli", "voice", "encoder", "readers", "pic", "base", "platform"},
+    # The gdk-pixbuf loader is a client of the C API: tovix.h and nothing below it.
+    "pixbuf": {"pixbuf"},
 }
+# The layers that reach the library through its C API, tovix.h.
+API_USERS = ("libtovix", "pixbuf")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -36,7 +44,7 @@ def main(root):
                 continue
             target = match.group(1)
             if target == "tovix.h":
-                if layer not in ("libtovix",):
+                if layer not in API_USERS:
                     wrong.append(f"{path}:{number}: the C API header outside the library")
                 continue
             folder = target.split("/")[0] if "/" in target else layer

@@ -7,14 +7,21 @@
 # lacks.
 #
 # Usage: tools/install_deps.sh [PACKAGE...]   (extra packages for the caller)
+# The viewer test also wants `xvfb eog`, which only CI asks for (.ci/run): they
+# install in about 11 seconds, and a developer's machine need not carry GNOME's
+# image viewer for the test to skip with a message.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ libgtest-dev          # the build and the tests
+  libpng-dev zlib1g-dev libtiff-dev          # the PNG writer (their archives for the static program), tovix-encode's readers
   libtiff-tools imagemagick python3-pil       # readers of the outputs
+  pngcheck                                    # the PNG files' chunks checked
   groff-base man-db                           # the manual page check
   findutils                                   # xargs in the many-at-once tests
   pkg-config binutils                          # the installed library and its clients
+  libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin   # the gdk-pixbuf loader and the thumbnailer
+  shared-mime-info                            # the MIME type of PIC pictures
   "$@"
 )
 

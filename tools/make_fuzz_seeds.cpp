@@ -124,6 +124,8 @@ std::vector<std::vector<uint8_t>> optionBytes() {
     options.push_back({0x1B, 0x45, 0x11});  // Q0, 255:1 aspect, widening 6:5, IPR, 4-bit pattern 4
     options.push_back({0x24, 0x02, 0x01});  // PMT, keep /MM/, widening 3:2, 3-bit dither
     options.push_back({0x46, 0x00, 0x00});  // DJP with the line trace
+    options.push_back({0x00, 0x20, 0x80});  // PNG with the date
+    options.push_back({0x28, 0x23, 0x03});  // PNG, keep /MM/, widening 4:3, 8-bit dither
     return options;
 }
 

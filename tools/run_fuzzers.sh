@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds the three fuzz targets with clang, writes their seed corpora, adds the real
-# pictures of ../shared/corpus/ when that folder exists (copied into the scratch
-# seed directory only), and runs the targets side by side for SECONDS each.
+# Builds the fuzz targets with clang (decoding, conversions, the command line, and
+# the gdk-pixbuf loader where gdk-pixbuf is installed), writes their seed corpora,
+# adds the real pictures of ../shared/corpus/ when that folder exists (copied into
+# the scratch seed directory only), and runs the targets side by side for SECONDS
+# each.
 # Exits non-zero when any target reports a finding: a crash, a leak, a timeout, an
 # out-of-memory or a sanitizer report.
 #
@@ -49,9 +51,29 @@ if [ -d "$corpus" ]; then
   done
 fi
 
+targets=(decode convert cli)
+# The loader takes the decoding seeds behind the byte that sets the size of the
+# pieces it is fed (64 bytes here; 1 and 256 at the ends).
+if [ -x "$fuzz_build/fuzz_pixbuf" ]; then
+  targets+=(pixbuf)
+  mkdir -p "$seeds/pixbuf"
+  for picture in "$seeds/decode"/*; do
+    name=$(basename "$picture")
+    { printf '\x3f'; cat "$picture"; } >"$seeds/pixbuf/$name"
+  done
+  for picture in "$seeds/decode"/real_*; do
+    [ -f "$picture" ] || continue
+    name=$(basename "$picture")
+    { printf '\x00'; cat "$picture"; } >"$seeds/pixbuf/bytewise_$name"
+    { printf '\xff'; cat "$picture"; } >"$seeds/pixbuf/large_$name"
+  done
+else
+  echo "run_fuzzers: gdk-pixbuf is not installed; the loader's target is skipped"
+fi
+
 pids=()
 rm -rf "$work/findings"
-for target in decode convert cli; do
+for target in "${targets[@]}"; do
   mkdir -p "$work/corpus/$target" "$work/findings/$target"
   "$fuzz_build/fuzz_$target" "$work/corpus/$target" "$seeds/$target" \
     -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 \
@@ -60,8 +82,7 @@ for target in decode convert cli; do
 done
 
 status=0
-targets=(decode convert cli)
-for i in 0 1 2; do
+for i in "${!targets[@]}"; do
   target=${targets[$i]}
   if ! wait "${pids[$i]}"; then status=1; fi
   if [ -n "$(ls -A "$work/findings/$target")" ]; then status=1; fi
@@ -72,6 +93,6 @@ done
 if [ "$status" -ne 0 ]; then
   echo "run_fuzzers: findings in $work/findings:"
   ls -R "$work/findings"
-  for target in decode convert cli; do grep -m1 -B2 -A25 'ERROR:\|==ERROR\|deadly signal\|Timeout\|out-of-memory' "$work/$target.log"; done
+  for target in "${targets[@]}"; do grep -m1 -B2 -A25 'ERROR:\|==ERROR\|deadly signal\|Timeout\|out-of-memory' "$work/$target.log"; done
 fi
 exit "$status"

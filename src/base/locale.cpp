@@ -54,7 +54,10 @@ Locale localeFromEnvironment(const char* (*lookup)(const char*)) {
     Locale locale;
     std::string charset = charsetOf(ctype);
     if (isPlain(ctype) && isPlain(messages)) return locale;
-    if (isShiftJis(charset)) return locale;
+    if (isShiftJis(charset)) {
+        locale.charset = "CP932";
+        return locale;
+    }
     // A plain C charset with a language that is not: the language speaks in ASCII.
     if (isPlain(ctype)) charset = "ANSI_X3.4-1968";
     else if (charset.empty()) charset = defaultCharset(ctype);

@@ -17,7 +17,8 @@ struct Locale {
     bool localised = false;     // false: the program's own Shift-JIS ways
     Language language = Language::japanese;
     bool utf8 = false;          // the charset is UTF-8
-    std::string charset;        // the charset's name as iconv knows it ("UTF-8", "ISO-8859-1", ...)
+    std::string charset;        // the charset's name as iconv knows it ("UTF-8", "ISO-8859-1", ...);
+                                // not localised: "CP932" for a Shift-JIS locale, else empty
 };
 
 // The environment is read through lookup (getenv in the program, a table in tests).

@@ -14,18 +14,18 @@ constexpr TextKind P = TextKind::problem;
 // The usage in English, for --help and for every usage when localised.
 constexpr const char* kEnglishHelp =
     "Usage: tovix [.FMT] [OPTION]... PICTURE...\n"
-    "Convert PIC pictures (Sharp X68000 and others) to TIFF, BMP, raw RGB, Q0, PMT,\n"
-    "PMY or DJP files, or show them on an emulated PC-9801 screen.\n"
+    "Convert PIC pictures (Sharp X68000 and others) to PNG, TIFF, BMP, raw RGB, Q0,\n"
+    "PMT, PMY or DJP files, or show them on an emulated PC-9801 screen.\n"
     "\n"
     "Output format (default .q0):\n"
-    "  .tif .bmp .rgb .q0 .pmt .pmy .djp\n"
+    "  .tif .bmp .png .rgb .q0 .pmt .pmy .djp\n"
     "Options:\n"
     "  -o<FILE>      write the output to FILE (the first picture only)\n"
     "  -i            show the headers only\n"
     "  -ipr, -fal    with .rgb and .q0, write an .IPR (or .FAL) info file\n"
     "  -ti, -tm      with .tif, Intel (II) or Motorola (MM) byte order\n"
     "  -a[M:N]       take the pixel aspect as M:N (1:1 without numbers)\n"
-    "  -mm           keep the /MM/ header of the comment in PMT and PMY files\n"
+    "  -mm           keep the /MM/ header of the comment in PMT, PMY and PNG files\n"
     "  -m<N>[:M]     reduce colours by ordered dither: -m3 8, -m4 16, -m8 256 colours;\n"
     "                M: 0 the 8x8 pattern (default), 1 to 4 the 4x4 patterns\n"
     "  -d, -d-       give the output the input's date (default) / do not\n"
@@ -77,9 +77,9 @@ TOVIX_TEXT(usage, R, false,
     u8"\n",
     kEnglishHelp)
 TOVIX_TEXT(help, R, false,
-    u8"Tovix v0.82    PIC -> 無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
+    u8"Tovix v0.82    PIC -> PNG,無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
-    u8" .FMT       出力フォーマット指定 .tif .bmp .rgb .q0 .djp .pmt .pmy\n"
+    u8" .FMT       出力フォーマット指定 .tif .bmp .png .rgb .q0 .djp .pmt .pmy\n"
     u8" -o<FILE>   出力ファイルを FILE にする（１ファイルのみ）\n"
     u8" -i         ヘッダ情報のみ表示\n"
     u8" -ipr       RGB,Q0 出力で一緒に生成する情報ﾌｧｲﾙを.FALでなく .IPRにする\n"
@@ -132,6 +132,8 @@ TOVIX_TEXT(tiffResolution, R, false, u8"           TIFF解像度(横,縦)=(%lddp
     "           TIFF resolution (x,y)=(%lddpi,%lddpi)\n")
 TOVIX_TEXT(bmpResolution, R, false, u8"           BMP 解像度(横,縦)=(%lddpm,%lddpm)\n",  // BMP resolution
     "           BMP resolution (x,y)=(%lddpm,%lddpm)\n")
+TOVIX_TEXT(pngResolution, R, false, u8"           PNG 解像度(横,縦)=(%lddpm,%lddpm)\n",  // PNG resolution (pHYs)
+    "           PNG resolution (x,y)=(%lddpm,%lddpm)\n")
 TOVIX_TEXT(commentLine, R, false, u8"           ｺﾒﾝﾄ:%s\n", "           comment: %s\n")  // comment
 TOVIX_TEXT(nameLine, R, false, u8"%s\n", "%s\n")  // the file name in -i mode
 
@@ -205,17 +207,145 @@ TOVIX_TEXT(tiffHeader, P, false, u8"PRGERR:TIFF-HEADER\n",  // internal: directo
 TOVIX_TEXT(bmpSeekError, P, false, u8"BMP出力で書込みエラー\n",  // write error in BMP output
     "write error in the BMP output\n")
 
+// tovix-encode.
+namespace encode {
+namespace {
+constexpr TextKind H = TextKind::hint;
+}  // namespace
+
+TOVIX_TEXT(help, R, false,
+    u8"使い方: tovix-encode [オプション]... 入力...\n"
+    u8"PNG、BMP、TIFF の画像 (入力) を PIC 画像にしてその隣に書きます。x.png は\n"
+    u8"x.pic に (X.PNG は X.PIC に) なります。\n"
+    u8"\n"
+    u8"  -o, --output=FILE      画像を FILE に書く (入力は一つだけ)\n"
+    u8"  -m, --machine=MACHINE  x68k (既定。機種タイプ 0) か generic (機種タイプ 15)\n"
+    u8"  -d, --depth=BITS       1 画素のビット数 4, 8, 12, 15, 16, 24。x68k は 4, 8, 15, 16。\n"
+    u8"                         既定: 16 色以下はパレット付きの 4、256 色以下は 8、\n"
+    u8"                         それより多ければ x68k で 15、generic で 24\n"
+    u8"  -q, --quantise         細かすぎる色を断らず、その深さで表せる最も近い色にする\n"
+    u8"                         (下位ビットを落とす)\n"
+    u8"  -a, --aspect=M:N       画素の縦横比 幅:高さ (既定: 入力のもの)\n"
+    u8"  -p, --position=X,Y     画面上の位置 (既定: 入力のもの)\n"
+    u8"  -c, --comment=TEXT     コメント (既定: 入力のもの)\n"
+    u8"      --author=TEXT      作者 (既定: 入力のもの)\n"
+    u8"  -h, --help             この説明を表示して終わる\n"
+    u8"  -V, --version          版を表示して終わる\n"
+    u8"\n"
+    u8"テキストは UTF-8 で与え、Shift-JIS で書かれます。終了状態は、すべての画像を\n"
+    u8"書けたとき 0、書けない画像があったとき 1、コマンド行の誤りで 2 です。\n",
+    "Usage: tovix-encode [OPTION]... INPUT...\n"
+    "Write each PNG, BMP or TIFF picture INPUT as a PIC picture beside it: x.png\n"
+    "becomes x.pic (X.PNG becomes X.PIC).\n"
+    "\n"
+    "  -o, --output=FILE      write the picture to FILE (one INPUT only)\n"
+    "  -m, --machine=MACHINE  x68k (the default; machine type 0) or generic\n"
+    "                         (machine type 15)\n"
+    "  -d, --depth=BITS       4, 8, 12, 15, 16 or 24 bits a pixel; x68k holds 4, 8,\n"
+    "                         15 and 16. The default: 4 with a palette for at most 16\n"
+    "                         colours, 8 for at most 256, else 15 on x68k and 24 on\n"
+    "                         generic\n"
+    "  -q, --quantise         take the nearest colours the depth holds (the low bits\n"
+    "                         dropped) instead of refusing finer ones\n"
+    "  -a, --aspect=M:N       the pixel aspect, width:height (default: the input's)\n"
+    "  -p, --position=X,Y     the position on the screen (default: the input's)\n"
+    "  -c, --comment=TEXT     the comment (default: the input's)\n"
+    "      --author=TEXT      the author (default: the input's)\n"
+    "  -h, --help             show this help and end\n"
+    "  -V, --version          show the version and end\n"
+    "\n"
+    "Texts are UTF-8 and are written in Shift-JIS. The exit status is 0 when every\n"
+    "picture was written, 1 when one was not, 2 for a wrong command line.\n")
+TOVIX_TEXT(version, R, false,
+    u8"tovix-encode (Tovix) %s\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
+    "tovix-encode (Tovix) %s\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
+
+TOVIX_TEXT(tryHelp, H, false, u8"詳しくは 'tovix-encode --help' を見てください。\n",
+    "Try 'tovix-encode --help' for more information.\n")
+TOVIX_TEXT(noInput, P, false, u8"入力の画像がない\n", "no input picture given\n")
+TOVIX_TEXT(unknownOption, P, false, u8"知らないオプション '%s'\n", "unknown option '%s'\n")
+TOVIX_TEXT(missingArgument, P, false, u8"オプション '%s' には値が要る\n", "the option '%s' needs a value\n")
+TOVIX_TEXT(badMachine, P, false, u8"知らない機種 '%s' (x68k か generic)\n", "unknown machine '%s' (x68k or generic)\n")
+TOVIX_TEXT(badDepth, P, false, u8"深さ '%s' は 4, 8, 12, 15, 16, 24 のどれでもない\n",
+    "the depth '%s' is not 4, 8, 12, 15, 16 or 24\n")
+TOVIX_TEXT(badAspect, P, false, u8"縦横比 '%s' が M:N (M と N は 1 から 255) でない\n",
+    "the aspect '%s' is not M:N with M and N from 1 to 255\n")
+TOVIX_TEXT(badPosition, P, false, u8"位置 '%s' が X,Y (X と Y は 0 から 32767) でない\n",
+    "the position '%s' is not X,Y with X and Y from 0 to 32767\n")
+TOVIX_TEXT(outputForOne, P, false, u8"--output の入力は一つだけで、%d 個ではない\n",
+    "--output takes one input picture, not %d\n")
+
+TOVIX_TEXT(cannotRead, P, false, u8"%s: 読めない\n", "%s: cannot read it\n")
+TOVIX_TEXT(unknownFormat, P, false, u8"%s: PNG でも BMP でも TIFF でもない\n", "%s: not a PNG, BMP or TIFF picture\n")
+TOVIX_TEXT(truncated, P, false, u8"%s: %s ファイルが画素の終わる前に終わっている\n",
+    "%s: the %s file ends before its pixels do\n")
+TOVIX_TEXT(damaged, P, false, u8"%s: 壊れた %s ファイル (%s)\n", "%s: a damaged %s file (%s)\n")
+TOVIX_TEXT(unsupported, P, false, u8"%s: ここでは読まない種類の %s ファイル: %s\n",
+    "%s: a %s file of a kind not read here: %s\n")
+TOVIX_TEXT(transparent, P, false, u8"%s: 透明な画素があり、PIC 画像には入らない\n",
+    "%s: has transparent pixels, which a PIC picture cannot hold\n")
+TOVIX_TEXT(tooLarge, P, false, u8"%s: 一辺が 16383 画素より大きく、PIC 画像にならない\n",
+    "%s: larger than 16383 pixels a side, which a PIC picture cannot be\n")
+TOVIX_TEXT(noMemory, P, false, u8"%s: メモリが足りない\n", "%s: not enough memory\n")
+TOVIX_TEXT(commentNotSjis, P, false, u8"%s: コメントの '%s' (U+%04lX) は Shift-JIS にない\n",
+    "%s: the comment holds '%s' (U+%04lX), which Shift-JIS cannot hold\n")
+TOVIX_TEXT(authorNotSjis, P, false, u8"%s: 作者の '%s' (U+%04lX) は Shift-JIS にない\n",
+    "%s: the author holds '%s' (U+%04lX), which Shift-JIS cannot hold\n")
+TOVIX_TEXT(commentNotUtf8, P, false, u8"%s: コメントが UTF-8 でない\n", "%s: the comment is not UTF-8\n")
+TOVIX_TEXT(authorNotUtf8, P, false, u8"%s: 作者が UTF-8 でない\n", "%s: the author is not UTF-8\n")
+
+TOVIX_TEXT(depthNotOnMachine, P, false, u8"%s: %s 機には %d ビットの画像がない (あるのは %s ビット)\n",
+    "%s: the %s machine has no %d-bit pictures (it has %s bits)\n")
+TOVIX_TEXT(tooManyColours, P, false, u8"%s: %ld 色あり、%d ビットのパレットに入る数 (%ld) より多い\n",
+    "%s: %ld colours, more than a %d-bit palette holds (%ld)\n")
+TOVIX_TEXT(finerThanDepth, P, false,
+    u8"%s: 色 #%02X%02X%02X (%d,%d の画素) は %d ビットの %s 機で表せるより細かい (--quantise で下位ビットを落とす)\n",
+    "%s: the colour #%02X%02X%02X at %d,%d is finer than %d bits hold on %s (--quantise drops the low bits)\n")
+TOVIX_TEXT(finerThan8Bits, P, false, u8"%s: 成分が 8 ビットより細かい色がある (--quantise で下位ビットを落とす)\n",
+    "%s: colours of more than 8 bits a component (--quantise drops the low bits)\n")
+TOVIX_TEXT(badSize, P, false, u8"%s: PIC 画像の一辺は 1 から 16383 画素\n", "%s: a PIC picture has 1 to 16383 pixels a side\n")
+TOVIX_TEXT(aspectNotOnMachine, P, false,
+    u8"%s: x68k の画像は縦横比 %d:%d を表せない (表せるのは 13:9、32:25、1:1 と、それぞれの高さを 2 倍にしたもの。"
+    u8"--machine generic ならどれでも表せる)\n",
+    "%s: x68k pictures cannot tell the aspect %d:%d (they tell 13:9, 32:25 and 1:1, and each with twice the "
+    "height; --machine generic holds any)\n")
+TOVIX_TEXT(aspectTooLarge, P, false, u8"%s: 縦横比 %d:%d はヘッダに入らない (どちらも 1 から 255)\n",
+    "%s: the aspect %d:%d does not fit the header (1 to 255 each)\n")
+TOVIX_TEXT(positionTooLarge, P, false, u8"%s: 位置 %d,%d は %s 機の画像に入らない (どちらも 0 から %d)\n",
+    "%s: the position %d,%d does not fit a %s picture (0 to %d each)\n")
+TOVIX_TEXT(authorTooLong, P, false, u8"%s: 作者は Shift-JIS で %zu バイトになり、PIC に入る 18 バイトより長い\n",
+    "%s: the author takes %zu bytes in Shift-JIS, more than the 18 a PIC keeps\n")
+TOVIX_TEXT(authorBadCharacter, P, false, u8"%s: 作者に '/' は入れられない\n", "%s: the author cannot hold '/'\n")
+TOVIX_TEXT(commentTooLong, P, false, u8"%s: コメントが PIC に入る 4094 バイトより長い\n",
+    "%s: the comment takes more than the 4094 bytes a PIC keeps\n")
+TOVIX_TEXT(commentBadCharacter, P, false, u8"%s: コメントにはバイト 0x1A とゼロのバイトを入れられない\n",
+    "%s: the comment cannot hold the byte 0x1A or a zero byte\n")
+TOVIX_TEXT(outputIsInput, P, false, u8"%s: 出力 %s は入力そのもの\n", "%s: the output %s is the input itself\n")
+TOVIX_TEXT(cannotWrite, P, false, u8"%s に書けない\n", "cannot write %s\n")
+TOVIX_TEXT(writeFailed, P, false, u8"出力の書き込みに失敗した\n", "writing the output failed\n")
+}  // namespace encode
+
 #undef TOVIX_TEXT
 
 const Text* const all[] = {
     &usage, &help, &version, &unknownFormat, &aspectTooLarge, &badOption, &aborted, &noMatch, &summary,
-    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &commentLine,
+    &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &pngResolution,
+    &commentLine,
     &nameLine, &noMemory, &cannotOpen, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,
     &mmHeaderTrace, &mmTokenTrace, &mmKeysTrace, &mmNoMemory, &readError, &readPastEnd, &cacheHitTrace,
     &p4Trace, &p8Trace, &p12Trace, &p15Trace, &p16Trace, &p24Trace, &pmacTrace, &p8vaTrace, &depth32,
     &badDepth, &decodeNoMemory, &partialDecode, &firstLength, &lengthTrace, &changePointTrace,
     &chainedPixelTrace, &lineCount, &lineCountTrace, &chainEndTrace, &chainStepTrace, &tiffOddWidth,
     &tiffHeader, &bmpSeekError,
+    &encode::help, &encode::version, &encode::tryHelp, &encode::noInput, &encode::unknownOption,
+    &encode::missingArgument, &encode::badMachine, &encode::badDepth, &encode::badAspect, &encode::badPosition,
+    &encode::outputForOne, &encode::cannotRead, &encode::unknownFormat, &encode::truncated, &encode::damaged,
+    &encode::unsupported, &encode::transparent, &encode::tooLarge, &encode::noMemory, &encode::commentNotSjis,
+    &encode::authorNotSjis, &encode::commentNotUtf8, &encode::authorNotUtf8, &encode::depthNotOnMachine,
+    &encode::tooManyColours, &encode::finerThanDepth, &encode::finerThan8Bits, &encode::badSize,
+    &encode::aspectNotOnMachine, &encode::aspectTooLarge, &encode::positionTooLarge, &encode::authorTooLong,
+    &encode::authorBadCharacter, &encode::commentTooLong, &encode::commentBadCharacter, &encode::outputIsInput,
+    &encode::cannotWrite, &encode::writeFailed,
 };
 const int allCount = sizeof all / sizeof all[0];
 

@@ -7,8 +7,9 @@
 #pragma once
 
 // Where a text goes in the localised modes: the report on standard output, a
-// problem (an error or a warning) on standard error after "tovix: ".
-enum class TextKind { report, problem };
+// problem (an error or a warning) on standard error after "tovix: ", a hint on
+// standard error as it stands (the "Try --help" line after a problem).
+enum class TextKind { report, problem, hint };
 
 struct Text {
     const char* sjis;         // Japanese in Shift-JIS: what the C and POSIX locales print
@@ -37,6 +38,7 @@ extern const Text badAspect;
 extern const Text sizeLine;
 extern const Text tiffResolution;
 extern const Text bmpResolution;
+extern const Text pngResolution;
 extern const Text commentLine;
 extern const Text nameLine;
 extern const Text noMemory;
@@ -76,6 +78,53 @@ extern const Text chainStepTrace;
 extern const Text tiffOddWidth;
 extern const Text tiffHeader;
 extern const Text bmpSeekError;
+
+// tovix-encode's texts. It has no texts from before: the C and POSIX locales, whose
+// charset is ASCII, get the English, a Shift-JIS locale the Japanese.
+namespace encode {
+// The help and the version.
+extern const Text help;
+extern const Text version;
+// The command line.
+extern const Text tryHelp;
+extern const Text noInput;
+extern const Text unknownOption;
+extern const Text missingArgument;
+extern const Text badMachine;
+extern const Text badDepth;
+extern const Text badAspect;
+extern const Text badPosition;
+extern const Text outputForOne;
+// Reading an input.
+extern const Text cannotRead;
+extern const Text unknownFormat;
+extern const Text truncated;
+extern const Text damaged;
+extern const Text unsupported;
+extern const Text transparent;
+extern const Text tooLarge;
+extern const Text noMemory;
+extern const Text commentNotSjis;
+extern const Text authorNotSjis;
+extern const Text commentNotUtf8;
+extern const Text authorNotUtf8;
+// Fitting the colours and writing the PIC file.
+extern const Text depthNotOnMachine;
+extern const Text tooManyColours;
+extern const Text finerThanDepth;
+extern const Text finerThan8Bits;
+extern const Text badSize;
+extern const Text aspectNotOnMachine;
+extern const Text aspectTooLarge;
+extern const Text positionTooLarge;
+extern const Text authorTooLong;
+extern const Text authorBadCharacter;
+extern const Text commentTooLong;
+extern const Text commentBadCharacter;
+extern const Text outputIsInput;
+extern const Text cannotWrite;
+extern const Text writeFailed;
+}  // namespace encode
 
 // Every text, for the tests that go through them all.
 extern const Text* const all[];

@@ -1,4 +1,4 @@
-// CP932 to UTF-8 through the C library's iconv.
+// CP932 to UTF-8 and back through the C library's iconv.
 #include "base/sjis_utf8.h"
 
 #include <iconv.h>
@@ -11,7 +11,7 @@ constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 class Converter {
 public:
-    Converter() : cd_(::iconv_open("UTF-8", "CP932")) {}
+    Converter(const char* to = "UTF-8", const char* from = "CP932") : cd_(::iconv_open(to, from)) {}
     ~Converter() {
         if (ok()) ::iconv_close(cd_);
     }
@@ -55,6 +55,80 @@ std::string utf8FromSjis(std::string_view sjis) {
         out += kReplacement;
         ++in;
         --inLeft;
+        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
+namespace {
+
+// The bytes of the UTF-8 character that starts at `at` (1 for a byte that starts none).
+std::size_t utf8CharacterBytes(std::string_view text, std::size_t at) {
+    unsigned char c = static_cast<unsigned char>(text[at]);
+    std::size_t n = c < 0xC0 || c >= 0xF8 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    return at + n <= text.size() ? n : 1;
+}
+
+}  // namespace
+
+bool sjisFromUtf8(std::string_view utf8, std::string& sjis, std::string& refused) {
+    sjis.clear();
+    refused.clear();
+    Converter converter("CP932", "UTF-8");
+    if (!converter.ok()) {
+        // Without the conversion at hand only ASCII can be written.
+        for (std::size_t i = 0; i < utf8.size(); ++i) {
+            if (static_cast<unsigned char>(utf8[i]) >= 0x80) {
+                refused = std::string(utf8.substr(i, utf8CharacterBytes(utf8, i)));
+                return false;
+            }
+            sjis += utf8[i];
+        }
+        return true;
+    }
+    // One character at a time, so that the one refused is known exactly.
+    for (std::size_t i = 0; i < utf8.size();) {
+        std::size_t n = utf8CharacterBytes(utf8, i);
+        char* in = const_cast<char*>(utf8.data() + i);
+        std::size_t inLeft = n;
+        char chunk[16];
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        if (::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) || inLeft != 0) {
+            refused = std::string(utf8.substr(i, n));
+            return false;
+        }
+        sjis.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        i += n;
+    }
+    return true;
+}
+
+std::string shownInCharset(std::string_view utf8, const char* charset) {
+    std::string out;
+    Converter converter(charset, "UTF-8");
+    if (!converter.ok()) {
+        for (char c : utf8) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
+        return out;
+    }
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t inLeft = utf8.size();
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        std::size_t done = ::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
+        // the whole character.
+        out += '?';
+        ++in;
+        --inLeft;
+        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
+            ++in;
+            --inLeft;
+        }
         ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
     }
     return out;

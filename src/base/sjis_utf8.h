@@ -1,5 +1,6 @@
 // Shift-JIS (CP932) text as UTF-8, for what leaves the program in a form of today:
-// the comments and authors that a library caller or a PNG file gets.
+// the comments and authors that a library caller or a PNG file gets; and the way
+// back, for the texts that the encoder writes into a PIC file.
 #pragma once
 
 #include <string>
@@ -8,3 +9,13 @@
 // The text in UTF-8. A byte or pair that CP932 does not define becomes U+FFFD, so a
 // damaged comment still comes out as valid UTF-8.
 std::string utf8FromSjis(std::string_view sjis);
+
+// The text in CP932, when every character of it has a CP932 form. Otherwise false,
+// with `refused` holding the first character that has none (or, for bytes that are
+// no UTF-8, those bytes as they are).
+bool sjisFromUtf8(std::string_view utf8, std::string& sjis, std::string& refused);
+
+// UTF-8 text in a charset iconv knows, for showing: a character the charset lacks,
+// or a byte that is no UTF-8, becomes "?"; a charset iconv does not know keeps
+// ASCII alone.
+std::string shownInCharset(std::string_view utf8, const char* charset);

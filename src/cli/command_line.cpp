@@ -8,9 +8,9 @@
 
 #include "base/file_services.h"
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/formats.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/wildcard.h"
 #include "platform/dos_path.h"
 #include "platform/console.h"

@@ -10,13 +10,14 @@
 
 #include "base/file_services.h"
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "cli/run_rules.h"
 #include "lineproc/dither.h"
 #include "lineproc/line_hooks.h"
 #include "lineproc/widen.h"
+#include "pic/colour_readers.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "platform/console.h"
@@ -129,6 +130,12 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     args.author = picture->author;
     args.fileTime = fileTime;
     args.fileDate = fileDate;
+    // The averages that widening puts between pixels need all eight bits.
+    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(*picture);
+    args.colourBits[0] = bits.red;
+    args.colourBits[1] = bits.green;
+    args.colourBits[2] = bits.blue;
+    args.codedBytes = dosFileSize(*picture->in.file);
     args.tiffMotorola = options.tiffMotorola;
     args.infoIpr = options.infoIpr;
     args.pmy = format.alwaysRgb;

@@ -5,6 +5,7 @@
 #include "writers/bmp_writer.h"
 #include "writers/djp_writer.h"
 #include "writers/pmt_writer.h"
+#include "writers/png_writer.h"
 #include "writers/raw_writer.h"
 #include "writers/tiff_writer.h"
 
@@ -31,6 +32,7 @@ const OutputFormat kFormats[] = {
     {"PMY", &pmtFormat, ResolutionKind::None, true, false, false, false, true},
     {"DJP", &djpFormat, ResolutionKind::None, true, false, false, false, false},
     {"", &displayFormat, ResolutionKind::None, true, false, false, true, false},
+    {"PNG", &pngFormat, ResolutionKind::Png, true, true, false, false, false},
 };
 
 }  // namespace

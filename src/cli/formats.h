@@ -1,5 +1,6 @@
 // The output formats as a table: one row per format, in the order of the numbers
-// the DOS program gave them (TIF 1 to DJP 7, the display 8). A row says everything
+// the DOS program gave them (TIF 1 to DJP 7, the display 8), then PNG, which it did
+// not have. A row says everything
 // the command line and the conversion need to know of its format, so that no code
 // asks which format it is.
 #pragma once
@@ -7,7 +8,7 @@
 #include "writers/format_writer.h"
 
 // Which resolution line the report block prints for a conversion.
-enum class ResolutionKind { Tiff, Bmp, None };
+enum class ResolutionKind { Tiff, Bmp, Png, None };
 
 struct OutputFormat {
     const char* name;            // the selector (".tif", any case), the extension of derived

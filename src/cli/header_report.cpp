@@ -4,7 +4,7 @@
 #include "cli/header_report.h"
 
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "cli/run_rules.h"
 #include "pic/pic_open.h"
 #include "platform/console.h"
@@ -40,9 +40,10 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
         static_cast<unsigned>(picture.typeWord), picture.posX, picture.posY, right, bottom);
     if (kind == ResolutionKind::Tiff) {
         tell(msg::tiffResolution, static_cast<long>(resolution.horizontal), static_cast<long>(resolution.vertical));
-    } else if (kind == ResolutionKind::Bmp) {
-        tell(msg::bmpResolution, static_cast<long>(static_cast<int32_t>(resolution.horizontal * 40)),
-            static_cast<long>(static_cast<int32_t>(resolution.vertical * 40)));
+    } else if (kind == ResolutionKind::Bmp || kind == ResolutionKind::Png) {
+        tell(kind == ResolutionKind::Bmp ? msg::bmpResolution : msg::pngResolution,
+             static_cast<long>(static_cast<int32_t>(resolution.horizontal * 40)),
+             static_cast<long>(static_cast<int32_t>(resolution.vertical * 40)));
     }
     if (!picture.comment.empty()) tell(msg::commentLine, pictureText(picture.comment.c_str()).c_str());
 }

@@ -17,8 +17,8 @@ struct Resolution {
 // warning for a zero value and gives 100, 100 then.
 Resolution aspectToResolution(int16_t aspectX, int16_t aspectY);
 
-// The size line, the resolution line of the kind (bmp: values times 40) and the
-// comment line.
+// The size line, the resolution line of the kind (bmp and png: values times 40, the
+// pixels per metre of their headers) and the comment line.
 void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution resolution);
 
 // -i: 0 when the header was shown, 1 when the picture did not open. The trace of the

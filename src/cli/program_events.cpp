@@ -2,7 +2,7 @@
 #include "cli/program_events.h"
 
 #include "base/messages.h"
-#include "cli/voice.h"
+#include "voice/voice.h"
 #include "platform/console.h"
 
 namespace {

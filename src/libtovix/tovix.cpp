@@ -54,12 +54,13 @@ void takeEvent(void* context, Event event, const EventArgs&) {
     if (event == Event::partialDecode) static_cast<tovix_decoder*>(context)->partial = true;
 }
 
-tovix_decoder* openStream(std::FILE* stream, const char* name, int* error) {
+// Opens over the file, which the picture then owns (tovix_close closes it, or not
+// for a borrowed stream); a null file is one that could not be opened.
+tovix_decoder* openStream(DosFilePtr file, const char* name, int* error) {
     auto fail = [error](int code) -> tovix_decoder* {
         if (error != nullptr) *error = code;
         return nullptr;
     };
-    DosFilePtr file = dosAdopt(stream);
     if (!file) return fail(TOVIX_ERROR_OPEN);
     std::unique_ptr<tovix_decoder> decoder(new (std::nothrow) tovix_decoder());
     if (!decoder) return fail(TOVIX_ERROR_NO_MEMORY);
@@ -142,7 +143,10 @@ int rowCheck(tovix_decoder* decoder, const void* out, std::size_t size, std::siz
         nextRow(*decoder);
         return decoder->status;
     }
-    std::size_t needed = static_cast<std::size_t>(decoder->lines.outWidth) * bytesPerPixel;
+    // A header whose width does not fit the decoder's 16 bits reads as a negative
+    // width: such a row needs no room, and the decoding then says what is wrong.
+    const int width = decoder->lines.outWidth;
+    std::size_t needed = width > 0 ? static_cast<std::size_t>(width) * bytesPerPixel : 0;
     if (size < needed || (out == nullptr && needed > 0)) return TOVIX_ERROR_ARGUMENT;
     return TOVIX_OK;
 }
@@ -167,7 +171,7 @@ tovix_decoder* tovix_open_file(const char* path, int* error) {
         if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
         return nullptr;
     }
-    return openStream(std::fopen(path, "rb"), path, error);
+    return openStream(dosAdopt(std::fopen(path, "rb")), path, error);
 }
 
 tovix_decoder* tovix_open_memory(const void* data, size_t size, int* error) {
@@ -181,7 +185,15 @@ tovix_decoder* tovix_open_memory(const void* data, size_t size, int* error) {
         return nullptr;
     }
     // The stream only reads: the buffer is not written through the pointer.
-    return openStream(::fmemopen(const_cast<void*>(data), size, "rb"), "(memory)", error);
+    return openStream(dosAdopt(::fmemopen(const_cast<void*>(data), size, "rb")), "(memory)", error);
+}
+
+tovix_decoder* tovix_open_stream(FILE* stream, int* error) {
+    if (stream == nullptr) {
+        if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
+        return nullptr;
+    }
+    return openStream(dosBorrow(stream), "(stream)", error);
 }
 
 int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {

@@ -46,6 +46,18 @@ bool initColourCache(PicImage& picture) {
     return true;
 }
 
+ColourBits colourBitsOf(const PicImage& picture) {
+    switch (picture.depth) {
+        case 12: return {4, 4, 4};
+        case 15: return {5, 5, 5};
+        case 16:
+            if (picture.machine == 1) return {5, 6, 5};
+            if (picture.machine == 3) return {5, 5, 5};
+            return {6, 6, 6};
+        default: return {};
+    }
+}
+
 bool chooseReader(PicImage& picture) {
     switch (picture.depth) {
         case 4: picture.decoder.readColour = readP4; break;

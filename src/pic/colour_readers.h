@@ -118,6 +118,16 @@ constexpr PixelWord colourP16m1(uint32_t code) {
 // when the line is emitted.
 constexpr PixelWord colourP8va(uint32_t code) { return code & 0xFFFF; }
 
+// The bits of red, green and blue that the picture's colour coding carries, the
+// rest of each component byte following from them (the codings above): 4 each at
+// 12 bits, 5 at 15 bits and on machine 3, 6 at 16 bits where the intensity bit
+// adds one to all three, 5, 6, 5 on machine 1. Palette pictures and 24-bit ones
+// carry all 8.
+struct ColourBits {
+    uint8_t red = 8, green = 8, blue = 8;
+};
+ColourBits colourBitsOf(const PicImage& picture);
+
 // Chooses readColour by depth and machine; for machine 1 mode 2 also sets depth 8
 // and allocates splitLine. False for a depth without a reader (after the depth32 or
 // badDepth event).

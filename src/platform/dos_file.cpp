@@ -120,6 +120,12 @@ DosFilePtr dosAdopt(std::FILE* stream) {
     return file;
 }
 
+DosFilePtr dosBorrow(std::FILE* stream) {
+    DosFilePtr file = dosAdopt(stream);
+    if (file) file->borrowed = true;
+    return file;
+}
+
 int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
 
 std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset) {
@@ -149,6 +155,11 @@ int dosClose(DosFilePtr& file) {
     if (!file) return 0;
     DosFile* raw = file.release();
     int result = 0;
+    if (raw->borrowed) {
+        result = std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
+        delete raw;
+        return result;
+    }
     if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp) || raw->writeAtFailed) result = -1;
     if (raw->stampPending) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
     if (std::fclose(raw->fp) != 0) result = -1;
@@ -163,6 +174,12 @@ int dosRename(const char* fromDosPath, const char* toDosPath) {
     struct stat info;
     if (::lstat(to.c_str(), &info) == 0 && from != to) return -1;
     return std::rename(from.c_str(), to.c_str());
+}
+
+long dosFileSize(const DosFile& file) {
+    struct stat info;
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0) return -1;
+    return static_cast<long>(info.st_size);
 }
 
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {

@@ -14,6 +14,7 @@ struct DosFile {
     bool textMode = false;     // "\n" is written as CR LF
     bool writeAtFailed = false;  // a dosWriteAt failed (the host stream cannot hold that)
     bool stampPending = false; // a date and time to give the file when it is closed
+    bool borrowed = false;     // the host stream stays its owner's: closing leaves it open
     uint16_t stampDate = 0;
     uint16_t stampTime = 0;
     std::unique_ptr<char[]> buffer;  // the stream buffer given by dosSetBuffer
@@ -31,6 +32,9 @@ DosFilePtr dosOpen(const char* dosPath, const char* mode);
 // Takes over a host stream opened elsewhere (a plain host path, or memory through
 // fmemopen) as a binary stream; nothing for a null stream.
 DosFilePtr dosAdopt(std::FILE* stream);
+// Reads and writes through a host stream that stays its owner's: closing the DosFile
+// neither flushes nor closes the stream. Nothing for a null stream.
+DosFilePtr dosBorrow(std::FILE* stream);
 
 // Full buffering with a buffer of the given size.
 void dosSetBuffer(DosFile& file, std::size_t size);
@@ -51,6 +55,9 @@ bool dosError(const DosFile& file);
 // Flushes, gives the file a date and time set by dosSetStamp, and closes it.
 // 0 when every step succeeded.
 int dosClose(DosFilePtr& file);
+
+// The size in bytes of the file the stream is open on, or -1.
+long dosFileSize(const DosFile& file);
 
 // Whether the path names the very file the stream is open on (through any name or
 // link); false when the path names no file.

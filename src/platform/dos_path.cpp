@@ -77,6 +77,7 @@ std::size_t characterLength(const unsigned char* p, std::size_t left) {
 }
 
 bool dosNamesEqual(std::string_view a, std::string_view b) {
+    if (style == NameStyle::host) return a == b;
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         unsigned char x = static_cast<unsigned char>(a[i]);
@@ -107,7 +108,7 @@ std::size_t dosNamePart(std::string_view dosPath) {
         unsigned char c = static_cast<unsigned char>(dosPath[i]);
         if (isLeadByte(c) && i + 1 < dosPath.size()) {
             ++i;
-        } else if (c == '\\' || c == '/' || c == ':') {
+        } else if (c == '/' || (style != NameStyle::host && (c == '\\' || c == ':'))) {
             start = i + 1;
         }
     }
@@ -115,6 +116,7 @@ std::size_t dosNamePart(std::string_view dosPath) {
 }
 
 std::string hostPath(std::string_view dosPath) {
+    if (style == NameStyle::host) return dosPath.empty() ? std::string(".") : std::string(dosPath);
     if (dosPath.size() >= 2 && dosPath[1] == ':' && upperAscii(static_cast<unsigned char>(dosPath[0])) >= 'A' &&
         upperAscii(static_cast<unsigned char>(dosPath[0])) <= 'Z') {
         dosPath.remove_prefix(2);

@@ -17,8 +17,11 @@
 #include <string_view>
 
 // How names are read: as Shift-JIS, as on MS-DOS (the C and POSIX locales), or as
-// UTF-8, as a Linux system of today writes them. Set once at the start of the run.
-enum class NameStyle { dos, utf8 };
+// UTF-8, as a Linux system of today writes them; both are DOS paths as above. Or as
+// the host's own paths, exactly as given: '/' the only separator, no drive, every
+// byte and letter case as it is (tovix-encode, a program of today). Set once at the
+// start of the run.
+enum class NameStyle { dos, utf8, host };
 void setNameStyle(NameStyle style);
 NameStyle nameStyle();
 

@@ -30,14 +30,16 @@ struct WriterOpenArgs {
     int16_t width = 0;            // outWidth
     int16_t height = 0;           // the lines the decoder will deliver
     int32_t dpiX = 100, dpiY = 100;  // resolution in dots per inch (TIF)
-    int32_t ppmX = 4000, ppmY = 4000;  // resolution in pixels per metre, dpi * 40 (BMP)
-    int16_t posX = 0, posY = 0;   // the picture's position (RGB/Q0, PMT/PMY)
+    int32_t ppmX = 4000, ppmY = 4000;  // resolution in pixels per metre, dpi * 40 (BMP, PNG)
+    int16_t posX = 0, posY = 0;   // the picture's position (RGB/Q0, PMT/PMY, PNG)
     int16_t aspectX = 0, aspectY = 0;        // after -a (PMT/PMY)
     int16_t outAspectX = 0, outAspectY = 0;  // the output pair (RGB/Q0)
-    const uint8_t* palette = nullptr;  // 3 bytes an entry, or none
-    const char* comment = nullptr;     // PMT/PMY: whole comment with -mm, else the comment proper
-    const char* author = nullptr;      // PMT/PMY
-    uint16_t fileTime = 0, fileDate = 0;  // the input's DOS time and date, 0 when not copied
+    const uint8_t* palette = nullptr;  // 3 bytes an entry, or none (TIF, BMP, PMT, DJP, PNG)
+    const char* comment = nullptr;     // PMT/PMY, PNG: whole comment with -mm, else the comment proper
+    const char* author = nullptr;      // PMT/PMY, PNG
+    uint16_t fileTime = 0, fileDate = 0;  // the input's DOS time and date, 0 when not copied (PMT/PMY, PNG)
+    uint8_t colourBits[3] = {8, 8, 8};  // PNG: the bits of red, green and blue the colours really have
+    long codedBytes = 0;        // PNG: the size of the PIC file, how busy the picture is; 0 unknown
     bool tiffMotorola = false;  // TIF: MM byte order
     bool infoIpr = false;       // RGB/Q0: .IPR info file instead of .FAL
     bool pmy = false;           // PMT/PMY: write PMY

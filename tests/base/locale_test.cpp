@@ -34,8 +34,8 @@ TEST(LocaleChoice, FromTheVariablesInTheirOrder) {
         {{{"LANG", ""}}, false, Language::japanese, ""},
         {{{"LC_ALL", "C"}}, false, Language::japanese, ""},
         {{{"LC_ALL", "POSIX"}, {"LANG", "en_US.UTF-8"}}, false, Language::japanese, ""},
-        {{{"LANG", "ja_JP.SJIS"}}, false, Language::japanese, ""},
-        {{{"LANG", "ja_JP.CP932"}}, false, Language::japanese, ""},
+        {{{"LANG", "ja_JP.SJIS"}}, false, Language::japanese, "CP932"},
+        {{{"LANG", "ja_JP.CP932"}}, false, Language::japanese, "CP932"},
         {{{"LANG", "C.UTF-8"}}, true, Language::japanese, "UTF-8"},
         {{{"LANG", "ja_JP.UTF-8"}}, true, Language::japanese, "UTF-8"},
         {{{"LANG", "en_US.UTF-8"}}, true, Language::english, "UTF-8"},
@@ -57,9 +57,9 @@ TEST(LocaleChoice, FromTheVariablesInTheirOrder) {
         SCOPED_TRACE(described);
         Locale locale = localeFromEnvironment(lookup);
         EXPECT_EQ(locale.localised, c.localised);
+        EXPECT_EQ(locale.charset, c.charset);
         if (!c.localised) continue;
         EXPECT_EQ(locale.language, c.language);
-        EXPECT_EQ(locale.charset, c.charset);
         EXPECT_EQ(locale.utf8, std::string(c.charset) == "UTF-8");
     }
 }

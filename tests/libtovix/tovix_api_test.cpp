@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -243,6 +247,21 @@ TEST(LibTovix, EveryFailureIsAResult) {
         uint8_t spare[3 * 40];
         EXPECT_EQ(tovix_decode_row(decoder, spare, sizeof spare), c.atRows) << "the error stays";
         tovix_close(decoder);
+        // The same with room to spare from the first row on, widened or not.
+        for (int divisor : {0, 3}) {
+            decoder = tovix_open_memory(c.file.data(), c.file.size(), nullptr);
+            ASSERT_NE(decoder, nullptr);
+            tovix_set_widening(decoder, divisor);
+            tovix_info info;
+            tovix_get_info(decoder, &info);
+            if (info.width * 3 <= sizeof spare) {
+                int result;
+                while ((result = tovix_decode_row(decoder, spare, sizeof spare)) == TOVIX_OK) {
+                }
+                EXPECT_EQ(result, c.atRows) << tovix_strerror(result) << ", divisor " << divisor;
+            }
+            tovix_close(decoder);
+        }
         EXPECT_EQ(printed.text(), "");
     }
     int error = 0;
@@ -287,6 +306,97 @@ TEST(LibTovix, CommentAndAuthorComeInUtf8) {
     EXPECT_STREQ(info.author, "山田");
     EXPECT_STREQ(info.comment, "ｶﾀｶﾅ 絵");
     tovix_close(decoder);
+}
+
+// A stream the caller opened: a pipe fed a few bytes at a time by another thread
+// gives every row as a file does, the decoder waiting for the bytes as they come;
+// the stream is still the caller's after tovix_close.
+TEST(LibTovix, AStreamFedInPiecesGivesTheRowsAndStaysOpen) {
+    for (const PicKind& kind : {kKinds[1], kKinds[5], kKinds[7], kKinds[10]}) {
+        SCOPED_TRACE(kind.name);
+        PicPicture picture = makePicture(kind, 200, 120, 11);
+        std::string file = bytesOf(encodePic(picture));
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        std::FILE* stream = ::fdopen(ends[0], "rb");
+        ASSERT_NE(stream, nullptr);
+        // The writer sends pieces of 1 to 97 bytes, waiting a little now and then, and
+        // some bytes after the picture that the caller reads back afterwards.
+        const std::string after = "after the picture";
+        std::thread writer([&file, &after, fd = ends[1]] {
+            std::string all = file + after;
+            std::mt19937 random(5);
+            for (std::size_t at = 0; at < all.size();) {
+                std::size_t piece = std::min<std::size_t>(1 + random() % 97, all.size() - at);
+                ssize_t written = ::write(fd, all.data() + at, piece);
+                if (written <= 0) break;
+                at += static_cast<std::size_t>(written);
+                if (random() % 64 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ::close(fd);
+        });
+        int error = 1;
+        tovix_decoder* decoder = tovix_open_stream(stream, &error);
+        ASSERT_NE(decoder, nullptr) << tovix_strerror(error);
+        EXPECT_EQ(error, TOVIX_OK);
+        Rows rows = readAll(decoder);
+        EXPECT_EQ(rows.end, TOVIX_DONE);
+        EXPECT_TRUE(rows.rgb == rgbOf(expectedLines(picture)));
+        tovix_close(decoder);
+        // Still open: the rest of the stream reads to its end (the decoder may have
+        // read some of it in its blocks).
+        std::string rest;
+        for (int c; (c = std::fgetc(stream)) != EOF;) rest += static_cast<char>(c);
+        EXPECT_TRUE(after.ends_with(rest));
+        EXPECT_FALSE(std::ferror(stream));
+        writer.join();
+        EXPECT_EQ(std::fclose(stream), 0);
+    }
+}
+
+// The stream is read from where it stands; a failed open leaves it open too, and
+// every failure is the same result as from memory.
+TEST(LibTovix, AStreamIsReadFromWhereItStands) {
+    TempDir dir;
+    PicPicture picture = makePicture(kKinds[3], 33, 17, 4);
+    std::string file = bytesOf(encodePic(picture));
+    dir.write("p.bin", "leading bytes" + file);
+    std::FILE* stream = std::fopen(dir.file("p.bin").c_str(), "rb");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_EQ(std::fseek(stream, 13, SEEK_SET), 0);
+    tovix_decoder* decoder = tovix_open_stream(stream, nullptr);
+    ASSERT_NE(decoder, nullptr);
+    Rows rows = readAll(decoder);
+    EXPECT_EQ(rows.end, TOVIX_DONE);
+    EXPECT_TRUE(rows.rgb == rgbOf(expectedLines(picture)));
+    tovix_close(decoder);
+    EXPECT_EQ(std::fclose(stream), 0);
+
+    struct Case {
+        const char* what;
+        std::string file;
+        int atOpen;
+    };
+    const Case cases[] = {
+        {"empty", "", TOVIX_ERROR_NOT_PIC},
+        {"not a PIC", "GIF89a", TOVIX_ERROR_NOT_PIC},
+        {"comment without its end", "PICabc", TOVIX_ERROR_HEADER},
+        {"header cut short", file.substr(0, 10), TOVIX_ERROR_HEADER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dir.write("bad.bin", c.file);
+        stream = std::fopen(dir.file("bad.bin").c_str(), "rb");
+        ASSERT_NE(stream, nullptr);
+        int error = 0;
+        EXPECT_EQ(tovix_open_stream(stream, &error), nullptr);
+        EXPECT_EQ(error, c.atOpen) << tovix_strerror(error);
+        EXPECT_EQ(std::fseek(stream, 0, SEEK_SET), 0) << "the stream is still open";
+        EXPECT_EQ(std::fclose(stream), 0);
+    }
+    int error = 0;
+    EXPECT_EQ(tovix_open_stream(nullptr, &error), nullptr);
+    EXPECT_EQ(error, TOVIX_ERROR_ARGUMENT);
 }
 
 // Two decoders share nothing: two threads decoding at once give what one gives

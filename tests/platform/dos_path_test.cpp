@@ -66,4 +66,19 @@ TEST(DosNames, CaseOfAsciiLettersOnly) {
     EXPECT_FALSE(dosNamesEqual("A.PIC", "A.PI"));
 }
 
+// The host's own paths: exactly as given, whatever exists beside them.
+TEST(HostPath, TheHostStyleTakesPathsAsTheyAre) {
+    TempDir dir;
+    dir.write("SPRITE.PIC", "");
+    setNameStyle(NameStyle::host);
+    EXPECT_EQ(hostPath(dir.path() + "/sprite.pic"), dir.path() + "/sprite.pic");
+    EXPECT_EQ(hostPath("a\\b.pic"), "a\\b.pic");
+    EXPECT_EQ(hostPath("c:x.pic"), "c:x.pic");
+    EXPECT_EQ(dosNamePart("dir/a\\b:c.pic"), 4u);
+    EXPECT_FALSE(dosNamesEqual("sprite.pic", "SPRITE.PIC"));
+    EXPECT_TRUE(dosNamesEqual("sprite.pic", "sprite.pic"));
+    setNameStyle(NameStyle::dos);
+    EXPECT_EQ(hostPath(dir.path() + "/sprite.pic"), dir.path() + "/SPRITE.PIC");
+}
+
 }  // namespace

@@ -70,7 +70,7 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
             if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0) _exit(126);
         }
         std::vector<char*> argv;
-        std::string binary = TOVIX_BINARY;
+        std::string binary = settings.binary.empty() ? TOVIX_BINARY : settings.binary;
         argv.push_back(binary.data());
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);

@@ -23,9 +23,10 @@ struct RunSettings {
     std::vector<std::string> env;   // NAME=value entries; LC_ALL is C unless one sets it
     int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
     int runAsUid = -1;              // run as this user and group (no supplementary groups)
+    std::string binary;             // the program to run; empty: tovix
 };
 
-// Runs the tovix binary with the arguments in the directory.
+// Runs the tovix binary (or settings.binary) with the arguments in the directory.
 ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
                              const RunSettings& settings = {});
 

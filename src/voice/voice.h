@@ -1,9 +1,9 @@
-// The program's voice: every text it prints goes out through tell(), in the
-// language and charset of the locale (base/locale.h). In the C and POSIX locales the
-// Japanese Shift-JIS text goes to standard output, byte for byte as it always has.
-// In the localised modes the report goes to standard output, and the problems (the
-// errors and warnings) to standard error after "tovix: " and, for those about a
-// picture, the picture's name; a charset other than UTF-8 gets the text through
+// The programs' voice: every text they print goes out through tell(), in the
+// language and charset of the locale (base/locale.h). In tovix's C and POSIX locales
+// the Japanese Shift-JIS text goes to standard output, byte for byte as it always
+// has. In the localised modes the report goes to standard output, and the problems
+// (the errors and warnings) to standard error after the program's name ("tovix: ")
+// and, for those about a picture, the picture's name; a charset other than UTF-8 gets the text through
 // iconv, with "?" for what it cannot show.
 #pragma once
 
@@ -12,8 +12,8 @@
 #include "base/locale.h"
 #include "base/messages.h"
 
-// Sets the locale once, at the start of the run.
-void setVoice(const Locale& locale);
+// Sets the locale and the name problems start with, once, at the start of the run.
+void setVoice(const Locale& locale, const char* program = "tovix");
 const Locale& voice();
 
 // The form of the text the locale speaks, as a printf format.

@@ -1,7 +1,6 @@
 // Choosing the text, formatting it and writing it where the locale says.
-#include "cli/voice.h"
+#include "voice/voice.h"
 
-#include <iconv.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +14,7 @@
 namespace {
 
 Locale current;
+std::string programName = "tovix";
 std::string pictureName;
 
 std::string formatted(const char* format, va_list args) {
@@ -38,41 +38,12 @@ std::string formatted(const char* format, va_list args) {
 
 // UTF-8 into the locale's charset; what it cannot show becomes "?".
 std::string inCharset(const std::string& utf8) {
-    if (current.utf8) return utf8;
-    iconv_t cd = ::iconv_open(current.charset.c_str(), "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        std::string ascii;
-        for (char c : utf8) ascii += static_cast<unsigned char>(c) < 0x80 ? c : '?';
-        return ascii;
-    }
-    std::string out;
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char chunk[256];
-    while (inLeft > 0) {
-        char* outPtr = chunk;
-        std::size_t outLeft = sizeof chunk;
-        std::size_t done = ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
-        // the whole character.
-        out += '?';
-        ++in;
-        --inLeft;
-        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    ::iconv_close(cd);
-    return out;
+    return current.utf8 ? utf8 : shownInCharset(utf8, current.charset.c_str());
 }
 
 std::string decorated(const Text& text, const std::string& body) {
     if (!current.localised || text.kind != TextKind::problem) return body;
-    std::string line = "tovix: ";
+    std::string line = programName + ": ";
     if (text.namesPicture && !pictureName.empty()) line += pictureName + ": ";
     return line + body;
 }
@@ -95,7 +66,10 @@ void writeTo(int fd, const std::string& bytes) {
 
 }  // namespace
 
-void setVoice(const Locale& locale) { current = locale; }
+void setVoice(const Locale& locale, const char* program) {
+    current = locale;
+    programName = program;
+}
 
 const Locale& voice() { return current; }
 
@@ -103,7 +77,7 @@ void setPictureName(const std::string& name) { pictureName = name; }
 
 std::string pictureText(const char* sjis) { return current.localised ? utf8FromSjis(sjis) : std::string(sjis); }
 
-int streamOf(const Text& text) { return current.localised && text.kind == TextKind::problem ? 2 : 1; }
+int streamOf(const Text& text) { return current.localised && text.kind != TextKind::report ? 2 : 1; }
 
 const char* templateOf(const Text& text) {
     if (!current.localised) return text.sjis;

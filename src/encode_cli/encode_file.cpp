@@ -1,0 +1,212 @@
+// The work on one picture, each refusal with its message.
+#include "encode_cli/encode_file.h"
+
+#include <cstdint>
+#include <new>
+#include <vector>
+
+#include "base/file_services.h"
+#include "base/sjis_utf8.h"
+#include "encoder/colour_fit.h"
+#include "encoder/encode_pic.h"
+#include "platform/dos_file.h"
+#include "platform/interrupt.h"
+#include "readers/raster_image.h"
+#include "voice/voice.h"
+
+namespace {
+
+const char* machineName(PicMachine machine) { return machine == PicMachine::x68k ? "x68k" : "generic"; }
+
+// The base layer's events while the output is made: its name cannot be made or put
+// in place, or a write failed.
+void tellEvent(void*, Event event, const EventArgs& args) {
+    switch (event) {
+        case Event::cannotOpen: tell(msg::encode::cannotWrite, args.text != nullptr ? args.text : ""); break;
+        case Event::writeError: tell(msg::encode::writeFailed); break;
+        default: break;
+    }
+}
+
+bool tellReadProblem(const std::string& input, const ReadResult& read) {
+    const char* name = input.c_str();
+    const char* detail = read.detail.c_str();
+    switch (read.problem) {
+        case ReadProblem::none: return false;
+        case ReadProblem::unknownFormat: tell(msg::encode::unknownFormat, name); break;
+        case ReadProblem::truncated: tell(msg::encode::truncated, name, read.format); break;
+        case ReadProblem::damaged: tell(msg::encode::damaged, name, read.format, detail); break;
+        case ReadProblem::unsupported: tell(msg::encode::unsupported, name, read.format, detail); break;
+        case ReadProblem::transparent: tell(msg::encode::transparent, name); break;
+        case ReadProblem::tooLarge: tell(msg::encode::tooLarge, name); break;
+        case ReadProblem::noMemory: tell(msg::encode::noMemory, name); break;
+    }
+    return true;
+}
+
+// The code point of one UTF-8 character.
+unsigned long codePointOf(const std::string& character) {
+    const auto* b = reinterpret_cast<const unsigned char*>(character.data());
+    std::size_t n = character.size();
+    if (n == 1) return b[0];
+    unsigned long value = b[0] & (0x7F >> n);
+    for (std::size_t i = 1; i < n; ++i) value = value << 6 | (b[i] & 0x3F);
+    return value;
+}
+
+// The texts of a field that cannot go into Shift-JIS: the character Shift-JIS lacks,
+// and bytes that are no UTF-8.
+struct FieldTexts {
+    const Text& notSjis;
+    const Text& notUtf8;
+};
+const FieldTexts kComment{msg::encode::commentNotSjis, msg::encode::commentNotUtf8};
+const FieldTexts kAuthor{msg::encode::authorNotSjis, msg::encode::authorNotUtf8};
+
+// A text of the input or the options in Shift-JIS; false after the message.
+bool toSjis(const std::string& input, const FieldTexts& field, const std::string& utf8, std::string& sjis) {
+    std::string refused;
+    if (sjisFromUtf8(utf8, sjis, refused)) return true;
+    unsigned char first = static_cast<unsigned char>(refused.empty() ? 0 : refused[0]);
+    if (refused.size() == 1 && first >= 0x80) tell(field.notUtf8, input.c_str());
+    else tell(field.notSjis, input.c_str(), refused.c_str(), codePointOf(refused));
+    return false;
+}
+
+// The metadata: the input's, where the options say nothing.
+bool gatherMetadata(const std::string& input, const RasterImage& image, const EncodeOptions& options,
+                    PicMetadata& metadata) {
+    metadata.hasAspect = options.aspectGiven || image.hasAspect;
+    metadata.aspectX = options.aspectGiven ? options.aspectX : image.aspectX;
+    metadata.aspectY = options.aspectGiven ? options.aspectY : image.aspectY;
+    metadata.posX = options.positionGiven ? options.posX : image.hasPosition ? image.posX : 0;
+    metadata.posY = options.positionGiven ? options.posY : image.hasPosition ? image.posY : 0;
+    return toSjis(input, kComment, options.commentGiven ? options.comment : image.comment, metadata.comment) &&
+           toSjis(input, kAuthor, options.authorGiven ? options.author : image.author, metadata.author);
+}
+
+bool tellFitProblem(const std::string& input, const FitResult& fit, PicMachine machine) {
+    const char* name = input.c_str();
+    switch (fit.problem) {
+        case FitProblem::none: return false;
+        case FitProblem::depthNotOnMachine:
+            tell(msg::encode::depthNotOnMachine, name, machineName(machine), fit.depth,
+                 machine == PicMachine::x68k ? "4, 8, 15, 16" : "4, 8, 12, 15, 16, 24");
+            break;
+        case FitProblem::tooManyColours: tell(msg::encode::tooManyColours, name, fit.colours, fit.depth, fit.limit); break;
+        case FitProblem::finerThanDepth:
+            tell(msg::encode::finerThanDepth, name, fit.colour.red, fit.colour.green, fit.colour.blue, fit.x, fit.y,
+                 fit.depth, machineName(machine));
+            break;
+    }
+    return true;
+}
+
+bool tellEncodeProblem(const std::string& input, EncodeProblem problem, const PicMetadata& metadata,
+                       PicMachine machine) {
+    const char* name = input.c_str();
+    switch (problem) {
+        case EncodeProblem::none: return false;
+        case EncodeProblem::depthNotOnMachine:
+        case EncodeProblem::badSize: tell(msg::encode::badSize, name); break;
+        case EncodeProblem::aspectNotOnMachine:
+            tell(msg::encode::aspectNotOnMachine, name, metadata.aspectX, metadata.aspectY);
+            break;
+        case EncodeProblem::aspectTooLarge: tell(msg::encode::aspectTooLarge, name, metadata.aspectX, metadata.aspectY); break;
+        case EncodeProblem::positionTooLarge:
+            tell(msg::encode::positionTooLarge, name, metadata.posX, metadata.posY, machineName(machine),
+                 machine == PicMachine::x68k ? 9999 : 32767);
+            break;
+        case EncodeProblem::authorTooLong: tell(msg::encode::authorTooLong, name, metadata.author.size()); break;
+        case EncodeProblem::authorBadCharacter: tell(msg::encode::authorBadCharacter, name); break;
+        case EncodeProblem::commentTooLong: tell(msg::encode::commentTooLong, name); break;
+        case EncodeProblem::commentBadCharacter: tell(msg::encode::commentBadCharacter, name); break;
+    }
+    return true;
+}
+
+ColourSource sourceOf(const RasterImage& image) {
+    ColourSource source;
+    source.width = image.width;
+    source.height = image.height;
+    source.rgb = image.rgb.data();
+    if (!image.indices.empty()) {
+        source.indices = image.indices.data();
+        for (const RasterColour& c : image.palette) source.palette.push_back({c.red, c.green, c.blue});
+    }
+    return source;
+}
+
+int encodeOne(const std::string& input, const std::string& output, const EncodeOptions& options);
+
+}  // namespace
+
+std::string outputNameFor(const std::string& input) {
+    std::size_t name = fileNamePart(input);
+    std::size_t dot = input.find_last_of('.');
+    bool hasExtension = dot != std::string::npos && dot > name;
+    std::string part = hasExtension ? input.substr(dot + 1) : input.substr(name);
+    bool capitals = false, small = false;
+    for (char c : part) {
+        capitals = capitals || (c >= 'A' && c <= 'Z');
+        small = small || (c >= 'a' && c <= 'z');
+    }
+    return (hasExtension ? input.substr(0, dot) : input) + (capitals && !small ? ".PIC" : ".pic");
+}
+
+int encodeFile(const std::string& input, const std::string& output, const EncodeOptions& options) {
+    // The picture is held whole, so a very large one can exhaust the memory: that
+    // fails this picture, not the run.
+    try {
+        return encodeOne(input, output, options);
+    } catch (const std::bad_alloc&) {
+        tell(msg::encode::noMemory, input.c_str());
+        return 1;
+    }
+}
+
+namespace {
+
+int encodeOne(const std::string& input, const std::string& output, const EncodeOptions& options) {
+    // An interrupt from here until the output is in place fails the run.
+    setInterruptStatus(1);
+    DosFilePtr file = dosOpen(input.c_str(), "rb");
+    if (!file) {
+        tell(msg::encode::cannotRead, input.c_str());
+        return 1;
+    }
+    RasterImage image;
+    if (tellReadProblem(input, readRaster(*file, image))) return 1;
+    if (image.finerThan8Bits && !options.quantise) {
+        tell(msg::encode::finerThan8Bits, input.c_str());
+        return 1;
+    }
+    PicMetadata metadata;
+    if (!gatherMetadata(input, image, options, metadata)) return 1;
+
+    FitRequest request;
+    request.machine = options.machine;
+    request.depth = options.depth;
+    request.quantise = options.quantise;
+    EncoderPicture picture;
+    if (tellFitProblem(input, fitColours(sourceOf(image), request, picture), options.machine)) return 1;
+    // The input's pixels are no longer needed once they are codes.
+    image = RasterImage{};
+
+    std::vector<uint8_t> bytes;
+    if (tellEncodeProblem(input, encodePic(picture, metadata, bytes), metadata, options.machine)) return 1;
+
+    // The input is never written over, through any name of it.
+    if (dosIsSameFile(*file, output.c_str())) {
+        tell(msg::encode::outputIsInput, input.c_str(), output.c_str());
+        return 1;
+    }
+    file.reset();
+    EventSink events{nullptr, tellEvent};
+    OutputFile out;
+    if (!createOutputFile(out, output, Backup::none, events)) return 1;
+    if (!writeOrReport(bytes.data(), 1, bytes.size(), *out.stream, events)) return 1;
+    return commitOutputFile(out) == OutputResult::done ? 0 : 1;
+}
+
+}  // namespace

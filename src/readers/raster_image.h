@@ -1,0 +1,67 @@
+// A picture read from a file of today's formats (PNG, BMP, TIFF), as the encoder takes
+// it: the pixels as red, green and blue bytes, top row first, the palette indices
+// when the file has a palette, and the metadata the file carries. The readers never
+// print: they give a problem and, for the user, a detail text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+
+struct RasterColour {
+    uint8_t red = 0;
+    uint8_t green = 0;
+    uint8_t blue = 0;
+};
+
+struct RasterImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;             // 3 bytes a pixel, reading order
+    std::vector<uint8_t> indices;         // a palette file: one index a pixel, else empty
+    std::vector<RasterColour> palette;    // its palette
+    bool finerThan8Bits = false;          // components of more than 8 bits that 8 cannot hold
+    bool hasAspect = false;               // pixel width : pixel height, from the resolution
+    int aspectX = 1;
+    int aspectY = 1;
+    bool hasPosition = false;             // PNG oFFs in pixels
+    int posX = 0;
+    int posY = 0;
+    std::string comment;                  // UTF-8 ("Comment" text of a PNG)
+    std::string author;                   // UTF-8 ("Author" text of a PNG)
+};
+
+enum class ReadProblem : uint8_t {
+    none,
+    unknownFormat,   // neither PNG nor BMP nor TIFF
+    truncated,       // the file ends before its pixels do
+    damaged,         // the file contradicts itself (detail says how)
+    unsupported,     // a kind of the format the readers do not take (detail says which)
+    transparent,     // pixels that are not fully opaque: a PIC has no transparency
+    tooLarge,        // more than 16383 pixels a side, which no PIC can have
+    noMemory,
+};
+
+struct ReadResult {
+    ReadProblem problem = ReadProblem::none;
+    const char* format = "";   // "PNG", "BMP" or "TIFF" once known
+    std::string detail;        // what was wrong, for the message
+};
+
+// The largest side a PIC picture can have.
+constexpr int kRasterMaxSide = 16383;
+
+// Reads the file from its start, telling the format by its first bytes.
+ReadResult readRaster(DosFile& file, RasterImage& image);
+
+// The readers of each format, for readRaster and the tests.
+ReadResult readPng(DosFile& file, RasterImage& image);
+ReadResult readBmp(DosFile& file, RasterImage& image);
+ReadResult readTiff(DosFile& file, RasterImage& image);
+
+// The pixel aspect of a resolution (pixels per unit across and down): m:n = down:across
+// reduced, scaled down until both fit 8 bits; false for a resolution that says nothing
+// (either 0, or both equal is 1:1 and true).
+bool aspectOfResolution(double across, double down, int& aspectX, int& aspectY);

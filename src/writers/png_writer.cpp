@@ -1,0 +1,342 @@
+// The PNG writer: the form of a picture, the chunks before the rows, the packing of
+// rows, the end of the file and its commit; libpng's calls kept behind their jumps.
+#include "writers/png_writer.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "base/file_services.h"
+#include "base/sjis_utf8.h"
+#include "writers/line_packing.h"
+#include "writers/writer_context.h"
+
+#ifndef TOVIX_PROGRAM_VERSION
+#define TOVIX_PROGRAM_VERSION "0"
+#endif
+
+namespace {
+
+// The context record counts as the BMP one does: the DOS program had no PNG writer,
+// so it is given the size of the record it would have had, the BMP writer's.
+constexpr uint16_t kPngWriterDosSize = 24;
+
+// The forms of a row.
+enum PngForm : int16_t { kPngIndexed4 = 1, kPngIndexed8, kPngGrey4, kPngGrey8, kPngRgb };
+
+// How the rows are compressed, chosen by measurement on the pictures of the corpus
+// and of the benchmark (the figures are in the commit that chose these):
+//
+//   palette and grey rows   no filter, deflate level 6: libpng's own choice for
+//                           them and the smallest files on the corpus, where
+//                           adaptive filtering made them a sixth larger
+//   RGB, a flat picture     no filter, level 1, memory level 4: deflate's fastest
+//                           matching finds the runs and the line above by itself
+//                           (the Up filter makes the files a third smaller and the
+//                           conversion a fifth to two fifths slower); sliding the
+//                           window is a third of deflate's time at level 1, and the
+//                           smaller hash takes a quarter off the whole conversion
+//                           of a large picture, for the same size
+//   RGB, a busy picture     the Up filter and Huffman coding alone: in a photo the
+//                           matching finds next to nothing, so the files are smaller
+//                           than at level 1 (and than libpng's default) and made in
+//                           three quarters of the time; on the corpus's fuller pictures
+//                           matching saves nothing either
+//
+// A picture is busy when its PIC file needed at least kBusyBitsPerPixel bits a pixel
+// of the output: the PIC coding is itself a measure of the runs and repetitions a
+// picture has, and it is known before the first row, when deflate must be set up.
+struct PngTuning {
+    int filters;   // the PNG_FILTER_ flag of the one filter every row gets
+    int level;     // the deflate level
+    int strategy;  // the deflate strategy
+    int memLevel;  // the deflate memory level: the hash has 2^(memLevel + 7) entries
+};
+
+constexpr long kBusyBitsPerPixel = 4;
+
+PngTuning tuningOf(int16_t form, long codedBytes, int32_t width, int32_t height) {
+    if (form != kPngRgb) return {PNG_FILTER_NONE, 6, Z_DEFAULT_STRATEGY, 8};
+    long long pixels = static_cast<long long>(width) * height;
+    bool busy = codedBytes > 0 && static_cast<long long>(codedBytes) * 8 >= pixels * kBusyBitsPerPixel;
+    return busy ? PngTuning{PNG_FILTER_UP, 1, Z_HUFFMAN_ONLY, 8} : PngTuning{PNG_FILTER_NONE, 1, Z_DEFAULT_STRATEGY, 4};
+}
+
+// --- libpng's callbacks ---------------------------------------------------------
+
+// The first failure is told once, as what it was: memory that libpng could not
+// have (noMemory with the size it asked for), or libpng giving up (writeError).
+// Later ones add nothing.
+void tellFailure(PngWriter& writer, Event event, long size = 0) {
+    writer.failed = true;
+    if (writer.told) return;
+    writer.told = true;
+    if (event == Event::noMemory) report(writer.events, event, 1, size);
+    else report(writer.events, event);
+}
+
+// libpng's own error ends the call that met it: back to its guard, with the
+// context marked failed. Its text says nothing the user can act on beyond the
+// write error, so it is not passed on.
+[[noreturn]] void onPngError(png_structp png, png_const_charp) {
+    tellFailure(*static_cast<PngWriter*>(png_get_error_ptr(png)), Event::writeError);
+    png_longjmp(png, 1);
+}
+
+// Warnings concern what the writer asked for (a chunk it cannot write): none is
+// expected, and none is printed.
+void onPngWarning(png_structp, png_const_charp) {}
+
+png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
+    void* block = std::malloc(size);
+    if (block == nullptr) tellFailure(*static_cast<PngWriter*>(png_get_mem_ptr(png)), Event::noMemory, static_cast<long>(size));
+    return block;
+}
+
+void freeForPng(png_structp, png_voidp block) { std::free(block); }
+
+// The compressed bytes go through the stream buffer. After a failed write the rest
+// is dropped: the next guarded call sees the mark and gives up.
+void writeForPng(png_structp png, png_bytep data, std::size_t size) {
+    PngWriter& writer = *static_cast<PngWriter*>(png_get_io_ptr(png));
+    if (writer.failed) return;
+    if (!writeOrReport(data, 1, size, *writer.output.stream, writer.output.events)) {
+        // The stream's write told it already.
+        writer.failed = true;
+        writer.told = true;
+    }
+}
+
+// The stream is flushed at the commit, and checked there.
+void flushForPng(png_structp) {}
+
+// --- The chunks before the rows ---------------------------------------------------
+
+// What the chunks say, made before the guarded call so that nothing with a
+// destructor lives in a frame a long jump crosses.
+struct PngHeader {
+    int16_t form = 0;
+    int32_t width = 0, height = 0;
+    png_color palette[256] = {};
+    int paletteEntries = 0;
+    png_color_8 significant = {};
+    bool hasSignificant = false;
+    uint32_t ppmX = 0, ppmY = 0;
+    int32_t posX = 0, posY = 0;
+    png_time time = {};
+    bool hasTime = false;
+    png_text texts[3] = {};
+    int textCount = 0;
+    PngTuning tuning = {};
+};
+
+// The input's DOS date and time (local time) as the UTC moment tIME holds; false
+// for a date that names no day.
+bool pngTimeOf(uint16_t date, uint16_t time, png_time& out) {
+    std::tm local{};
+    local.tm_year = (date >> 9) + 80;
+    local.tm_mon = (date >> 5 & 0x0F) - 1;
+    local.tm_mday = date & 0x1F;
+    local.tm_hour = time >> 11;
+    local.tm_min = time >> 5 & 0x3F;
+    local.tm_sec = (time & 0x1F) * 2;
+    local.tm_isdst = -1;
+    if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return false;
+    std::time_t moment = std::mktime(&local);
+    std::tm utc{};
+    if (moment == static_cast<std::time_t>(-1) || ::gmtime_r(&moment, &utc) == nullptr) return false;
+    out.year = static_cast<png_uint_16>(utc.tm_year + 1900);
+    out.month = static_cast<png_byte>(utc.tm_mon + 1);
+    out.day = static_cast<png_byte>(utc.tm_mday);
+    out.hour = static_cast<png_byte>(utc.tm_hour);
+    out.minute = static_cast<png_byte>(utc.tm_min);
+    out.second = static_cast<png_byte>(utc.tm_sec);
+    return true;
+}
+
+void addText(PngHeader& header, int compression, const char* key, const std::string& text) {
+    if (text.empty()) return;
+    png_text& entry = header.texts[header.textCount++];
+    entry.compression = compression;
+    entry.key = const_cast<char*>(key);
+    entry.text = const_cast<char*>(text.c_str());
+    entry.text_length = text.size();
+    entry.lang = const_cast<char*>("");
+    entry.lang_key = const_cast<char*>("");
+}
+
+// Sets every chunk before the rows, writes them and sets the row compression; false
+// when libpng gave up (the context is marked failed then).
+bool startPngFile(PngWriter& writer, const PngHeader& header) {
+    png_structp png = writer.png;
+    png_infop info = writer.info;
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &writer, writeForPng, flushForPng);
+    int bitDepth = header.form == kPngIndexed4 || header.form == kPngGrey4 ? 4 : 8;
+    int colourType = header.form == kPngRgb                                   ? PNG_COLOR_TYPE_RGB
+                     : header.form == kPngGrey4 || header.form == kPngGrey8 ? PNG_COLOR_TYPE_GRAY
+                                                                              : PNG_COLOR_TYPE_PALETTE;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(header.width), static_cast<png_uint_32>(header.height), bitDepth,
+                 colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (header.paletteEntries > 0) png_set_PLTE(png, info, header.palette, header.paletteEntries);
+    if (header.hasSignificant) png_set_sBIT(png, info, &header.significant);
+    png_set_pHYs(png, info, header.ppmX, header.ppmY, PNG_RESOLUTION_METER);
+    if (header.posX != 0 || header.posY != 0) png_set_oFFs(png, info, header.posX, header.posY, PNG_OFFSET_PIXEL);
+    if (header.hasTime) png_set_tIME(png, info, &header.time);
+    if (header.textCount > 0) png_set_text(png, info, header.texts, header.textCount);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, header.tuning.filters);
+    png_set_compression_level(png, header.tuning.level);
+    png_set_compression_strategy(png, header.tuning.strategy);
+    png_set_compression_mem_level(png, header.tuning.memLevel);
+    png_write_info(png, info);
+    return !writer.failed;
+}
+
+bool writePngRow(PngWriter& writer) {
+    if (setjmp(png_jmpbuf(writer.png))) return false;
+    png_write_row(writer.png, writer.lineBuffer.get());
+    return !writer.failed;
+}
+
+bool endPngFile(PngWriter& writer) {
+    if (setjmp(png_jmpbuf(writer.png))) return false;
+    png_write_end(writer.png, nullptr);
+    return !writer.failed;
+}
+
+int16_t formOf(const WriterOpenArgs& args) {
+    if (args.clampedDepth == 4) return args.palette != nullptr ? kPngIndexed4 : kPngGrey4;
+    if (args.clampedDepth == 8) return args.palette != nullptr ? kPngIndexed8 : kPngGrey8;
+    return kPngRgb;
+}
+
+uint32_t rowBytesOf(int16_t form, int16_t width) {
+    uint32_t pixels = static_cast<uint32_t>(width);
+    if (form == kPngIndexed4 || form == kPngGrey4) return (pixels + 1) / 2;
+    return form == kPngRgb ? pixels * 3 : pixels;
+}
+
+}  // namespace
+
+PngWriter::~PngWriter() {
+    if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+}
+
+std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
+    if (args.width < 0 || args.height < 0) return nullptr;
+    std::unique_ptr<PngWriter> writer = allocateContext<PngWriter>(kPngWriterDosSize, args.events);
+    if (!writer) return nullptr;
+    writer->events = args.events;
+    // A PNG has at least one pixel: an empty picture cannot be written as one.
+    if (args.width == 0 || args.height == 0) {
+        tellFailure(*writer, Event::writeError);
+        releasePng(std::move(writer));
+        return nullptr;
+    }
+    writer->form = formOf(args);
+    writer->width = args.width;
+    writer->rowsLeft = args.height;
+    writer->lineBuffer = allocateBytes(rowBytesOf(writer->form, writer->width), 1, args.events);
+    if (!writer->lineBuffer) {
+        releasePng(std::move(writer));
+        return nullptr;
+    }
+
+    PngHeader header;
+    header.form = writer->form;
+    header.width = args.width;
+    header.height = args.height;
+    if (writer->form == kPngIndexed4 || writer->form == kPngIndexed8) {
+        header.paletteEntries = writer->form == kPngIndexed4 ? 16 : 256;
+        for (int i = 0; i < header.paletteEntries; ++i)
+            header.palette[i] = {args.palette[i * 3], args.palette[i * 3 + 1], args.palette[i * 3 + 2]};
+    }
+    if (writer->form == kPngRgb && (args.colourBits[0] < 8 || args.colourBits[1] < 8 || args.colourBits[2] < 8)) {
+        header.hasSignificant = true;
+        header.significant.red = args.colourBits[0];
+        header.significant.green = args.colourBits[1];
+        header.significant.blue = args.colourBits[2];
+    }
+    header.ppmX = static_cast<uint32_t>(args.ppmX);
+    header.ppmY = static_cast<uint32_t>(args.ppmY);
+    header.posX = args.posX;
+    header.posY = args.posY;
+    header.hasTime = args.fileDate != 0 && pngTimeOf(args.fileDate, args.fileTime, header.time);
+    const std::string comment = args.comment != nullptr ? utf8FromSjis(args.comment) : std::string();
+    const std::string author = args.author != nullptr ? utf8FromSjis(args.author) : std::string();
+    const std::string software = "Tovix " TOVIX_PROGRAM_VERSION;
+    addText(header, PNG_ITXT_COMPRESSION_NONE, "Comment", comment);
+    addText(header, PNG_ITXT_COMPRESSION_NONE, "Author", author);
+    addText(header, PNG_TEXT_COMPRESSION_NONE, "Software", software);
+    header.tuning = tuningOf(writer->form, args.codedBytes, args.width, args.height);
+
+    writer->png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, writer.get(), onPngError, onPngWarning,
+                                            writer.get(), allocateForPng, freeForPng);
+    if (writer->png != nullptr) writer->info = png_create_info_struct(writer->png);
+    if (writer->info == nullptr) {
+        tellFailure(*writer, Event::noMemory, static_cast<long>(sizeof(PngWriter)));
+        releasePng(std::move(writer));
+        return nullptr;
+    }
+    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
+        releasePng(std::move(writer));
+        return nullptr;
+    }
+    dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
+    if (!startPngFile(*writer, header)) {
+        releasePng(std::move(writer));
+        return nullptr;
+    }
+    return writer;
+}
+
+bool writePngLine(PngWriter& writer, const PixelWord* line) {
+    if (writer.failed) return false;
+    if (writer.rowsLeft <= 0) return true;
+    uint8_t* out = writer.lineBuffer.get();
+    switch (writer.form) {
+    case kPngIndexed4:
+    case kPngGrey4:
+        // The low nibble of an odd width's last byte stands for no pixel and is 0.
+        packNibbles(out, line, writer.width, writer.width);
+        break;
+    case kPngIndexed8:
+    case kPngGrey8:
+        packIndices(out, line, writer.width);
+        break;
+    default:
+        packRgb(out, line, writer.width);
+        break;
+    }
+    --writer.rowsLeft;
+    return writePngRow(writer);
+}
+
+OutputResult closePng(std::unique_ptr<PngWriter> writer) {
+    if (!writer) return OutputResult::refused;
+    OutputResult result = OutputResult::writeFailed;
+    if (!writer->failed && writer->output.stream) {
+        // A decoder that ran short of memory delivers fewer lines than IHDR
+        // announces: zero rows make up the rest, as libpng needs every row.
+        if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
+        bool written = true;
+        for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
+        if (written) written = endPngFile(*writer);
+        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
+    }
+    releasePng(std::move(writer));
+    return result;
+}
+
+void releasePng(std::unique_ptr<PngWriter> writer) {
+    // libpng's records, the output, the line buffer and the stream go with the
+    // record; an output not committed takes its temporary file with it.
+    writer.reset();
+}
+
+const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, releasePng>();

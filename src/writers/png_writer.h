@@ -1,0 +1,83 @@
+// The PNG writer: compressed, lossless pictures through libpng, one row at a time.
+// It writes three forms:
+//
+//   palette pictures and dithered outputs   indexed colour, bit depth 4 or 8, with a
+//                                           PLTE of the 16 or 256 palette entries
+//   palette pictures without a palette      greyscale at bit depth 4 or 8: the index
+//                                           is the grey, the ramp BMP and TIFF show
+//   every deeper picture                    8-bit RGB, the bytes Q0 gets, with sBIT
+//                                           when the colour coding has fewer bits
+//
+// The file, chunk by chunk as libpng lays it out:
+//
+//   IHDR  width, height, bit depth, colour type, no interlace
+//   sBIT  RGB only: the bits of red, green and blue the coding carries (none at 24)
+//   PLTE  indexed only
+//   pHYs  the pixels per metre of the BMP header, unit metre
+//   oFFs  the picture's position in pixels, when it is not (0, 0)
+//   tIME  the input's date and time in UTC, when the date is copied
+//   iTXt  "Comment" (the comment as PMT stores it) and "Author", in UTF-8, each
+//         left out when empty
+//   tEXt  "Software": the program's name and version
+//   IDAT  the rows, deflated; each row filtered first (see the tuning in the source)
+//   IEND
+//
+// Nothing but one packed row is held: each line is filtered and deflated as it
+// comes, and the compressed bytes go through the writer's stream to the temporary
+// output, which the close commits with the ".bak" of an old target as BMP and TIFF
+// are. libpng ends a call that fails by a long jump: every call into it goes
+// through a small function that catches the jump and has no object to destroy.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "base/file_services.h"
+#include "base/pixel.h"
+#include "platform/dos_file.h"
+#include "writers/format_writer.h"
+
+// libpng's records, left opaque here: only the writer's source includes png.h.
+struct png_struct_def;
+struct png_info_def;
+
+struct PngWriter {
+    OutputFile output;                      // the output under its temporary name until the close
+    png_struct_def* png = nullptr;          // libpng's write state
+    png_info_def* info = nullptr;           // the chunks it writes around the rows
+    int16_t form = 0;                       // how a line is packed: kPngIndexed4 ... (png_writer.cpp)
+    int16_t width = 0;                      // pixels per line
+    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row, reused for every line
+    int32_t rowsLeft = 0;                   // rows IHDR announces that have not come yet
+    bool failed = false;                    // a write failed or libpng gave up: nothing more is written
+    bool told = false;                      // the failure's event has been reported
+    EventSink events;                       // where the failures are told
+
+    PngWriter() = default;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter();  // gives libpng's records back
+};
+
+// Creates the temporary output, writes every chunk before the rows and gives the
+// context, or nothing (having told the reason). A picture of no pixels has no PNG
+// form and is refused with the write error. Takes outputName, clampedDepth, width,
+// height, ppmX, ppmY, posX, posY, palette, comment, author, fileDate, fileTime and
+// colourBits.
+std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args);
+
+// Packs one line and hands it to libpng as the next row; false when that failed
+// (after the event). A line beyond the height is not written.
+bool writePngLine(PngWriter& writer, const PixelWord* line);
+
+// Writes the rows that no line reached as zeros (index 0, black), ends the file and
+// commits it: the temporary file becomes the target, an old target its ".bak"
+// namesake. A failed write gives writeFailed (after the event), a failed commit
+// refused (the target as it was), else done.
+OutputResult closePng(std::unique_ptr<PngWriter> writer);
+
+// Frees the context and gives up the output: the temporary file is closed and
+// removed, the target is not touched. Used on a failed open and as the discard.
+void releasePng(std::unique_ptr<PngWriter> writer);
+
+extern const FormatWriter pngFormat;

@@ -1,0 +1,130 @@
+// The PNG reader on files written by libpng: every colour type, 16-bit samples,
+// interlacing, transparency, the metadata chunks, and damaged files.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "readers/png_fixture.h"
+#include "readers/raster_fixture.h"
+
+namespace {
+
+std::vector<uint8_t> rgbOf(const RasterImage& image) { return image.rgb; }
+
+PngSpec png(int width, int height, int colourType, int bitDepth, std::vector<uint8_t> samples,
+            std::vector<uint8_t> palette = {}, std::vector<uint8_t> paletteAlpha = {}) {
+    PngSpec spec;
+    spec.width = width;
+    spec.height = height;
+    spec.colourType = colourType;
+    spec.bitDepth = bitDepth;
+    spec.samples = std::move(samples);
+    spec.palette = std::move(palette);
+    spec.paletteAlpha = std::move(paletteAlpha);
+    return spec;
+}
+
+TEST(PngReader, ReadsEveryColourType) {
+    struct Case {
+        const char* what;
+        PngSpec spec;
+        std::vector<uint8_t> rgb;      // expected, 2x1 pixels
+        bool indexed;
+        bool finer;
+    };
+    PngSpec palette = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {10, 20, 30, 40, 50, 60});
+    PngSpec palette2 = png(2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x10}, {10, 20, 30, 40, 50, 60});  // 2-bit indices 0, 1
+    PngSpec grey = png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
+    PngSpec grey1 = png(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40});  // pixels 0 and 1
+    PngSpec rgb = png(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    PngSpec rgba = png(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 255});
+    PngSpec rgb16 = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    PngSpec rgb16fine = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    PngSpec greyAlpha = png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {7, 255, 9, 255});
+    const Case cases[] = {
+        {"palette", palette, {40, 50, 60, 10, 20, 30}, true, false},
+        {"palette of 2-bit indices", palette2, {10, 20, 30, 40, 50, 60}, true, false},
+        {"grey", grey, {0, 0, 0, 200, 200, 200}, false, false},
+        {"grey of 1 bit", grey1, {0, 0, 0, 255, 255, 255}, false, false},
+        {"RGB", rgb, {1, 2, 3, 4, 5, 6}, false, false},
+        {"RGB with opaque alpha", rgba, {1, 2, 3, 4, 5, 6}, false, false},
+        {"16-bit RGB holding 8-bit values", rgb16, {1, 2, 3, 4, 5, 6}, false, false},
+        {"16-bit RGB finer than 8 bits", rgb16fine, {1, 2, 3, 4, 5, 6}, false, true},
+        {"grey with opaque alpha", greyAlpha, {7, 7, 7, 9, 9, 9}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RasterImage image;
+        ReadResult result = readBytes(writePng(c.spec), image);
+        ASSERT_EQ(result.problem, ReadProblem::none) << result.detail;
+        EXPECT_STREQ(result.format, "PNG");
+        EXPECT_EQ(image.width, 2);
+        EXPECT_EQ(image.height, 1);
+        EXPECT_EQ(rgbOf(image), c.rgb);
+        EXPECT_EQ(!image.indices.empty(), c.indexed);
+        EXPECT_EQ(image.finerThan8Bits, c.finer);
+        EXPECT_FALSE(image.hasAspect);
+        EXPECT_FALSE(image.hasPosition);
+    }
+}
+
+TEST(PngReader, ReadsInterlacedFiles) {
+    PngSpec spec = png(9, 7, PNG_COLOR_TYPE_RGB, 8, {});
+    for (int i = 0; i < 9 * 7 * 3; ++i) spec.samples.push_back(static_cast<uint8_t>(i * 7));
+    RasterImage image;
+    ASSERT_EQ(readBytes(writePng(spec), image).problem, ReadProblem::none);
+    EXPECT_EQ(image.rgb, spec.samples);
+}
+
+TEST(PngReader, RefusesTransparency) {
+    PngSpec alpha = png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 254});
+    PngSpec paletteAlpha = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {1, 1, 1, 2, 2, 2}, {255, 0});
+    PngSpec unusedAlpha = png(1, 1, PNG_COLOR_TYPE_PALETTE, 8, {0}, {1, 1, 1, 2, 2, 2}, {255, 0});
+    RasterImage image;
+    EXPECT_EQ(readBytes(writePng(alpha), image).problem, ReadProblem::transparent);
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(writePng(paletteAlpha), image).problem, ReadProblem::transparent);
+    image = RasterImage{};
+    // A transparent entry no pixel uses is no transparency.
+    EXPECT_EQ(readBytes(writePng(unusedAlpha), image).problem, ReadProblem::none);
+}
+
+TEST(PngReader, TakesAspectPositionCommentAndAuthor) {
+    PngSpec spec = png(1, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 0});
+    spec.physX = 3600;  // pixels per metre across: the pixels are wider than tall
+    spec.physY = 5200;
+    spec.offsets = true;
+    spec.offsetX = 12;
+    spec.offsetY = 34;
+    spec.texts = {{"Comment", "\xE3\x81\x93\xE3\x82\x93", true}, {"Author", "Caf\xE9", false}, {"Title", "no", false}};
+    RasterImage image;
+    ASSERT_EQ(readBytes(writePng(spec), image).problem, ReadProblem::none);
+    EXPECT_TRUE(image.hasAspect);
+    EXPECT_EQ(image.aspectX, 13);
+    EXPECT_EQ(image.aspectY, 9);
+    EXPECT_TRUE(image.hasPosition);
+    EXPECT_EQ(image.posX, 12);
+    EXPECT_EQ(image.posY, 34);
+    EXPECT_EQ(image.comment, "\xE3\x81\x93\xE3\x82\x93");  // こん, UTF-8 as written
+    EXPECT_EQ(image.author, "Caf\xC3\xA9");                // Latin-1 é made UTF-8
+}
+
+TEST(PngReader, TellsDamageAndTruncation) {
+    PngSpec spec = png(16, 16, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(16 * 16 * 3, 9));
+    std::vector<uint8_t> file = writePng(spec);
+    RasterImage image;
+    std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
+    EXPECT_EQ(readBytes(cut, image).problem, ReadProblem::truncated);
+    std::vector<uint8_t> damaged = file;
+    damaged[20] ^= 0xFF;  // inside IHDR: its CRC no longer matches
+    image = RasterImage{};
+    ReadResult result = readBytes(damaged, image);
+    EXPECT_EQ(result.problem, ReadProblem::damaged);
+    EXPECT_FALSE(result.detail.empty());
+    // Wider than any PIC: refused from the header, before a row is read.
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(writePng(png(16384, 1, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(16384, 0))), image).problem,
+              ReadProblem::tooLarge);
+}
+
+}  // namespace

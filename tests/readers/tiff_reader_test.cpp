@@ -1,0 +1,120 @@
+// The TIFF reader on files written by libtiff: RGB, grey and palette pictures, the
+// resolution, and the kinds it refuses.
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstdio>
+
+#include "readers/raster_fixture.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct TiffSpec {
+    uint32_t width;
+    uint32_t height;
+    uint16_t photometric;
+    uint16_t bits;
+    uint16_t samples;
+    std::vector<uint8_t> rows;        // packed rows
+    std::vector<uint16_t> colourMap;  // red, green and blue parts of 2^bits entries each
+    uint16_t compression = COMPRESSION_NONE;
+    float resolutionX = 0, resolutionY = 0;
+};
+
+std::vector<uint8_t> writeTiff(const TiffSpec& spec) {
+    TempDir dir;
+    std::string path = dir.file("t.tif");
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.height);
+    if (spec.samples == 4) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    if (!spec.colourMap.empty()) {
+        std::size_t n = spec.colourMap.size() / 3;
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colourMap.data(), spec.colourMap.data() + n, spec.colourMap.data() + 2 * n);
+    }
+    if (spec.resolutionX > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, spec.resolutionX);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, spec.resolutionY);
+        TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    }
+    std::size_t rowBytes = spec.rows.size() / spec.height;
+    for (uint32_t y = 0; y < spec.height; ++y)
+        TIFFWriteScanline(tiff, const_cast<uint8_t*>(spec.rows.data()) + y * rowBytes, y, 0);
+    TIFFClose(tiff);
+    std::string bytes = dir.read("t.tif");
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+std::vector<uint16_t> map4() {
+    std::vector<uint16_t> map(48, 0);
+    map[1] = 0x1010;       // entry 1: red 16
+    map[16 + 1] = 0x2020;  // green 32
+    map[32 + 1] = 0x3030;  // blue 48
+    return map;
+}
+
+TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
+    struct Case {
+        const char* what;
+        TiffSpec spec;
+        std::vector<uint8_t> rgb;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {"RGB", {2, 1, PHOTOMETRIC_RGB, 8, 3, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 4, 5, 6}, false},
+        {"RGB with opaque alpha", {1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 255}, {}}, {1, 2, 3}, false},
+        {"grey", {2, 1, PHOTOMETRIC_MINISBLACK, 8, 1, {0, 77}, {}}, {0, 0, 0, 77, 77, 77}, false},
+        {"white is zero, 1 bit", {2, 1, PHOTOMETRIC_MINISWHITE, 1, 1, {0x40}, {}}, {255, 255, 255, 0, 0, 0}, false},
+        {"palette, 4 bits", {2, 1, PHOTOMETRIC_PALETTE, 4, 1, {0x10}, map4()}, {16, 32, 48, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RasterImage image;
+        ReadResult result = readBytes(writeTiff(c.spec), image);
+        ASSERT_EQ(result.problem, ReadProblem::none) << result.detail;
+        EXPECT_STREQ(result.format, "TIFF");
+        EXPECT_EQ(image.rgb, c.rgb);
+        EXPECT_EQ(!image.indices.empty(), c.indexed);
+    }
+}
+
+TEST(TiffReader, TheResolutionGivesTheAspect) {
+    TiffSpec spec{1, 1, PHOTOMETRIC_RGB, 8, 3, {0, 0, 0}, {}};
+    spec.resolutionX = 90;  // as tovix writes a 13:9 picture
+    spec.resolutionY = 130;
+    RasterImage image;
+    ASSERT_EQ(readBytes(writeTiff(spec), image).problem, ReadProblem::none);
+    EXPECT_TRUE(image.hasAspect);
+    EXPECT_EQ(image.aspectX, 13);
+    EXPECT_EQ(image.aspectY, 9);
+}
+
+TEST(TiffReader, RefusesWhatItCannotRead) {
+    RasterImage image;
+    TiffSpec packed{8, 8, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 5), {}, COMPRESSION_PACKBITS};
+    ReadResult result = readBytes(writeTiff(packed), image);
+    EXPECT_EQ(result.problem, ReadProblem::unsupported);
+    image = RasterImage{};
+    TiffSpec alpha{1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 4}, {}};
+    EXPECT_EQ(readBytes(writeTiff(alpha), image).problem, ReadProblem::transparent);
+    image = RasterImage{};
+    TiffSpec wide{1, 1, PHOTOMETRIC_RGB, 16, 3, {0, 0, 0, 0, 0, 0}, {}};
+    EXPECT_EQ(readBytes(writeTiff(wide), image).problem, ReadProblem::unsupported);
+    image = RasterImage{};
+    std::vector<uint8_t> cut = writeTiff(TiffSpec{64, 64, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(64 * 64 * 3, 1), {}});
+    cut.resize(cut.size() / 2);
+    EXPECT_NE(readBytes(cut, image).problem, ReadProblem::none);
+}
+
+}  // namespace
