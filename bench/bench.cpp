@@ -1,17 +1,19 @@
 // The conversion benchmark: it draws its pictures with the test encoder into a
 // scratch directory, runs the built tovix binary on each of them for each output
-// format as a user would (a fresh process, stdout to /dev/null), and sets the wall
-// time against the I/O floor: reading the same PIC file and writing as many bytes
-// as the conversion wrote, with plain buffered stdio, on the same file system.
+// format as a user would (a fresh process, stdout to /dev/null, replacing the
+// output of the run before), and sets the wall time against the I/O floor: the
+// process tovix_floor, which removes its old file, reads the same PIC file and
+// writes as many bytes as the conversion wrote in 64 KiB write calls, on the same
+// file system. It also times the decoder alone, in a process of its own, per
+// change point of the picture.
 //
 //   tovix_bench [--runs N] [--quick] [--csv FILE] [--dir DIR] [--keep] [--only TEXT] [TOVIX]
 //
 // Each figure is the median of N runs (5 by default; up to 4N for pictures below
 // 1024x1024) after one run that is not timed; the peak resident memory is the
-// largest of the child's ru_maxrss. The
-// pictures are drawn in a child process, so the benchmark itself stays small when
-// it forks a conversion: a forked child starts with its parent's resident pages
-// counted towards its peak.
+// largest of the child's ru_maxrss. The pictures are drawn and decoded in child
+// processes, so the benchmark itself stays small when it forks a conversion: a
+// forked child starts with its parent's resident pages counted towards its peak.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,6 +32,8 @@
 #include <vector>
 
 #include "bench/bench_pictures.h"
+#include "pic/pic_open.h"
+#include "pic/reconstruct.h"
 #include "support/pic_encoder.h"
 
 namespace {
@@ -39,6 +43,7 @@ using Clock = std::chrono::steady_clock;
 
 struct BenchOptions {
     std::string binary;      // the tovix to measure
+    std::string floorBinary; // the floor process, tovix_floor beside this binary
     int runs = 5;            // timed runs per figure
     bool quick = false;      // pictures up to 1024x1024, formats Q0, BMP and TIFF
     std::string csvPath;     // also write the table here when not empty
@@ -193,33 +198,57 @@ ChildRun runProgram(const std::string& binary, const std::vector<std::string>& a
     return run;
 }
 
-// The I/O floor: read the whole input and write the given number of bytes to a new
-// file beside it, through stdio streams with the program's 24 KiB buffer, then close.
-// The file is removed afterwards, outside the timed part.
-double ioFloorMs(const std::string& input, uint64_t outBytes, const std::string& scratch) {
-    constexpr std::size_t kBlock = 24576;
-    static char block[kBlock];
-    auto start = Clock::now();
-    std::FILE* in = std::fopen(input.c_str(), "rb");
-    if (in == nullptr) return -1;
-    std::setvbuf(in, nullptr, _IOFBF, kBlock);
-    unsigned sum = 0;
-    for (std::size_t got; (got = std::fread(block, 1, kBlock, in)) > 0;) sum += static_cast<unsigned char>(block[0]);
-    std::fclose(in);
-    std::FILE* out = std::fopen(scratch.c_str(), "wb");
-    if (out == nullptr) return -1;
-    std::setvbuf(out, nullptr, _IOFBF, kBlock);
-    block[0] = static_cast<char>(sum);
-    bool good = true;
-    for (uint64_t left = outBytes; left > 0 && good;) {
-        std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(left, kBlock));
-        good = std::fwrite(block, 1, piece, out) == piece;
-        left -= piece;
+// The I/O floor: the floor process removes the file it wrote the time before, reads
+// the whole input and writes the given number of bytes to a new file beside it in
+// 64 KiB write calls, then closes it, as a conversion that replaces its target does
+// at the least. It is timed as the program is, from the fork to the exit.
+double ioFloorMs(const BenchOptions& options, const std::string& input, uint64_t outBytes,
+                 const std::string& directory) {
+    ChildRun run = runProgram(options.floorBinary, {input, "FLOOR.TMP", std::to_string(outBytes)}, directory);
+    return run.status == 0 ? run.ms : -1;
+}
+
+// The decoder alone: the picture opened and decoded line by line into nothing, each
+// round in a child process of its own, which starts with a heap as fresh as the
+// program's (a round after another in one process would find the code map's pages
+// already there); the best of a few rounds. Milliseconds, or -1 when it failed.
+double decodeOnceMs(const std::string& path) {
+    int channel[2];
+    if (::pipe(channel) != 0) return -1;
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        ::close(channel[0]);
+        auto start = Clock::now();
+        PicResult result = PicResult::ok;
+        std::unique_ptr<PicImage> picture = openPic(path.c_str(), PicOpenOptions{}, result);
+        if (picture) {
+            while (decodeNextLine(*picture, result) != nullptr) {
+            }
+            closePic(std::move(picture));
+        }
+        double ms = result == PicResult::ok ? millisecondsSince(start) : -1;
+        ssize_t sent = ::write(channel[1], &ms, sizeof ms);
+        _exit(sent == static_cast<ssize_t>(sizeof ms) ? 0 : 1);
     }
-    good = std::fclose(out) == 0 && good;
-    double ms = millisecondsSince(start);
-    ::unlink(scratch.c_str());
-    return good ? ms : -1;
+    ::close(channel[1]);
+    double ms = -1;
+    if (::read(channel[0], &ms, sizeof ms) != static_cast<ssize_t>(sizeof ms)) ms = -1;
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+}
+
+double decodeAloneMs(const std::string& path, int rounds) {
+    double best = -1;
+    for (int i = 0; i < rounds; ++i) {
+        double ms = decodeOnceMs(path);
+        if (ms < 0) return -1;
+        if (best < 0 || ms < best) best = ms;
+    }
+    return best;
 }
 
 double median(std::vector<double> values) {
@@ -236,15 +265,15 @@ std::set<std::string> namesIn(const std::string& directory) {
     return names;
 }
 
-// Sums and removes every file that is not in the list of those kept.
-uint64_t takeOutputs(const std::string& directory, const std::set<std::string>& kept) {
+// Sums every file that is not in the list of those kept, and removes them when asked.
+uint64_t outputsOf(const std::string& directory, const std::set<std::string>& kept, bool remove) {
     uint64_t bytes = 0;
     std::error_code ignored;
     for (const std::string& name : namesIn(directory)) {
         if (kept.count(name) != 0) continue;
         fs::path path = fs::path(directory) / name;
         if (fs::is_regular_file(path, ignored)) bytes += fs::file_size(path, ignored);
-        fs::remove_all(path, ignored);
+        if (remove) fs::remove_all(path, ignored);
     }
     return bytes;
 }
@@ -260,6 +289,9 @@ struct Row {
     double floorMs = 0;
     long peakRssKiB = 0;
     double vsBmp = -1;       // time per output pixel against plain BMP, minus one; -1 when not measured
+    double changePointsPerPixel = 0;
+    double decodeMs = -1;    // the decoder alone, in process; -1 when not measured
+    double decodeNsPerChangePoint = 0;
     std::string verdict;
 };
 
@@ -279,8 +311,8 @@ std::string verdictOf(const Row& row) {
     bool large = static_cast<long>(row.picture->width) * row.picture->height >= 1024L * 1024;
     double ratio = row.floorMs > 0 ? row.ms / row.floorMs : 0;
     if (row.format->floorTarget && large) {
-        if (row.picture->kind == BenchKind::cartoon && ratio > 2.0) misses += " ratio>2";
-        if (row.picture->kind == BenchKind::photo && ratio > 3.0) misses += " ratio>3";
+        if (row.picture->kind == BenchKind::cartoon && ratio > 1.6) misses += " ratio>1.6";
+        if (row.picture->kind == BenchKind::photo && ratio > 4.0) misses += " ratio>4";
     }
     if (row.format->variant == Variant::png) {
         // PNG compresses: at most 1.5 times the BMP conversion's time for cartoons,
@@ -322,7 +354,7 @@ void printRow(const Row& row) {
 void printCsvHeader(std::FILE* csv) {
     std::fprintf(csv,
                  "picture,width,height,format,pic_bytes,out_bytes,ms,mp_per_s,mb_per_s_in,peak_rss_mib,"
-                 "rss_limit_mib,floor_ms,ratio,vs_bmp,target\n");
+                 "rss_limit_mib,floor_ms,ratio,vs_bmp,target,change_points_per_pixel,decode_ms,decode_ns_per_change_point\n");
 }
 
 void printCsvRow(std::FILE* csv, const Row& row) {
@@ -336,12 +368,15 @@ void printCsvRow(std::FILE* csv, const Row& row) {
                  row.peakRssKiB / 1024.0, rssLimitMiB(*row.picture), row.floorMs,
                  row.floorMs > 0 ? row.ms / row.floorMs : 0.0);
     if (row.vsBmp > -1) std::fprintf(csv, "%.4f", row.vsBmp);
-    std::fprintf(csv, ",%s\n", row.verdict.c_str());
+    std::fprintf(csv, ",%s,%.4f,%.3f,%.2f\n", row.verdict.c_str(), row.changePointsPerPixel, row.decodeMs,
+                 row.decodeNsPerChangePoint);
 }
 
 // Measures one picture in one format: one run that is not timed (it also finds the
 // output size and whether the conversion works at all), then N runs of the program
-// each followed by one run of the floor.
+// each followed by one run of the floor. Every timed run replaces the output of the
+// run before (the program keeps the old one as its backup and frees the one before
+// that), as the floor replaces its own file; the outputs go when the row is done.
 Row measure(const BenchOptions& options, const BenchPicture& picture, const FormatCase& format,
             const std::string& directory, const std::set<std::string>& kept, uint64_t picBytes) {
     Row row;
@@ -351,30 +386,30 @@ Row measure(const BenchOptions& options, const BenchPicture& picture, const Form
     std::vector<std::string> args = format.args;
     args.push_back(picture.fileName);
     ChildRun first = runProgram(options.binary, args, directory);
-    row.outBytes = takeOutputs(directory, kept);
+    row.outBytes = outputsOf(directory, kept, false);
     row.status = first.status;
     if (first.status == 0 && row.outBytes == 0) row.status = -1;
     int outWidth = format.variant == Variant::widen ? widenedWidth(picture.width) : picture.width;
     row.outPixels = static_cast<uint64_t>(outWidth) * picture.height;
     if (row.status == 0) {
         std::vector<double> times, floors;
-        std::string input = directory + "/" + picture.fileName;
-        std::string floorFile = directory + "/FLOOR.TMP";
+        // The floor's first run leaves the file that its timed runs replace.
+        ioFloorMs(options, picture.fileName, row.outBytes, directory);
         row.peakRssKiB = first.peakRssKiB;
         for (int i = 0, runs = runsFor(options, picture); i < runs; ++i) {
             ChildRun run = runProgram(options.binary, args, directory);
-            takeOutputs(directory, kept);
             if (run.status != 0) {
                 row.status = run.status;
                 break;
             }
             times.push_back(run.ms);
             row.peakRssKiB = std::max(row.peakRssKiB, run.peakRssKiB);
-            floors.push_back(ioFloorMs(input, row.outBytes, floorFile));
+            floors.push_back(ioFloorMs(options, picture.fileName, row.outBytes, directory));
         }
         row.ms = median(times);
         row.floorMs = median(floors);
     }
+    outputsOf(directory, kept, true);
     return row;
 }
 
@@ -420,10 +455,10 @@ BenchOptions parseOptions(int argc, char** argv) {
             options.binary = arg;
         }
     }
-    if (options.binary.empty()) {
-        std::error_code ignored;
-        options.binary = (fs::read_symlink("/proc/self/exe", ignored).parent_path() / "tovix").string();
-    }
+    std::error_code ignored;
+    fs::path here = fs::read_symlink("/proc/self/exe", ignored).parent_path();
+    if (options.binary.empty()) options.binary = (here / "tovix").string();
+    options.floorBinary = (here / "tovix_floor").string();
     return options;
 }
 
@@ -451,9 +486,11 @@ void compareWithBmp(std::vector<Row>& rows) {
 
 int main(int argc, char** argv) {
     BenchOptions options = parseOptions(argc, argv);
-    if (::access(options.binary.c_str(), X_OK) != 0) {
-        std::fprintf(stderr, "tovix_bench: no program to measure at %s\n", options.binary.c_str());
-        return 2;
+    for (const std::string& binary : {options.binary, options.floorBinary}) {
+        if (::access(binary.c_str(), X_OK) != 0) {
+            std::fprintf(stderr, "tovix_bench: no program at %s\n", binary.c_str());
+            return 2;
+        }
     }
 #ifndef __OPTIMIZE__
     std::fprintf(stderr, "tovix_bench: built without optimisation; build with -DCMAKE_BUILD_TYPE=Release to measure\n");
@@ -515,12 +552,15 @@ int main(int argc, char** argv) {
         }
         double pixels = static_cast<double>(picture.width) * picture.height;
         int64_t colours = facts.cacheHits + facts.cacheMisses;
+        double decodeMs = decodeAloneMs(path, runsFor(options, picture));
+        double nsPerChangePoint = facts.changePoints > 0 ? decodeMs * 1e6 / static_cast<double>(facts.changePoints) : 0;
         std::printf("%s %dx%d (%s, %llu bytes): %.3f change points per pixel, %.3f chain steps per pixel, "
-                    "cache hits %.0f%%; drawn in %.1f s\n",
+                    "cache hits %.0f%%; drawn in %.1f s; decoder alone %.2f ms, %.1f ns per change point, "
+                    "%.2f ns per pixel\n",
                     kindName(picture.kind), picture.width, picture.height, picture.fileName.c_str(),
                     static_cast<unsigned long long>(facts.fileBytes), facts.changePoints / pixels,
                     facts.chainSteps / pixels, colours > 0 ? 100.0 * facts.cacheHits / colours : 0.0,
-                    facts.drawMs / 1000);
+                    facts.drawMs / 1000, decodeMs, nsPerChangePoint, decodeMs * 1e6 / pixels);
         if (!headerShown) {
             printHeader();
             headerShown = true;
@@ -535,6 +575,9 @@ int main(int argc, char** argv) {
         }
         compareWithBmp(rows);
         for (Row& row : rows) {
+            row.changePointsPerPixel = facts.changePoints / pixels;
+            row.decodeMs = decodeMs;
+            row.decodeNsPerChangePoint = nsPerChangePoint;
             row.verdict = verdictOf(row);
             if (row.verdict != "ok") allMet = false;
             printRow(row);

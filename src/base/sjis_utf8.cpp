@@ -27,6 +27,13 @@ private:
 }  // namespace
 
 std::string utf8FromSjis(std::string_view sjis) {
+    // ASCII is the same in both, and most comments are ASCII alone: they need no
+    // converter, whose first opening loads the C library's conversion module (in the
+    // statically linked program, the shared C library with it: a millisecond and a
+    // megabyte for every picture converted).
+    bool ascii = true;
+    for (char c : sjis) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return std::string(sjis);
     std::string out;
     Converter converter;
     if (!converter.ok()) {

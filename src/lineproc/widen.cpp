@@ -44,6 +44,16 @@ int32_t widenedWidth(int32_t width, int32_t divisor) {
     return product / divisor;
 }
 
+// The whole groups of N pixels of the line and the pixel inserted after each, from
+// input pixel j and output pixel k, which it leaves after the last group.
+template <int N>
+void widenGroups(PixelWord* out, const PixelWord* line, int width, int& j, int& k) {
+    for (; j + N < width; j += N, k += N + 1) {
+        for (int i = 0; i < N; ++i) out[k + i] = line[j + i];
+        out[k + N] = averagePixel(line[j + N - 1], line[j + N]);
+    }
+}
+
 }  // namespace
 
 void setupWidening(LineProcessing& lines, const PicImage& picture, int16_t divisor) {
@@ -85,17 +95,26 @@ PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
     const int divisor = lines.widen;
     if (width < 1 || divisor < 1) return out;
 
-    // The run counter starts afresh on every line, so the inserted pixels stand in
-    // the same columns on every line, and none follows the last input pixel.
+    // The groups of N pixels start afresh on every line, so the inserted pixels stand
+    // in the same columns on every line; a group is followed by its inserted pixel
+    // only when a pixel comes after it, so none follows the last input pixel. The
+    // factors the options give have a loop of their own, a group's copies unrolled.
     int k = 0;
-    int run = 0;
-    for (int j = 0; j + 1 < width; ++j) {
-        out[k++] = line[j];
-        if (++run == divisor) {
-            out[k++] = averagePixel(line[j], line[j + 1]);
-            run = 0;
-        }
+    int j = 0;
+    switch (divisor) {
+        case 1: widenGroups<1>(out, line, width, j, k); break;
+        case 2: widenGroups<2>(out, line, width, j, k); break;
+        case 3: widenGroups<3>(out, line, width, j, k); break;
+        case 4: widenGroups<4>(out, line, width, j, k); break;
+        case 5: widenGroups<5>(out, line, width, j, k); break;
+        default:
+            for (; j + divisor < width; j += divisor) {
+                for (int i = 0; i < divisor; ++i) out[k++] = line[j + i];
+                out[k++] = averagePixel(line[j + divisor - 1], line[j + divisor]);
+            }
+            break;
     }
+    for (; j + 1 < width; ++j) out[k++] = line[j];
     out[k] = line[width - 1];
     // The loop leaves the last position of the widened line free; it repeats the last
     // input pixel, so the right edge keeps its colour instead of a black column.
@@ -104,7 +123,9 @@ PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
 }
 
 PixelWord averagePixel(PixelWord a, PixelWord b) {
-    // Each sum is formed in int, so 255 + 255 does not wrap before it is halved.
-    return makePixel(static_cast<uint8_t>((redOf(a) + redOf(b)) / 2), static_cast<uint8_t>((greenOf(a) + greenOf(b)) / 2),
-                     static_cast<uint8_t>((blueOf(a) + blueOf(b)) / 2), indexOf(a));
+    // The three colour bytes at once: a + b is (a ^ b) + 2 (a & b), so its half,
+    // rounded down, is (a & b) + (a ^ b) / 2, and with each byte's lowest bit of
+    // a ^ b masked off before the shift no byte carries into the next.
+    PixelWord half = (a & b) + ((a ^ b) >> 1 & 0x007F7F7Fu);
+    return (half & 0x00FFFFFFu) | (a & 0xFF000000u);
 }

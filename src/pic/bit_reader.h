@@ -1,7 +1,6 @@
 // Input buffer and bit reader of a PIC file.
 //
-// Bytes come from a large buffer filled by one read at a time; bits are handed out
-// most significant first:
+// Bits are handed out most significant first:
 //
 //   byte   1 0 1 0 0 1 0 1 | 0 0 0 0 1 1 1 1
 //   bits   first ------------------------> last
@@ -9,21 +8,26 @@
 // Run lengths use a variable-length code: k one-bits, a zero bit, then k+1 bits v;
 // the value is v + 2^(k+1) - 1 (0x -> 1..2, 10xx -> 3..6, 110xxx -> 7..14, ...).
 //
-// End of file: a read past the end is told to the sink (readPastEnd) and supplies four
-// zero bytes (32 zero bits). The reader allows a number of such reads (one by
-// default; the program allows none once any file of the run has had one); the read
-// past the end after them fails the reader: `failed` is set, only zeros follow, and
-// the decoder stops at the next line. Both outcomes live in fillBuffer's caller,
-// refillOrOverrun.
+// The reader's whole bit state is one number, pos, the next bit counted from the
+// start of the buffer. Any 57 bits from pos on come with one unaligned 8-byte load
+// (peekBits), so a field or a whole change point takes a load and a few shifts, with
+// no test per field. The buffer holds `count` bytes of the file followed by
+// kReaderPadding bytes that are always zero, and is refilled (refill) whenever pos
+// passes fastEnd, the last position from which kReaderReach bytes can be touched
+// without leaving what is known: the file's bytes, or past its end its zeros. So the
+// decoder tests pos against fastEnd once per change point and once per chain step,
+// and nothing else.
 //
-// Wide reads: the bit operations keep up to 63 bits in bitWindow, taken from bytes
-// that are already in the buffer (and the bits left in bitByte), so that a field or a
-// run-length code comes out with a few shifts. The window never triggers a refill:
-// when it runs dry and the buffer has no whole field left, bits come one at a time
-// through getByte again, so refills, the read-error message and the end-of-file rule
-// happen at exactly the bit that needs them. The window's bits are always the ones
-// just before buffer[bufPos], so the one-bit state can be rebuilt from it at any time
-// (settleBitWindow). Below its windowBits bits the window holds zeros.
+// End of file: past its last byte the file reads as zeros, which is what the reader
+// has always supplied there (four zero bytes per read past the end). Whether and when
+// that happened is found afterwards, by position (tellReadsPastEnd): each read past
+// the end is told to the sink (readPastEnd) at the first bit taken from its four
+// bytes. The reader allows a number of such reads (one by default; the program allows
+// none once any file of the run has had one); the read past the end after them fails
+// the reader: `failed` is set, only zeros follow, nothing more is told, and the
+// decoder stops at the end of the line. The operations below tell them at once; the
+// decoder's walk tells them before each event of the detailed trace and at the end of
+// each line, which puts every message where reading bit by bit would have put it.
 #pragma once
 
 #include <bit>
@@ -32,100 +36,122 @@
 
 #include "pic/pic_image.h"
 
-// Refills buffer from file with one read (a read error is told and the bytes read
-// are used).
-void fillBuffer(BitReader& in);
+// Bytes the decoder may touch from byte pos/8 on after one test against fastEnd: a
+// change point's colour and chain flag (26 bits at most) and a run-length code that
+// one load holds (56 bits), with the 8 bytes of that load; longer codes and chains
+// test again as they go.
+inline constexpr uint32_t kReaderReach = 24;
+// Zero bytes kept after the file's bytes in the buffer: past the end of the file the
+// decoder reads as far as its reach into them, which are the zeros the end supplies.
+inline constexpr uint32_t kReaderPadding = kReaderReach;
 
-// Called when the buffer is used up: refills it, or handles the end of the file.
-void refillOrOverrun(BitReader& in);
+// Allocates the buffer for refills of `size` bytes, empty: the first operation fills
+// it. False when it cannot be had.
+bool startReader(BitReader& in, int size);
 
-// The decoder's fast paths (the bit window here, runs of pixels in the decoder) are on
-// unless a test turns them off to compare them with the plain one-bit paths.
-extern bool decoderFastPaths;
+// Keeps the bytes from pos on, reads the file behind them as far as the buffer goes
+// (a read error is told and the bytes read are used), and sets fastEnd again. Once
+// the file is at its end only zeros follow, however far pos goes.
+void refill(BitReader& in);
 
-// Tops the window up from the bytes left in the buffer, byte by byte, after taking
-// in the bits left in bitByte; nothing when the fast paths are off.
-void fillBitWindowSlowly(BitReader& in);
+// The bits taken from the file so far.
+inline uint64_t bitsTaken(const BitReader& in) { return in.consumedBefore * 8 + in.pos; }
 
-// Tops the window up to at least 56 bits when eight bytes are left in the buffer,
-// else takes what the buffer has left.
-inline void fillBitWindow(BitReader& in) {
-    int filled = in.windowBits;
-    if (in.bitMask == 0 && filled <= 55 && in.bufPos + 8 <= in.bufCount && decoderFastPaths) {
-        uint64_t bytes;
-        std::memcpy(&bytes, in.buffer.get() + in.bufPos, sizeof bytes);
-        if constexpr (std::endian::native == std::endian::little) bytes = __builtin_bswap64(bytes);
-        // Only the whole bytes that fit are taken, so that zeros stay below them.
-        int taken = (63 - filled) >> 3;
-        bytes &= ~uint64_t{0} << (64 - 8 * taken);
-        in.bitWindow |= bytes >> filled;
-        in.bufPos = static_cast<uint16_t>(in.bufPos + taken);
-        in.windowBits = static_cast<int16_t>(filled + 8 * taken);
-        return;
+// Tells the reads past the end of the file that the bits up to pos make, and fails
+// the reader at the one after those allowed (see above). Cheap when there are none.
+void tellReadsPastEndSlowly(BitReader& in);
+inline void tellReadsPastEnd(BitReader& in) {
+    if (in.consumedBefore + ((in.pos + 7) >> 3) > in.nextPastEnd) tellReadsPastEndSlowly(in);
+}
+
+// Tells an event of the detailed trace at the reading position pos: the reads past
+// the end up to there first, as reading bit by bit would have told them.
+inline void traceAt(PicImage& picture, uint32_t pos, Event event, long a = 0, long b = 0, long c = 0) {
+    picture.in.pos = pos;
+    tellReadsPastEnd(picture.in);
+    trace(picture, event, a, b, c);
+}
+
+// The 64 bits from bit pos on, the first at the top; at least the first 57 of them
+// are the buffer's, the rest are zeros. Byte-swapped once on a little-endian machine.
+inline uint64_t peekBits(const uint8_t* buffer, uint32_t pos) {
+    uint64_t word;
+    std::memcpy(&word, buffer + (pos >> 3), sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word << (pos & 7);
+}
+
+// Makes sure that kReaderReach bytes from pos on may be touched: refills when pos has
+// passed fastEnd. The decoder keeps pos in a local and hands it over here.
+inline void makeRoom(BitReader& in, uint32_t& pos) {
+    if (static_cast<int32_t>(pos) > in.fastEnd) {
+        in.pos = pos;
+        refill(in);
+        pos = in.pos;
     }
-    fillBitWindowSlowly(in);
 }
 
-// Hands the window's bits back: bufPos, bitByte and bitMask as one-bit reading would
-// have left them, and an empty window.
-void settleBitWindow(BitReader& in);
+// A run-length code at the reader's position that one load may not hold whole (more
+// than 28 one bits), taken through the operations below.
+uint32_t takeLongLength(BitReader& in);
 
-// Takes n bits, 1 to 63, from the window; the caller has made sure they are there.
-inline uint64_t takeWindowBits(BitReader& in, int n) {
-    uint64_t value = in.bitWindow >> (64 - n);
-    in.bitWindow <<= n;
-    in.windowBits = static_cast<int16_t>(in.windowBits - n);
-    return value;
-}
-
-inline uint8_t getByte(BitReader& in) {
-    if (in.windowBits != 0) settleBitWindow(in);
-    if (in.bufPos >= in.bufCount) refillOrOverrun(in);
-    return in.buffer[in.bufPos++];
-}
-
-inline uint16_t getWord(BitReader& in) {
-    uint16_t first = getByte(in);
-    uint16_t second = getByte(in);
-    return static_cast<uint16_t>(first * 256 + second);
-}
-
-inline int getBit(BitReader& in) {
-    if (in.windowBits > 0) return static_cast<int>(takeWindowBits(in, 1));
-    if (in.bitMask == 0) {
-        in.bitByte = getByte(in);
-        in.bitMask = 0x80;
+// The run-length code at the top of `bits`, whose first `sure` bits are the file's
+// from pos on (room made at pos, see makeRoom); at least 1. The count of leading ones
+// gives k+1 at once. When the code is longer than the sure bits (the bits below them
+// may be anything, and the count may run into them) it is loaded again from pos,
+// and a code that one load cannot hold goes the long way. 2^b - 1 for b of 32 and
+// more is 0xFFFFFFFF: the sum wraps in 32 bits as the code's value does.
+inline uint32_t takeLength(BitReader& in, uint32_t& pos, uint64_t bits, int sure) {
+    // The commonest codes, 0x (1 and 2), by a test: a branch that goes the same way
+    // nearly always lets the processor run on to the next change point before the
+    // bits are even loaded, where the count would make it wait for them.
+    if (sure >= 2 && bits >> 63 == 0) {
+        pos += 2;
+        return 1 + static_cast<uint32_t>(bits >> 62 & 1);
     }
-    int bit = (in.bitByte & in.bitMask) != 0 ? 1 : 0;
-    in.bitMask >>= 1;
-    return bit;
+    int b = std::countl_one(bits) + 1;
+    if (2 * b > sure) [[unlikely]] {
+        bits = peekBits(in.buffer.get(), pos);
+        b = std::countl_one(bits) + 1;
+        if (b > 28) {
+            in.pos = pos;
+            uint32_t value = takeLongLength(in);
+            pos = in.pos;
+            return value;
+        }
+    }
+    pos += static_cast<uint32_t>(2 * b);
+    return static_cast<uint32_t>((bits << b) >> (64 - b)) + ((uint32_t{1} << b) - 1);
 }
 
 // n bits as a number, most significant first; n of 0 or less reads nothing and gives
 // 0; above 32 only the last 32 bits are kept.
 inline uint32_t getBits(BitReader& in, int n) {
-    if (n >= 1 && n <= 32) {
-        if (in.windowBits < n) fillBitWindow(in);
-        if (in.windowBits >= n) return static_cast<uint32_t>(takeWindowBits(in, n));
+    if (n <= 0) return 0;
+    uint32_t pos = in.pos;
+    while (n > 32) {
+        int skipped = n - 32 < 32 ? n - 32 : 32;
+        makeRoom(in, pos);
+        pos += static_cast<uint32_t>(skipped);
+        n -= skipped;
     }
-    uint32_t result = 0;
-    for (int i = 0; i < n; ++i) result = (result << 1) | static_cast<uint32_t>(getBit(in));
-    return result;
+    makeRoom(in, pos);
+    uint32_t value = static_cast<uint32_t>(peekBits(in.buffer.get(), pos) >> (64 - n));
+    in.pos = pos + static_cast<uint32_t>(n);
+    tellReadsPastEnd(in);
+    return value;
 }
 
-// The variable-length number code, one bit at a time; at least 1.
-uint32_t getLengthSlowly(BitReader& in);
+inline int getBit(BitReader& in) { return static_cast<int>(getBits(in, 1)); }
+inline uint8_t getByte(BitReader& in) { return static_cast<uint8_t>(getBits(in, 8)); }
+inline uint16_t getWord(BitReader& in) { return static_cast<uint16_t>(getBits(in, 16)); }
 
-// The variable-length number code; at least 1. From the window when the whole code,
-// k leading one bits, the zero and k+1 value bits (2k+2 bits), is in it: bits below
-// the window's count are zeros, so counting ones never runs past it.
+// The run-length code; at least 1.
 inline uint32_t getLength(BitReader& in) {
-    if (in.windowBits < 32) fillBitWindow(in);
-    int b = std::countl_one(in.bitWindow) + 1;
-    if (2 * b > in.windowBits) return getLengthSlowly(in);
-    in.bitWindow <<= b;
-    in.windowBits = static_cast<int16_t>(in.windowBits - b);
-    // b is at most 31 here (the window holds at most 63 bits), so 2^b - 1 fits.
-    return static_cast<uint32_t>(takeWindowBits(in, b)) + ((uint32_t{1} << b) - 1);
+    uint32_t pos = in.pos;
+    makeRoom(in, pos);
+    uint32_t value = takeLength(in, pos, 0, 0);
+    in.pos = pos;
+    tellReadsPastEnd(in);
+    return value;
 }
-

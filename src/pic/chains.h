@@ -4,6 +4,9 @@
 // reconstruct.h for the steps and their codes).
 #pragma once
 
+#include <cstdint>
+
+#include "pic/bit_reader.h"
 #include "pic/pic_image.h"
 
 // The 4-bit code of pixel (x, y) in the code map: high half of byte x/2 for even x,
@@ -11,8 +14,49 @@
 void setCode(PicImage& picture, int x, int y, int code);
 int getCode(const PicImage& picture, int x, int y);
 
-// Reads one chain from the change point (x, y), marking the code map below it.
-void readChain(PicImage& picture, int x, int y);
-// Reads the rest of a chain whose last point was (cx, cy), after count steps (the
-// count goes into the trace at its end).
-void readChainFrom(PicImage& picture, long cx, long cy, long count);
+// A chain step by the next four bits: the bits it takes (high half) and the code it
+// leaves in the map (low half), which is 4 minus the step's move of x; code 0 is the
+// end of the chain.
+inline constexpr uint8_t kChainSteps[16] = {
+    0x30, 0x30,              // 000x  end of chain
+    0x46,                    // 0010  x - 2
+    0x42,                    // 0011  x + 2
+    0x25, 0x25, 0x25, 0x25,  // 01xx  x - 1
+    0x24, 0x24, 0x24, 0x24,  // 10xx  x
+    0x23, 0x23, 0x23, 0x23,  // 11xx  x + 1
+};
+
+// Reads the chain of the change point (x, y) from bit pos of the reader (which the
+// caller holds, see bit_reader.h) up to its end code, marking the code map below the
+// point, and gives the position after it. Traced tells each step and the end to the
+// detailed trace. Each step goes one line down and marks the new point with the code
+// that points back at the previous one. A step may leave the line (x below 0 or at
+// the width or beyond) only in a damaged file: such a point gets no mark, but the
+// chain goes on being read, and may come back into the line. Points below the last
+// decoded line are not stored either. The position is kept wider than 16 bits so that
+// no chain, however long, can wrap it round into the picture again.
+template <bool Traced>
+inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
+    BitReader& in = picture.in;
+    std::unique_ptr<uint8_t[]>* rows = picture.decoder.codeMap.get();
+    const unsigned long width = static_cast<unsigned long>(picture.width);
+    const long lines = picture.lines;
+    for (long steps = 0;; ++steps) {
+        makeRoom(in, pos);
+        uint8_t step = kChainSteps[peekBits(in.buffer.get(), pos) >> 60];
+        pos += step >> 4;
+        unsigned code = step & 0x0Fu;
+        if (code == 0) {
+            if constexpr (Traced) traceAt(picture, pos, Event::chainEndTrace, steps);
+            return pos;
+        }
+        ++y;
+        x += 4 - static_cast<long>(code);
+        if (y < lines && static_cast<unsigned long>(x) < width) {
+            uint8_t& cell = rows[y][x >> 1];
+            unsigned shift = (~static_cast<unsigned>(x) & 1) << 2;  // the left pixel is the high half
+            cell = static_cast<uint8_t>((cell & ~(0x0Fu << shift)) | code << shift);
+        }
+        if constexpr (Traced) traceAt(picture, pos, Event::chainStepTrace, x, y);
+    }
+}

@@ -7,33 +7,19 @@
 
 namespace {
 
-// What every cached reader shares: a 1 bit names a cache slot, a 0 bit is followed by
-// a new colour in the reader's own coding, which then goes into the cache.
-PixelWord readCached(PicImage& picture, PixelWord (*readFields)(PicImage&), Event traced) {
-    if (getBit(picture.in) == 1) {
-        uint16_t slot = static_cast<uint16_t>(getBits(picture.in, 7));
-        PixelWord colour = cacheUse(picture, slot);
-        trace(picture, Event::cacheHitTrace, static_cast<long>(colour));
-        return colour;
-    }
-    PixelWord colour = readFields(picture);
-    cacheInsert(picture, colour);
-    trace(picture, traced, static_cast<long>(colour));
+// A reader on the record: the colour at the reader's position, with the reads past
+// the end it makes told at once.
+template <class Coding>
+PixelWord readColourOf(PicImage& picture) {
+    uint32_t pos = picture.in.pos;
+    makeRoom(picture.in, pos);
+    int head = picture.decoder.cacheHead;
+    uint64_t bits = peekBits(picture.in.buffer.get(), pos);
+    PixelWord colour = takeColour<Coding, true>(picture, bits, pos, picture.decoder.cache.get(), head);
+    picture.decoder.cacheHead = static_cast<int16_t>(head);
+    picture.in.pos = pos;
+    tellReadsPastEnd(picture.in);
     return colour;
-}
-
-// The fields of a new colour, read together as one number.
-PixelWord fieldsP12(PicImage& picture) { return colourP12(getBits(picture.in, 12)); }
-PixelWord fieldsP15(PicImage& picture) { return colourP15(getBits(picture.in, 15)); }
-PixelWord fieldsP16(PicImage& picture) { return colourP16(getBits(picture.in, 16)); }
-PixelWord fieldsP24(PicImage& picture) { return colourP24(getBits(picture.in, 24)); }
-PixelWord fieldsP16m1(PicImage& picture) { return colourP16m1(getBits(picture.in, 16)); }
-PixelWord fieldsP8va(PicImage& picture) { return colourP8va(getBits(picture.in, 16)); }
-
-// Macintosh at 16 bits: a leading bit that carries nothing.
-PixelWord fieldsPmac(PicImage& picture) {
-    if (picture.depth == 16) getBit(picture.in);
-    return colourPmac(getBits(picture.in, 15));
 }
 
 }  // namespace
@@ -109,22 +95,15 @@ bool chooseReader(PicImage& picture) {
     return true;
 }
 
-PixelWord readP4(PicImage& picture) {
-    PixelWord colour = palettePixel(picture, static_cast<uint8_t>(getBits(picture.in, 4)), 4);
-    trace(picture, Event::p4Trace, static_cast<long>(colour));
-    return colour;
-}
+PixelWord readP4(PicImage& picture) { return readColourOf<CodingP4>(picture); }
+PixelWord readP8(PicImage& picture) { return readColourOf<CodingP8>(picture); }
+PixelWord readP12(PicImage& picture) { return readColourOf<CodingP12>(picture); }
+PixelWord readP15(PicImage& picture) { return readColourOf<CodingP15>(picture); }
+PixelWord readP16(PicImage& picture) { return readColourOf<CodingP16>(picture); }
+PixelWord readP24(PicImage& picture) { return readColourOf<CodingP24>(picture); }
+PixelWord readP16m1(PicImage& picture) { return readColourOf<CodingP16m1>(picture); }
+PixelWord readP8va(PicImage& picture) { return readColourOf<CodingP8va>(picture); }
 
-PixelWord readP8(PicImage& picture) {
-    PixelWord colour = palettePixel(picture, static_cast<uint8_t>(getBits(picture.in, 8)), 8);
-    trace(picture, Event::p8Trace, static_cast<long>(colour));
-    return colour;
+PixelWord readPmac(PicImage& picture) {
+    return picture.depth == 16 ? readColourOf<CodingPmacWide>(picture) : readColourOf<CodingPmac>(picture);
 }
-
-PixelWord readP12(PicImage& picture) { return readCached(picture, fieldsP12, Event::p12Trace); }
-PixelWord readP15(PicImage& picture) { return readCached(picture, fieldsP15, Event::p15Trace); }
-PixelWord readP16(PicImage& picture) { return readCached(picture, fieldsP16, Event::p16Trace); }
-PixelWord readP24(PicImage& picture) { return readCached(picture, fieldsP24, Event::p24Trace); }
-PixelWord readPmac(PicImage& picture) { return readCached(picture, fieldsPmac, Event::pmacTrace); }
-PixelWord readP16m1(PicImage& picture) { return readCached(picture, fieldsP16m1, Event::p16Trace); }
-PixelWord readP8va(PicImage& picture) { return readCached(picture, fieldsP8va, Event::p8vaTrace); }

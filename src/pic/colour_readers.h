@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "pic/bit_reader.h"
 #include "pic/pic_image.h"
 
 constexpr int kCacheSlots = 128;
@@ -139,6 +140,72 @@ bool chooseReader(PicImage& picture);
 // 4-bit picture and an 8-bit index from an 8-bit one always fit it.
 PixelWord palettePixel(const PicImage& picture, uint8_t index, int bits);
 
+// A colour coding: how many bits a new colour takes, whether it goes through the
+// cache, the colour a code gives and the trace event of a new colour.
+template <int Bits, Event Traced>
+struct PaletteCoding {
+    static constexpr int bits = Bits;
+    static constexpr bool cached = false;
+    static constexpr Event traced = Traced;
+    static PixelWord colour(const PicImage& picture, uint32_t code) {
+        return palettePixel(picture, static_cast<uint8_t>(code), Bits);
+    }
+};
+template <int Bits, PixelWord (*Colour)(uint32_t), Event Traced>
+struct CachedCoding {
+    static constexpr int bits = Bits;
+    static constexpr bool cached = true;
+    static constexpr Event traced = Traced;
+    static PixelWord colour(const PicImage&, uint32_t code) { return Colour(code); }
+};
+// Macintosh at 16 bits: the leading bit that carries nothing is read with the fields
+// and dropped.
+constexpr PixelWord colourPmacWide(uint32_t code) { return colourPmac(code & 0x7FFF); }
+
+using CodingP4 = PaletteCoding<4, Event::p4Trace>;
+using CodingP8 = PaletteCoding<8, Event::p8Trace>;
+using CodingP12 = CachedCoding<12, colourP12, Event::p12Trace>;
+using CodingP15 = CachedCoding<15, colourP15, Event::p15Trace>;
+using CodingP16 = CachedCoding<16, colourP16, Event::p16Trace>;
+using CodingP24 = CachedCoding<24, colourP24, Event::p24Trace>;
+using CodingPmac = CachedCoding<15, colourPmac, Event::pmacTrace>;
+using CodingPmacWide = CachedCoding<16, colourPmacWide, Event::pmacTrace>;
+using CodingP16m1 = CachedCoding<16, colourP16m1, Event::p16Trace>;
+using CodingP8va = CachedCoding<16, colourP8va, Event::p8vaTrace>;
+
+// The colour at the top of `bits`, loaded at pos (bit_reader.h), through the slots
+// and the head the caller holds: the cache flag, a slot number or a new colour's
+// fields all come from the one load. pos and bits move past the colour; Traced tells
+// it to the detailed trace.
+template <class Coding, bool Traced>
+inline PixelWord takeColour(PicImage& picture, uint64_t& bits, uint32_t& pos, ColourCacheSlot* cache, int& head) {
+    PixelWord colour;
+    Event event = Coding::traced;
+    if constexpr (!Coding::cached) {
+        colour = Coding::colour(picture, static_cast<uint32_t>(bits >> (64 - Coding::bits)));
+        pos += Coding::bits;
+        bits <<= Coding::bits;
+    } else if (bits >> 63 != 0) {
+        colour = cacheUseAt(cache, head, static_cast<unsigned>(bits >> 56) & 0x7F);
+        pos += 8;
+        bits <<= 8;
+        event = Event::cacheHitTrace;
+    } else {
+        colour = Coding::colour(picture, static_cast<uint32_t>((bits << 1) >> (64 - Coding::bits)));
+        pos += 1 + Coding::bits;
+        bits <<= 1 + Coding::bits;
+        cacheInsertAt(cache, head, colour);
+    }
+    if constexpr (Traced) traceAt(picture, pos, event, static_cast<long>(colour));
+    return colour;
+}
+
+// The most bits a colour of the coding takes.
+template <class Coding>
+inline constexpr int kColourBits = Coding::cached ? 1 + (Coding::bits > 7 ? Coding::bits : 7) : Coding::bits;
+
+// The colour readers, one per coding: the colour at the reader's position through the
+// picture's cache, told to the trace.
 PixelWord readP4(PicImage& picture);
 PixelWord readP8(PicImage& picture);
 PixelWord readP12(PicImage& picture);

@@ -36,14 +36,15 @@ enum class PicResult : uint8_t {
 // the end of the file.
 struct BitReader {
     DosFilePtr file;                 // the open input stream
-    std::unique_ptr<uint8_t[]> buffer;
-    int16_t bufSize = 0;             // 2048 (header only) or 24576
-    uint16_t bufPos = 0;             // next byte of buffer to hand out
-    uint16_t bufCount = 0;           // valid bytes in buffer
-    uint8_t bitMask = 0;             // next bit within bitByte; 0: fetch a byte
-    uint8_t bitByte = 0;
-    uint64_t bitWindow = 0;          // read-ahead of the bit reader, first bit at the top
-    int16_t windowBits = 0;          // bits of bitWindow still to hand out, 0 to 63
+    std::unique_ptr<uint8_t[]> buffer;  // kReaderReach + bufSize + kReaderPadding bytes
+    int bufSize = 0;                 // bytes a refill reads: 2048 (header only) or 24576
+    uint32_t pos = 0;                // the next bit, counted from the start of buffer
+    uint32_t count = 0;              // bytes of the file in buffer; zeros follow them
+    int32_t fastEnd = -1;            // the last pos that needs no refill (bit_reader.h)
+    uint64_t consumedBefore = 0;     // bytes of the file before buffer[0]
+    bool atEnd = false;              // the file has given its last byte
+    uint64_t fileEnd = 0;            // then: its size
+    uint64_t nextPastEnd = UINT64_MAX;  // bytes taken beyond which the next read past the end happens
     int overrunsAllowed = 1;         // reads past the end that still get four zero bytes
     int overruns = 0;                // reads past the end so far
     bool failed = false;             // a read past the end beyond the allowance: the

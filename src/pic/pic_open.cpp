@@ -221,9 +221,7 @@ std::unique_ptr<PicImage> openPicStream(DosFilePtr file, const char* name, const
     picture->in.events = options.events;
     picture->in.overrunsAllowed = options.overrunsAllowed;
     picture->in.file = std::move(file);
-    picture->in.bufSize = options.smallBuffer ? kSmallBufferSize : kBufferSize;
-    picture->in.buffer.reset(new (std::nothrow) uint8_t[static_cast<std::size_t>(picture->in.bufSize)]());
-    if (!picture->in.buffer) return nullptr;
+    if (!startReader(picture->in, options.smallBuffer ? kSmallBufferSize : kBufferSize)) return nullptr;
     result = readHeader(*picture);
     if (result != PicResult::ok) {
         closePic(std::move(picture));

@@ -11,7 +11,6 @@
 #include "base/file_services.h"
 #include "pic/bit_reader.h"
 #include "pic/chains.h"
-#include "pic/change_point.h"
 #include "pic/colour_readers.h"
 
 namespace {
@@ -25,100 +24,55 @@ std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t byte
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
 }
 
-// The eight code-map bytes from an even pixel x: sixteen pixels.
-uint64_t codeWordAt(const uint8_t* codes, int x) {
-    uint64_t word;
-    std::memcpy(&word, codes + x / 2, sizeof word);
-    return word;
-}
-
-// The first marked pixel among the sixteen of a code-map word that is not 0, counted
-// from the word's first pixel: the first of its bytes that is not 0, and in it the
-// left pixel unless only the right one is marked.
-int firstMarkIn(uint64_t word, const uint8_t* cells) {
-    int first = (std::endian::native == std::endian::little ? std::countr_zero(word) : std::countl_zero(word)) / 8;
-    return 2 * first + ((cells[first] & 0xF0) == 0 ? 1 : 0);
-}
-
-// The first pixel from `from` up to `end` (both within the line) whose code in the
-// code-map row is not 0, or `end` when there is none. Eight zero bytes, sixteen
-// pixels without a chain mark, are passed at a time.
-int nextMarked(const uint8_t* codes, int from, int end) {
-    int x = from;
-    if (x < end && (x & 1) != 0) {
-        if ((codes[x / 2] & 0x0F) != 0) return x;
-        ++x;
-    }
-    for (; x + 16 <= end; x += 16) {
-        uint64_t word = codeWordAt(codes, x);
-        if (word != 0) return x + firstMarkIn(word, codes + x / 2);
-    }
-    for (; x < end; x += 2) {
-        uint8_t cell = codes[x / 2];
-        if (cell == 0) continue;
-        if ((cell & 0xF0) != 0) return x;
-        return x + 1 < end ? x + 1 : end;
-    }
-    return end;
-}
-
 // The code of pixel x in a code-map row.
 inline int codeAt(const uint8_t* codes, int x) {
     unsigned column = static_cast<unsigned>(x);
     return codes[column >> 1] >> (~column & 1) * 4 & 0x0F;
 }
 
-// What a run works on: the line being built, the line above and the code-map row of
-// line y.
-struct RunRows {
-    PixelWord* line;
-    const PixelWord* above;
-    const uint8_t* codes;
-    int width;
-};
-
-RunRows runRowsOf(const PicImage& picture, int16_t y) {
-    const DecoderState& d = picture.decoder;
-    return {d.lineBuf[y & 1].get(), d.lineBuf[(y - 1) & 1].get(), d.codeMap[y].get(), picture.width};
+// The first pixel from x on whose code in the code-map row is not 0, or the width when
+// there is none: sixteen pixels, eight bytes of the row (which has eight bytes to
+// spare after the line), at a time. The load's first byte is that of x's pair; when x
+// is its right pixel the left one is masked off. In the first byte that is not 0 the
+// left pixel is marked unless only the low half is.
+int nextMarked(const uint8_t* codes, int x, int width) {
+    for (; x < width; x = (x & ~1) + 16) {
+        uint64_t word;
+        std::memcpy(&word, codes + (x >> 1), sizeof word);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        if ((x & 1) != 0) word &= ~uint64_t{0xF0};
+        if (word == 0) continue;
+        int byte = std::countr_zero(word) >> 3;
+        int marked = (x & ~1) + 2 * byte + ((word >> (8 * byte) & 0xF0) == 0 ? 1 : 0);
+        return marked < width ? marked : width;
+    }
+    return width;
 }
 
-// The pixels from..end-1 of line y, all of one run: the current colour goes on to
-// the right, and a chain mark changes it to the colour of its source above, as the
-// pixel steps of decodePicture do. Long runs are filled in bulk, sixteen pixels at a
-// time while the code map shows no mark, then up to each mark.
-// Gives the colour at the end of the run. Traced is false only where the detailed
-// trace is off, which spares its check at every mark.
-template <bool Traced>
-PixelWord decodeRun(const PicImage& picture, const RunRows& rows, int16_t y, int from, int end, PixelWord colour) {
-    auto takeMark = [&](int x) {
-        int source = x + codeAt(rows.codes, x) - 4;
-        if (source >= 0 && source < rows.width) {
-            colour = rows.above[source];
-            if (Traced) trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
-        }
-    };
-    if (end - from <= 4) {
-        for (int x = from; x < end; ++x) {
-            if (codeAt(rows.codes, x) != 0) takeMark(x);
-            rows.line[x] = colour;
-        }
-        return colour;
+// Pixel words a line buffer has to spare after the line, for fillPixels.
+constexpr int kLineSpare = 8;
+
+// The pixels from x to end of a line (x within it), all in one colour: four at once,
+// even when end is x, then eight at a time. The stores may go up to seven pixels past
+// end, into pixels that the walk, which goes from left to right, writes afterwards,
+// or into the line buffer's spare words.
+inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
+    const PixelWord four[4] = {colour, colour, colour, colour};
+    std::memcpy(line + x, four, sizeof four);
+    for (x += 4; x < end; x += 8) {
+        std::memcpy(line + x, four, sizeof four);
+        std::memcpy(line + x + 4, four, sizeof four);
     }
-    for (int x = from;;) {
-        // Sixteen pixels at a time from an even pixel: filled at once while their
-        // eight code-map bytes are all 0, and the first word that is not gives the mark.
-        uint64_t word = 0;
-        while ((x & 1) == 0 && x + 16 <= end && (word = codeWordAt(rows.codes, x)) == 0) {
-            std::fill_n(rows.line + x, 16, colour);
-            x += 16;
-        }
-        int marked = word != 0 ? x + firstMarkIn(word, rows.codes + x / 2) : nextMarked(rows.codes, x, end);
-        std::fill(rows.line + x, rows.line + marked, colour);
-        if (marked == end) return colour;
-        takeMark(marked);
-        rows.line[marked] = colour;
-        x = marked + 1;
-    }
+}
+
+// A line buffer of width pixel words and kLineSpare more, under the rules and with
+// the event of callocOrReport for the width alone.
+std::unique_ptr<PixelWord[]> allocateLine(const PicImage& picture) {
+    std::unique_ptr<PixelWord[]> line;
+    const uint16_t width = static_cast<uint16_t>(picture.width);
+    if (allocationAllowed(width, 4)) line.reset(new (std::nothrow) PixelWord[width + kLineSpare]());
+    if (!line) report(picture.events, Event::noMemory, width, 4);
+    return line;
 }
 
 // The end of the run from x: the next change point or the end of the line. A
@@ -128,115 +82,93 @@ int runEnd(int x, uint32_t remaining, int width) {
     return remaining == 0 || remaining > room ? width : x + static_cast<int>(remaining);
 }
 
-// One line of the walk for one colour coding, with the bit reader and the cache
-// in locals (see change_point.h), which the compiler can keep in registers. It tells
-// nothing of its own, so it serves every run without the detailed trace.
-template <class Coding>
-void walkLineWithCursor(PicImage& picture) {
-    WalkState& walk = picture.decoder.walk;
+// One line of the walk, made for one colour coding, with the reader's position and
+// the cache's head in locals. At each change point it makes room in the buffer once
+// (bit_reader.h) and reads the colour, the chain flag (and the chain) and the length
+// to the next change point. The colour goes on to the right up to the next change
+// point; a chain mark changes it to the colour of the mark's source in the line
+// above, even at a change point whose colour was just read (a source outside the
+// line comes only from a damaged file and is ignored). The chains of this line mark
+// only the lines below, so the line's marks are known before it starts: the walk
+// keeps the next one at hand and fills the pixels between in bulk. Traced is the
+// detailed trace, told after each field; without it the reads past the end are told
+// at the end of the line, the only place where anything is told.
+template <class Coding, bool Traced>
+void walkLine(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    BitReader& in = picture.in;
+    const int16_t y = d.walk.y;
     const int width = picture.width;
-    BitCursor in(picture);
-    CacheCursor cache(picture);
-    int x = walk.x;
-    const int16_t y = walk.y;
-    PixelWord colour = walk.colour;
-    uint32_t remaining = walk.remaining;
-    bool atChangePoint = walk.atChangePoint;
-    const RunRows rows = runRowsOf(picture, y);
-    // The short runs of busy pictures go pixel by pixel in place, the one-pixel run,
-    // the commonest, without working out where it ends.
-    auto onePixel = [&] {
-        int code = codeAt(rows.codes, x);
-        if (code != 0 && static_cast<unsigned>(x + code - 4) < static_cast<unsigned>(width)) {
-            colour = rows.above[x + code - 4];
-        }
-        rows.line[x++] = colour;
-    };
-    for (;;) {
-        if (atChangePoint) readChangePoint<Coding>(picture, in, cache, x, y, colour, remaining);
-        if (remaining == 1) {
-            onePixel();
-            remaining = 0;
-        } else {
-            int end = runEnd(x, remaining, width);
-            int from = x;
-            if (end - from <= 2) {
-                while (x < end) onePixel();
+    PixelWord* const line = d.lineBuf[y & 1].get();
+    const PixelWord* const above = d.lineBuf[(y - 1) & 1].get();
+    const uint8_t* const codes = d.codeMap[y].get();
+    ColourCacheSlot* const cache = d.cache.get();
+    const uint8_t* const buffer = in.buffer.get();
+    int head = d.cacheHead;
+    uint32_t pos = in.pos;
+    PixelWord colour = d.walk.colour;
+    uint32_t remaining = d.walk.remaining;
+    bool changePoint = d.walk.atChangePoint;
+    int mark = nextMarked(codes, 0, width);
+    for (int x = 0; x < width; changePoint = true) {
+        if (changePoint) {
+            // One load for the colour, the chain flag and a length code of up to 30
+            // bits; after a chain, or for a longer code, the length is loaded anew.
+            makeRoom(in, pos);
+            uint64_t bits = peekBits(buffer, pos);
+            colour = takeColour<Coding, Traced>(picture, bits, pos, cache, head);
+            ++pos;
+            if (bits >> 63 != 0) {
+                pos = takeChain<Traced>(picture, pos, x, y);
+                remaining = takeLength(in, pos, 0, 0);
             } else {
-                colour = decodeRun<false>(picture, rows, y, x, end, colour);
-                x = end;
+                remaining = takeLength(in, pos, bits << 1, 56 - kColourBits<Coding>);
             }
-            remaining -= static_cast<uint32_t>(end - from);
-        }
-        if (x == width) break;
-        atChangePoint = remaining == 0;
-    }
-    in.store(picture);
-    cache.store(picture);
-    walk = WalkState{0, static_cast<int16_t>(y + 1), colour, remaining, remaining == 0};
-}
-
-// One line of the walk through the plain readers, which tell the detailed trace:
-// runs at once up to the next change point or the end of the line, or, without the
-// fast paths, pixel by pixel.
-void walkLinePlainly(PicImage& picture) {
-    WalkState& walk = picture.decoder.walk;
-    const int16_t width = picture.width;
-    const int16_t y = walk.y;
-    int16_t& x = walk.x;
-    for (;;) {
-        if (walk.atChangePoint) {
-            walk.colour = picture.decoder.readColour(picture);
-            if (getBit(picture.in) == 1) readChain(picture, x, y);
-            walk.remaining = getLength(picture.in);
-            trace(picture, Event::changePointTrace, static_cast<long>(walk.colour), asLong(walk.remaining));
-        }
-        if (decoderFastPaths) {
-            int end = runEnd(x, walk.remaining, width);
-            walk.colour = decodeRun<true>(picture, runRowsOf(picture, y), y, x, end, walk.colour);
-            walk.remaining -= static_cast<uint32_t>(end - x);
-            x = static_cast<int16_t>(end);
-            walk.atChangePoint = walk.remaining == 0;
-            if (x == width) break;
-            continue;
-        }
-        // A chain mark takes the colour of its source pixel in the line above, even at
-        // a change point whose colour was just read. A source outside the line comes
-        // only from a damaged file and is ignored: the current colour stays.
-        int k = getCode(picture, x, y);
-        if (k != 0) {
-            int source = x + k - 4;
-            if (source >= 0 && source < width) {
-                walk.colour = picture.decoder.lineBuf[(y - 1) & 1][source];
-                trace(picture, Event::chainedPixelTrace, static_cast<long>(walk.colour), source, y);
+            if constexpr (Traced) {
+                traceAt(picture, pos, Event::changePointTrace, static_cast<long>(colour), asLong(remaining));
             }
         }
-        picture.decoder.lineBuf[y & 1][x] = walk.colour;
-        ++x;
-        --walk.remaining;
-        walk.atChangePoint = walk.remaining == 0;
-        if (x == width) break;
+        const int end = runEnd(x, remaining, width);
+        remaining -= static_cast<uint32_t>(end - x);
+        for (;;) {
+            const int stop = mark < end ? mark : end;
+            fillPixels(line, x, stop, colour);
+            x = stop;
+            if (x == end) break;
+            int source = x + codeAt(codes, x) - 4;
+            if (static_cast<unsigned>(source) < static_cast<unsigned>(width)) {
+                colour = above[source];
+                if constexpr (Traced) trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
+            }
+            line[x++] = colour;
+            mark = nextMarked(codes, x, width);
+        }
     }
-    x = 0;
-    walk.y = static_cast<int16_t>(y + 1);
+    d.cacheHead = static_cast<int16_t>(head);
+    in.pos = pos;
+    tellReadsPastEnd(in);
+    d.walk = WalkState{0, static_cast<int16_t>(y + 1), colour, remaining, remaining == 0};
 }
 
 using LineWalk = void (*)(PicImage& picture);
 
-// The walk made for the picture's colour reader, or the plain one for a colour
-// reader that has none.
+template <class Coding>
+LineWalk walkOf(const PicImage& picture) {
+    return picture.traceLevel == 2 ? walkLine<Coding, true> : walkLine<Coding, false>;
+}
+
+// The walk made for the picture's colour reader.
 LineWalk walkFor(const PicImage& picture) {
     ColourReader reader = picture.decoder.readColour;
-    if (reader == readP4) return walkLineWithCursor<CodingP4>;
-    if (reader == readP8) return walkLineWithCursor<CodingP8>;
-    if (reader == readP12) return walkLineWithCursor<CodingP12>;
-    if (reader == readP15) return walkLineWithCursor<CodingP15>;
-    if (reader == readP16) return walkLineWithCursor<CodingP16>;
-    if (reader == readP24) return walkLineWithCursor<CodingP24>;
-    if (reader == readPmac) return picture.depth == 16 ? walkLineWithCursor<CodingPmacWide> : walkLineWithCursor<CodingPmac>;
-    if (reader == readP16m1) return walkLineWithCursor<CodingP16m1>;
-    if (reader == readP8va) return walkLineWithCursor<CodingP8va>;
-    return walkLinePlainly;
+    if (reader == readP4) return walkOf<CodingP4>(picture);
+    if (reader == readP8) return walkOf<CodingP8>(picture);
+    if (reader == readP12) return walkOf<CodingP12>(picture);
+    if (reader == readP15) return walkOf<CodingP15>(picture);
+    if (reader == readP16) return walkOf<CodingP16>(picture);
+    if (reader == readP24) return walkOf<CodingP24>(picture);
+    if (reader == readPmac) return picture.depth == 16 ? walkOf<CodingPmacWide>(picture) : walkOf<CodingPmac>(picture);
+    if (reader == readP16m1) return walkOf<CodingP16m1>(picture);
+    return walkOf<CodingP8va>(picture);
 }
 
 // The end of decoding: the buffers that only the decoding needs go back at once. The
@@ -268,8 +200,8 @@ PicResult finish(PicImage& picture, PicResult result) {
 PicResult startDecoding(PicImage& picture) {
     DecoderState& d = picture.decoder;
     d.started = true;
-    const int16_t width = picture.width;
-    const std::size_t rowBytes = static_cast<std::size_t>((width + 1) / 2);
+    // Eight bytes to spare after each row, for the loads of nextMarked.
+    const std::size_t rowBytes = static_cast<std::size_t>((picture.width + 1) / 2) + 8;
     for (int16_t y = 0; y < picture.lines; ++y) {
         std::unique_ptr<uint8_t[]> row = allocateRow(picture, rowBytes, y);
         if (!row) {
@@ -292,8 +224,7 @@ PicResult startDecoding(PicImage& picture) {
         d.walk.colour = 0;
         d.walk.atChangePoint = false;
     }
-    // Without the detailed trace the walk keeps the bit reader in locals.
-    d.walkLine = decoderFastPaths && picture.traceLevel != 2 ? walkFor(picture) : walkLinePlainly;
+    d.walkLine = walkFor(picture);
     return picture.in.failed ? PicResult::truncated : PicResult::ok;
 }
 
@@ -314,8 +245,8 @@ PicResult prepareDecoding(PicImage& picture) {
     // A line of pixel words counts 4 bytes a pixel and a row reference 4 bytes, so a
     // line of more than 16383 pixels or a picture of more than 16383 lines does not
     // fit a block and fails here.
-    d.lineBuf[0] = callocOrReport<PixelWord>(static_cast<uint16_t>(picture.width), 4, picture.events);
-    d.lineBuf[1] = callocOrReport<PixelWord>(static_cast<uint16_t>(picture.width), 4, picture.events);
+    d.lineBuf[0] = allocateLine(picture);
+    d.lineBuf[1] = allocateLine(picture);
     if (!initColourCache(picture)) return PicResult::noFixedMemory;
     if (!chooseReader(picture)) return PicResult::badDepth;
     d.codeMap = callocOrReport<std::unique_ptr<uint8_t[]>>(static_cast<uint16_t>(picture.height), 4, picture.events);

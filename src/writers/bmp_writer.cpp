@@ -2,7 +2,9 @@
 // the last row of the file back to the first.
 #include "writers/bmp_writer.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "base/file_services.h"
 #include "writers/byte_order.h"
@@ -16,6 +18,7 @@ namespace {
 constexpr uint16_t kBmpWriterDosSize = 24;
 
 constexpr uint32_t kHeadersSize = 54;  // file header and information header
+constexpr uint32_t kBlockBytes = 0xFFFF;  // the rows held at most, one block of the program's memory
 
 uint32_t rowStrideOf(int16_t depth, int16_t width) {
     uint32_t bytes = static_cast<uint32_t>(width);
@@ -82,8 +85,15 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     uint32_t colours = writer->depth == 24 ? 0 : 1u << writer->depth;
     uint32_t dataOffset = kHeadersSize + 4 * colours;
 
-    writer->lineBuffer = allocateBytes(writer->rowStride, 1, args.events);
-    if (!writer->lineBuffer) {
+    // The block is asked for as the one row it stands for, under the same rule and
+    // with the same message when it cannot be had.
+    uint32_t fitting = writer->rowStride > 0 ? kBlockBytes / writer->rowStride : 1;
+    writer->blockRows = static_cast<int32_t>(std::clamp<uint32_t>(fitting, 1, std::max<int32_t>(writer->height, 1)));
+    std::size_t blockBytes = static_cast<std::size_t>(writer->rowStride) * static_cast<std::size_t>(writer->blockRows);
+    if (writer->rowStride <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(writer->rowStride), 1))
+        writer->rows.reset(new (std::nothrow) uint8_t[blockBytes == 0 ? 1 : blockBytes]());
+    if (!writer->rows) {
+        report(args.events, Event::noMemory, static_cast<long>(writer->rowStride), 1);
         releaseBmp(std::move(writer));
         return nullptr;
     }
@@ -110,10 +120,23 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     return writer;
 }
 
+namespace {
+
+// Writes the rows held, in one call.
+bool writeHeldRows(BmpWriter& writer) {
+    if (writer.held == 0) return true;
+    const uint8_t* from = writer.rows.get() + static_cast<std::size_t>(writer.blockRows - writer.held) * writer.rowStride;
+    std::size_t bytes = static_cast<std::size_t>(writer.held) * writer.rowStride;
+    writer.held = 0;
+    return writeAtOrReport(from, 1, bytes, *writer.output.stream, writer.heldOffset, writer.output.events);
+}
+
+}  // namespace
+
 bool writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     // A line past the height would land on the headers.
     if (writer.rowsLeft <= 0) return true;
-    uint8_t* out = writer.lineBuffer.get();
+    uint8_t* out = writer.rows.get() + static_cast<std::size_t>(writer.blockRows - 1 - writer.held) * writer.rowStride;
     switch (writer.depth) {
     case 4:
         // The right nibble of an odd width's last byte stands for no pixel and is 0.
@@ -128,15 +151,14 @@ bool writeBmpLine(BmpWriter& writer, const PixelWord* line) {
     }
     // The padding after the packed bytes was zeroed at allocation and is never
     // written to, so the whole row goes out as it is.
-    if (!writeAtOrReport(writer.lineBuffer.get(), 1, writer.rowStride, *writer.output.stream, writer.rowOffset,
-                         writer.output.events))
-        return false;
+    ++writer.held;
+    writer.heldOffset = writer.rowOffset;
     --writer.rowsLeft;
     // After the last line this would point before the start of the file; no line
     // comes then.
     long before = writer.rowOffset - static_cast<long>(writer.rowStride);
     if (before >= 0) writer.rowOffset = before;
-    return true;
+    return writer.held < writer.blockRows || writeHeldRows(writer);
 }
 
 OutputResult closeBmp(std::unique_ptr<BmpWriter> writer) {
@@ -146,9 +168,9 @@ OutputResult closeBmp(std::unique_ptr<BmpWriter> writer) {
         // The first line written makes the file as long as its header says; when no
         // line came at all, a zero row at the top does that instead, and every row
         // reads as zeros. Rows that later lines did not reach are zeros as well.
-        bool written = true;
-        if (writer->height > 0 && writer->rowsLeft == writer->height)
-            written = writeOrReport(writer->lineBuffer.get(), 1, writer->rowStride, *writer->output.stream,
+        bool written = writeHeldRows(*writer);
+        if (written && writer->height > 0 && writer->rowsLeft == writer->height)
+            written = writeOrReport(writer->rows.get(), 1, writer->rowStride, *writer->output.stream,
                                     writer->output.events);
         result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
     }

@@ -22,9 +22,11 @@
 //                 bottom row of the picture first
 //
 // Lines arrive top line first, so the writer goes backwards through the file: after
-// the header it moves to the last row, and each line is written at its row, one row
-// before the one of the line above it, by a write at that offset (a seek and a write
-// for every row would cost two system calls). Only one row is ever held.
+// the header it moves to the last row, and each line goes to its row, one row before
+// the one of the line above it. The rows of consecutive lines are one block of the
+// file, so the writer holds up to 64 KiB of rows, filled from the end back, and
+// writes them at their offset in one call (a seek and a write for every row would
+// cost two system calls).
 #pragma once
 
 #include <cstdint>
@@ -41,7 +43,10 @@ struct BmpWriter {
     int16_t depth = 0;                      // bits per pixel: 4, 8 or 24
     int16_t width = 0;                      // pixels per line
     uint32_t rowStride = 0;                 // bytes per stored row, a multiple of 4
-    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row with its zero padding, reused for every line
+    std::unique_ptr<uint8_t[]> rows;        // blockRows packed rows with their zero padding, in file order
+    int32_t blockRows = 0;                  // rows the block holds
+    int32_t held = 0;                       // rows of the block filled, its last ones
+    long heldOffset = 0;                    // where in the file the rows held start
     int32_t height = 0;                     // rows in the file
     int32_t rowsLeft = 0;                   // rows that no line has reached yet
     long rowOffset = 0;                     // where in the file the next line's row starts
@@ -53,12 +58,12 @@ struct BmpWriter {
 // ppmY and palette.
 std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args);
 
-// Packs one line into its row and moves to the row before it; false when the write
-// failed (after the writeError event). A line beyond the height has no row and is
-// not written.
+// Packs one line into its row and moves to the row before it, writing the block when
+// it is full; false when the write failed (after the writeError event). A line
+// beyond the height has no row and is not written.
 bool writeBmpLine(BmpWriter& writer, const PixelWord* line);
 
-// Commits the output: the temporary file becomes the target, an old target its
+// Writes the rows held and commits the output: the temporary file becomes the target, an old target its
 // ".bak" namesake. Rows that no line reached hold zeros. A failed last write or
 // flush gives writeFailed (after the event), a failed commit refused (the target as
 // it was), else done.

@@ -47,7 +47,7 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
         releaseRaw(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
+    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
     writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3, args.events);
     if (!writer->lineBuffer) {
         releaseRaw(std::move(writer));

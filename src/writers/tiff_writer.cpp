@@ -186,7 +186,7 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
         releaseTiff(std::move(writer));
         return nullptr;
     }
-    dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
+    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
     writeTiffHeader(*writer->output.stream, *writer, args);
 
     writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, args.events);

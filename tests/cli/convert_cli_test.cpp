@@ -5,6 +5,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
@@ -292,9 +294,19 @@ TEST(ConvertCli, InterruptLeavesTheTargetAlone) {
     bits.put(0, 1);                       // no chain
     putPicLength(bits, 16383ull * 8000 - 1);  // the rest of the picture
     dir.write("big.pic", bits.bytes);
+    // The interrupt comes a third of the way through the conversion as it runs here,
+    // and never later than 150 ms.
+    long wholeMs = 0;
+    {
+        TempDir clean;
+        clean.write("big.pic", bits.bytes);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(runTovixBinary({".bmp", "big.pic"}, clean.path()).status, 0);
+        wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    }
     dir.write("BIG.BMP", "precious");
     RunSettings settings;
-    settings.interruptAfterMs = 150;
+    settings.interruptAfterMs = static_cast<int>(std::clamp(wholeMs / 3, 10L, 150L));
     ProgramResult run = runTovixBinary({".bmp", "big.pic"}, dir.path(), settings);
     EXPECT_EQ(run.status, 1);
     ASSERT_GE(run.output.size(), 7u);

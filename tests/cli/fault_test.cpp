@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -118,6 +120,15 @@ std::string cleanConversion(const std::string& selector, const std::string& exte
     return dir.read(file.empty() ? "P." + extension : file);
 }
 
+// How long the format's conversion of the picture takes here, in milliseconds.
+long conversionMs(const std::string& selector, const std::string& picture) {
+    TempDir dir;
+    dir.write("P.PIC", picture);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 enum class Fault { sigint, sigterm, sigquit, sighup, sigpipe, fullDisk, secondOverrun, unwritableDirectory, readOnlyTarget };
 
 struct FaultCase {
@@ -138,6 +149,9 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
     const std::string longOne = longPicture();
     const std::string smallOne = smallPicture();
     for (const Format& format : kFormats) {
+        // The stop signals come in mid-picture: a third of the way through the
+        // conversion as it runs here, and never later than 400 ms.
+        const long signalMs = std::clamp(conversionMs(format.selector, longOne) / 3, 20L, 400L);
         for (const FaultCase& c : kFaults) {
             SCOPED_TRACE(std::string(format.extension) + ", " + c.name);
             const std::string target = std::string("P.") + format.extension;
@@ -158,7 +172,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
             RunSettings settings;
             settings.timeLimitMs = 60000;
             if (c.signal != 0) {
-                settings.interruptAfterMs = 400;
+                settings.interruptAfterMs = static_cast<int>(signalMs);
                 settings.stopSignal = c.signal;
             }
             if (c.fault == Fault::fullDisk) settings.fileSizeLimit = 65536;
@@ -230,14 +244,7 @@ TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
     ASSERT_GT(converted.size(), 48000000u);
 
     // How long a conversion takes here, so that the moments cover all of it.
-    long wholeMs = 0;
-    {
-        TempDir dir;
-        dir.write("P.PIC", picture);
-        auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(runTovixBinary({".bmp", "P.PIC"}, dir.path()).status, 0);
-        wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-    }
+    const long wholeMs = conversionMs(".bmp", picture);
     std::mt19937 random(20261220);
     std::uniform_int_distribution<int> moment(0, static_cast<int>(wholeMs * 5 / 4) + 1);
 

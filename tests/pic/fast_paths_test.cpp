@@ -1,8 +1,9 @@
-// The decoder's fast paths (the bit window, the walk that holds it in locals and
-// reads change points, chains and colours from it, the runs of pixels filled in bulk)
-// against the plain one-bit, one-pixel paths: the same bits and reader state, the
-// same decoded lines and the same printed output at the same points, on sound and
-// on cut-short pictures of every depth and machine type.
+// The decoder (its loads of many bits at once, the end of the file found by position
+// afterwards, the walk that reads change points, chains and colours in one go and
+// fills runs of pixels in bulk) against the plain decoder of the tests, bit by bit and
+// pixel by pixel: the same bits and reader position, the same decoded lines and the
+// same printed output at the same points, on sound and on cut-short pictures of every
+// depth and machine type.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -14,21 +15,14 @@
 #include "lineproc/line_processing.h"
 #include "pic/bit_reader.h"
 #include "pic/chains.h"
-#include "pic/change_point.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "support/pic_encoder.h"
+#include "support/plain_decoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-// Sets the fast paths for the life of the object and puts them back on afterwards.
-class FastPathsSetting {
-public:
-    explicit FastPathsSetting(bool on) { decoderFastPaths = on; }
-    ~FastPathsSetting() { decoderFastPaths = true; }
-};
 
 // Everything a decoding shows: the text printed, each line handed on together with
 // how much text had been printed by then, and how each file ended.
@@ -54,13 +48,12 @@ bool logLine(void* context, const PixelWord* line) {
     return true;
 }
 
-// Opens and decodes the files one after the other as one run of the program does, with
-// the fast paths on or off: the program's messages, each file allowed the reads past
-// its end that the run still allows, the lines handed on through the line hooks
-// (which tell the line numbers of -z), and the run ended by a file that the bit
-// reader could not finish.
-DecodeLog decodeFiles(const std::vector<std::string>& paths, bool fast, int trace = 0) {
-    FastPathsSetting setting(fast);
+// Opens and decodes the files one after the other as one run of the program does, by
+// the program's decoder or by the plain one: the program's messages, each file
+// allowed the reads past its end that the run still allows, the lines handed on
+// through the line hooks (which tell the line numbers of -z), and the run ended by a
+// file that the bit reader could not finish.
+DecodeLog decodeFiles(const std::vector<std::string>& paths, bool plainly, int trace = 0) {
     DecodeLog log;
     CapturedOutput output;
     resetReadsPastEnd();
@@ -75,7 +68,8 @@ DecodeLog decodeFiles(const std::vector<std::string>& paths, bool fast, int trac
             LineProcessing lines;
             startLineProcessing(lines, *image);
             LogSink sink{&log, &output, lines.outWidth};
-            result = runPicture(*image, lines, LineTarget{&sink, logLine});
+            LineTarget target{&sink, logLine};
+            result = plainly ? decodePlainly(*image, path, lines, target) : runPicture(*image, lines, target);
             closePic(std::move(image));
         }
         log.results.push_back(result);
@@ -125,53 +119,66 @@ PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, int
     return p;
 }
 
-TEST(DecoderFastPaths, ReadBitsAndBytesLikeTheOneBitReader) {
+TEST(DecoderFastPaths, ReadBitsLikeThePlainReader) {
     // Random fields, lengths, single bits and bytes over data that spans several
-    // refills of the 2048-byte buffer; after each read the value and the one-bit
-    // reader state (once the window is handed back by a byte read) must agree.
+    // refills of the 2048-byte buffer and runs past its end: after each read the value,
+    // the position and the reads past the end must agree with the plain reader's.
     TempDir dir;
     std::mt19937 random(11);
     // "PIC", an empty comment, 0x1A 0x00, then type word 0, depth 16, width 1,
     // height 1 (no palette): the reads start right after the header.
     std::string data("PIC\x1A\x00" "\x00\x00" "\x00\x10" "\x00\x01" "\x00\x01", 13);
-    for (int i = 0; i < 30000; ++i) data += static_cast<char>(random() % 3 == 0 ? 0xFF : random());
+    for (int i = 0; i < 12000; ++i) data += static_cast<char>(random() % 3 == 0 ? 0xFF : random());
     dir.write("bits.pic", data);
     std::vector<int> steps;
-    for (int i = 0; i < 6000; ++i) steps.push_back(static_cast<int>(random() % 40) - 4);
+    for (int i = 0; i < 7000; ++i) steps.push_back(static_cast<int>(random() % 44) - 4);
 
-    auto run = [&](bool fast) {
-        FastPathsSetting setting(fast);
+    for (int allowed : {0, 1, 3}) {
+        SCOPED_TRACE(testing::Message() << allowed << " reads past the end allowed");
+        std::vector<Event> told, toldPlainly;
+        EventSink sink{&told, [](void* context, Event event, const EventArgs&) {
+                           static_cast<std::vector<Event>*>(context)->push_back(event);
+                       }};
         PicOpenOptions options;
         options.smallBuffer = true;
+        options.overrunsAllowed = allowed;
+        options.events = sink;
         PicResult result = PicResult::ok;
         std::unique_ptr<PicImage> image = openPic(dir.file("bits.pic").c_str(), options, result);
-        std::vector<uint32_t> seen;
-        if (!image) return seen;
+        ASSERT_TRUE(image);
+        PlainBits plain = plainBitsOf(*image, dir.file("bits.pic"));
+        plain.events.context = &toldPlainly;
         for (int step : steps) {
-            if (step == -4) seen.push_back(getLength(image->in));
-            else if (step == -3) seen.push_back(getByte(image->in));
-            else if (step == -2) seen.push_back(static_cast<uint32_t>(getBit(image->in)));
-            else seen.push_back(getBits(image->in, step));
-            if (step == -3) {
-                seen.push_back(image->in.bufPos);
-                seen.push_back(image->in.bitMask);
+            uint32_t value = 0, expected = 0;
+            if (step == -4) {
+                value = getLength(image->in);
+                expected = plain.length();
+            } else if (step == -3) {
+                value = getByte(image->in);
+                expected = plain.take(8);
+            } else if (step == -2) {
+                value = static_cast<uint32_t>(getBit(image->in));
+                expected = static_cast<uint32_t>(plain.take());
+            } else {
+                value = getBits(image->in, step);
+                expected = step > 0 ? plain.take(step) : 0;
             }
+            ASSERT_EQ(value, expected) << "step " << step;
+            ASSERT_EQ(bitsTaken(image->in), plain.bit);
+            ASSERT_EQ(told, toldPlainly);
+            ASSERT_EQ(image->in.failed, plain.failed);
         }
-        // The data is long enough for every read.
-        seen.push_back(static_cast<uint32_t>(image->in.overruns));
+        // The reads ran past the end.
+        EXPECT_GT(plain.bit, data.size() * 8);
+        EXPECT_EQ(image->in.overruns, plain.overruns);
         closePic(std::move(image));
-        return seen;
-    };
-    std::vector<uint32_t> plain = run(false);
-    EXPECT_EQ(plain.back(), 0u);
-    ASSERT_FALSE(plain.empty());
-    EXPECT_EQ(run(true), plain);
+    }
 }
 
-TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
+TEST(DecoderFastPaths, ChainMarksLikeThePlainChain) {
     // One long chain of random steps over several refills of the 2048-byte buffer, read
-    // once by readChain and once from a bit cursor: the same marks in the code map, and
-    // the same bytes after the end code.
+    // by the decoder's chain reader and by the plain one: the same marks in the code
+    // map, and the same position after the end code.
     TempDir dir;
     std::mt19937 random(23);
     // "PIC", an empty comment, 0x1A 0x00, then type word 0, depth 16, width 24,
@@ -181,39 +188,38 @@ TEST(DecoderFastPaths, ChainFromTheCursorMarksLikeReadChain) {
     std::string bits;
     for (int i = 0; i < 19990; ++i) bits += steps[random() % 5];
     bits += "000";
-    while (bits.size() % 8 != 0) bits += '1';
+    const int filler = static_cast<int>(7 - (bits.size() + 7) % 8);
+    bits += std::string(filler, '1');
     for (std::size_t i = 0; i < bits.size(); i += 8) data += static_cast<char>(std::stoi(bits.substr(i, 8), nullptr, 2));
     data += "\x5A\xC3";
     dir.write("chain.pic", data);
 
-    auto run = [&](bool fast) {
-        FastPathsSetting setting(fast);
-        std::vector<uint8_t> seen;
-        PicOpenOptions options;
-        options.smallBuffer = true;
-        PicResult result = PicResult::ok;
-        std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), options, result);
-        if (!image) return seen;
-        image->decoder.codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
-        for (int y = 0; y < image->lines; ++y) image->decoder.codeMap[y] = std::make_unique<uint8_t[]>(12);
-        if (fast) {
-            BitCursor in(*image);
-            readChainFromCursor(*image, in, 11, 0);
-            in.store(*image);
-        } else {
-            readChain(*image, 11, 0);
+    PicOpenOptions options;
+    options.smallBuffer = true;
+    PicResult result = PicResult::ok;
+    std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), options, result);
+    ASSERT_TRUE(image);
+    PlainBits plain = plainBitsOf(*image, dir.file("chain.pic"));
+    std::vector<std::vector<uint8_t>> plainCodes(image->lines, std::vector<uint8_t>(24, 0));
+    readPlainChain(*image, plain, plainCodes, 11, 0);
+
+    image->decoder.codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
+    for (int y = 0; y < image->lines; ++y) image->decoder.codeMap[y] = std::make_unique<uint8_t[]>(12);
+    image->in.pos = takeChain<false>(*image, image->in.pos, 11, 0);
+    EXPECT_EQ(bitsTaken(image->in), plain.bit);
+    EXPECT_EQ(plain.bit, 13 * 8 + bits.size() - filler);
+    int marks = 0;
+    for (int y = 0; y < image->lines; ++y) {
+        for (int x = 0; x < 24; ++x) {
+            ASSERT_EQ(getCode(*image, x, y), plainCodes[y][x]) << x << "," << y;
+            marks += plainCodes[y][x] != 0 ? 1 : 0;
         }
-        for (int y = 0; y < image->lines; ++y) seen.insert(seen.end(), &image->decoder.codeMap[y][0], &image->decoder.codeMap[y][12]);
-        seen.push_back(static_cast<uint8_t>(getBits(image->in, 5)));  // the filler ones
-        seen.push_back(getByte(image->in));
-        seen.push_back(getByte(image->in));
-        closePic(std::move(image));
-        return seen;
-    };
-    std::vector<uint8_t> plain = run(false);
-    ASSERT_GT(plain.size(), 20000u * 12);
-    EXPECT_EQ(plain[plain.size() - 2], 0x5A);
-    EXPECT_EQ(run(true), plain);
+    }
+    EXPECT_GT(marks, 1000);
+    EXPECT_EQ(getBits(image->in, filler), (1u << filler) - 1);  // the filler ones
+    EXPECT_EQ(getByte(image->in), 0x5A);
+    EXPECT_EQ(getByte(image->in), 0xC3);
+    closePic(std::move(image));
 }
 
 TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
@@ -229,10 +235,10 @@ TEST(DecoderFastPaths, DecodeEveryKindLikeThePlainPaths) {
                                             << layout.shape);
             PicPicture picture = makePicture(kind, layout.width, layout.height, layout.shape, seed++);
             dir.write("fp.pic", encodePic(picture).bytes);
-            DecodeLog plain = decodeFiles({dir.file("fp.pic")}, false);
+            DecodeLog plain = decodeFiles({dir.file("fp.pic")}, true);
             EXPECT_EQ(plain.lines, expectedLines(picture));
             EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
-            EXPECT_TRUE(decodeFiles({dir.file("fp.pic")}, true) == plain);
+            EXPECT_TRUE(decodeFiles({dir.file("fp.pic")}, false) == plain);
         }
     }
 }
@@ -246,10 +252,10 @@ TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
         // More than the header's buffer and one whole refill.
         EXPECT_GT(bytes.size(), 24576u + 2048u);
         dir.write("chains.pic", bytes);
-        DecodeLog plain = decodeFiles({dir.file("chains.pic")}, false);
+        DecodeLog plain = decodeFiles({dir.file("chains.pic")}, true);
         EXPECT_EQ(plain.lines, expectedLines(picture));
         EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
-        EXPECT_TRUE(decodeFiles({dir.file("chains.pic")}, true) == plain);
+        EXPECT_TRUE(decodeFiles({dir.file("chains.pic")}, false) == plain);
     }
 }
 
@@ -259,9 +265,9 @@ TEST(DecoderFastPaths, TraceOutputIsTheSame) {
         for (const PicKind& kind : {kinds[5], kinds[3], kinds[1]}) {
             SCOPED_TRACE(testing::Message() << kind.name << " trace " << trace);
             dir.write("tr.pic", encodePic(makePicture(kind, 61, 12, 2, 5)).bytes);
-            DecodeLog plain = decodeFiles({dir.file("tr.pic")}, false, trace);
+            DecodeLog plain = decodeFiles({dir.file("tr.pic")}, true, trace);
             EXPECT_FALSE(plain.text.empty());
-            EXPECT_TRUE(decodeFiles({dir.file("tr.pic")}, true, trace) == plain);
+            EXPECT_TRUE(decodeFiles({dir.file("tr.pic")}, false, trace) == plain);
         }
     }
 }
@@ -285,11 +291,11 @@ TEST(DecoderFastPaths, CutShortFilesOverrunAtTheSamePoint) {
                 PicDamage middle;
                 middle.cutAt = cut;
                 dir.write("cut.pic", encodePic(picture, middle).bytes);
-                DecodeLog plain = decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, false);
+                DecodeLog plain = decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, true);
                 ASSERT_FALSE(plain.results.empty());
                 EXPECT_EQ(plain.results.back(), PicResult::truncated);
                 EXPECT_FALSE(plain.lines.empty());
-                EXPECT_TRUE(decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, true) == plain);
+                EXPECT_TRUE(decodeFiles({dir.file("near.pic"), dir.file("cut.pic")}, false) == plain);
             }
         }
     }
