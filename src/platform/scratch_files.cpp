@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -189,18 +188,12 @@ int dosReplace(const std::string& dosFrom, const std::string& dosTo) {
     std::string to = hostPath(dosTo);
     SignalsBlocked blocked;
     struct stat before;
-    if (::lstat(from.c_str(), &before) != 0) return -1;
-    // A file of the name is swapped with the new one in one step and then removed:
-    // the same as renaming over it, but where a rename over a file makes ext4 start
-    // writing the new one out at once (some milliseconds a megabyte, which the
-    // program would wait for), the swap leaves that to the system's own writeback.
-    // File systems that cannot swap (and a name that is free) get the rename.
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-        ::unlink(from.c_str());
-        freeSlot(findSlot(from));
-        return 0;
-    }
-    if (::rename(from.c_str(), to.c_str()) != 0) return -1;
+    // A rename over the old file, not a swap with it and a removal: a rename over a
+    // file is what ext4, XFS and btrfs recognise as a replace, and they put the new
+    // file's data on its way to the disk before the rename (about 10 ms for 50 MB),
+    // so that after a power cut the name holds the old picture or the new one. A swap
+    // would save those milliseconds and could leave the name empty, the old file gone.
+    if (::lstat(from.c_str(), &before) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return -1;
     // Renaming a name onto another name of the same file does nothing (POSIX): the
     // second name of an old target that some other conversion has already made the
     // backup stays, and is removed here, so the rename has the effect asked for.
