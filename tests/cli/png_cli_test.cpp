@@ -25,6 +25,7 @@
 #include "support/corpus.h"
 #include "support/pic_encoder.h"
 #include "support/png_file.h"
+#include "support/other_programs.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -44,53 +45,6 @@ constexpr bool kAddressSanitizer = false;
 
 // --- Other programs -------------------------------------------------------------
 
-struct CommandResult {
-    int status = -1;
-    std::string out;
-};
-
-// Runs a shell command line; standard error joins standard output, or is dropped
-// where the output is pixels.
-CommandResult runCommand(const std::string& command, bool withErrors = true) {
-    CommandResult result;
-    std::FILE* pipe = ::popen((command + (withErrors ? " 2>&1" : " 2>/dev/null")).c_str(), "r");
-    if (pipe == nullptr) return result;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
-
-bool onPath(const std::string& tool) {
-    return runCommand("command -v " + tool + " >/dev/null").status == 0;
-}
-
-// ImageMagick's converter: "magick", or a "convert" that says it is ImageMagick.
-std::string imageMagick() {
-    static const std::string found = [] {
-        for (const char* candidate : {"magick", "/usr/bin/convert", "convert"}) {
-            CommandResult r = runCommand(std::string(candidate) + " -version");
-            if (r.status == 0 && r.out.find("ImageMagick") != std::string::npos) return std::string(candidate);
-        }
-        return std::string();
-    }();
-    return found;
-}
-
-// Pillow, in the system's interpreter (the first python3 on the path may lack it).
-std::string pillowPython() {
-    static const std::string found = [] {
-        for (const char* candidate : {"/usr/bin/python3", "python3"})
-            if (runCommand(std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
-        return std::string();
-    }();
-    return found;
-}
-
 // The colours of a file as Pillow sees them: red, green, blue of every pixel.
 std::string readWithPillow(const std::string& path, int& width, int& height) {
     const char* script =
@@ -98,7 +52,7 @@ std::string readWithPillow(const std::string& path, int& width, int& height) {
         "from PIL import Image\n"
         "im = Image.open(sys.argv[1]).convert('RGB')\n"
         "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
-    CommandResult run = runCommand(pillowPython() + " -c \"" + script + "\" " + quoted(path), false);
+    CommandResult run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::dropped);
     width = height = 0;
     std::size_t end = run.out.find('\n');
     if (end == std::string::npos || std::sscanf(run.out.c_str(), "%d %d", &width, &height) != 2) return run.out;
@@ -106,18 +60,18 @@ std::string readWithPillow(const std::string& path, int& width, int& height) {
 }
 
 std::string readWithImageMagick(const std::string& path, int& width, int& height) {
-    CommandResult size = runCommand(imageMagick() + " " + quoted(path) + " -format '%w %h' info:");
+    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:");
     std::istringstream in(size.out);
     width = height = 0;
     in >> width >> height;
-    CommandResult pixels = runCommand(imageMagick() + " " + quoted(path) + " -depth 8 rgb:-", false);
+    CommandResult pixels = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::dropped);
     return pixels.out;
 }
 
 // pngcheck -v: what it says when it finds an error or a warning, or "" when it
 // finds none.
 std::string pngcheckComplaints(const std::string& path) {
-    CommandResult run = runCommand("pngcheck -v " + quoted(path));
+    CommandResult run = runCommand("pngcheck -v " + shellQuoted(path));
     bool clean = run.status == 0 && run.out.find("No errors detected") != std::string::npos &&
                  run.out.find("ERROR") == std::string::npos && run.out.find("WARNING") == std::string::npos &&
                  run.out.find("warning") == std::string::npos;
@@ -429,7 +383,7 @@ TEST(PngOutput, CorpusPicturesRoundTrip) {
     if (corpus.empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
     noteMissingReaders();
     std::vector<std::string> names;
-    for (const std::string& name : splitWords(runCommand("ls " + quoted(corpus)).out))
+    for (const std::string& name : splitWords(runCommand("ls " + shellQuoted(corpus)).out))
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pic") == 0) names.push_back(name);
     ASSERT_FALSE(names.empty());
     for (const std::string& name : names) {
@@ -792,11 +746,11 @@ TEST(PngOutput, ABrowserDrawsThePixels) {
     ASSERT_EQ(::mkdir(dir.file("profile").c_str(), 0700), 0);
     std::string command = browser + " --headless --disable-gpu --disable-quic --no-first-run"
                           " --disable-background-networking --disable-component-update --disable-sync"
-                          " --user-data-dir=" + quoted(dir.file("profile")) +
+                          " --user-data-dir=" + shellQuoted(dir.file("profile")) +
                           " --force-device-scale-factor=1 --force-color-profile=srgb --hide-scrollbars"
-                          " --window-size=400,300 --screenshot=" + quoted(dir.file("shot.png"));
+                          " --window-size=400,300 --screenshot=" + shellQuoted(dir.file("shot.png"));
     if (::geteuid() == 0) command += " --no-sandbox";
-    command += " " + quoted("file://" + dir.file("page.html"));
+    command += " " + shellQuoted("file://" + dir.file("page.html"));
     CommandResult run = runCommand(command);
     ASSERT_TRUE(dir.exists("shot.png")) << run.out;
     const PngFile shot = readPngFile(dir.file("shot.png"));

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/other_programs.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"
 #include "writers/tiff_writer.h"
@@ -22,63 +23,7 @@ namespace {
 
 using namespace writertest;
 
-struct CommandResult {
-    int status = -1;
-    std::string out;  // standard output
-    std::string err;  // standard error
-};
-
-CommandResult runCommand(const TempDir& dir, const std::string& command) {
-    std::string errFile = dir.file("stderr.txt");
-    CommandResult result;
-    std::FILE* pipe = ::popen((command + " 2>'" + errFile + "'").c_str(), "r");
-    if (pipe == nullptr) return result;
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) result.out.append(chunk, n);
-    int status = ::pclose(pipe);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.err = readFileBytes(errFile);
-    return result;
-}
-
-bool onPath(const std::string& tool) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-        if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
-    return false;
-}
-
 bool haveLibtiffTools() { return onPath("tiffinfo") && onPath("tiffdump") && onPath("tiff2rgba"); }
-
-// ImageMagick's converter: "magick", or a "convert" that says it is ImageMagick
-// (another program of that name may come first on the path).
-std::string imageMagick() {
-    static const std::string found = [] {
-        TempDir dir;
-        for (const char* candidate : {"magick", "/usr/bin/convert", "convert"}) {
-            CommandResult r = runCommand(dir, std::string(candidate) + " -version");
-            if (r.status == 0 && r.out.find("ImageMagick") != std::string::npos) return std::string(candidate);
-        }
-        return std::string();
-    }();
-    return found;
-}
-
-// Pillow, in the system's interpreter: the first python3 on the path may be
-// another one without it.
-std::string pillowPython() {
-    static const std::string found = [] {
-        TempDir dir;
-        for (const char* candidate : {"/usr/bin/python3", "python3"}) {
-            if (runCommand(dir, std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
-        }
-        return std::string();
-    }();
-    return found;
-}
 
 // What a reader should see: the size and the RGB bytes of every pixel, top line
 // first.
@@ -164,13 +109,13 @@ std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expecte
 }
 
 // "W H" on the first line, then the RGB bytes in hex: what Pillow makes of a file.
-Picture readWithPillow(const TempDir& dir, const std::string& path, CommandResult& run) {
+Picture readWithPillow(const std::string& path, CommandResult& run) {
     const char* script =
         "import sys\n"
         "from PIL import Image\n"
         "im = Image.open(sys.argv[1]).convert('RGB')\n"
         "sys.stdout.write('%d %d\\n' % im.size + im.tobytes().hex())\n";
-    run = runCommand(dir, pillowPython() + " -c \"" + script + "\" '" + path + "'");
+    run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::apart);
     Picture picture;
     std::istringstream in(run.out);
     std::string hex;
@@ -179,19 +124,19 @@ Picture readWithPillow(const TempDir& dir, const std::string& path, CommandResul
     return picture;
 }
 
-Picture readWithImageMagick(const TempDir& dir, const std::string& path, CommandResult& run) {
+Picture readWithImageMagick(const std::string& path, CommandResult& run) {
     Picture picture;
-    CommandResult size = runCommand(dir, imageMagick() + " '" + path + "' -format '%w %h' info:");
+    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:", ErrorStream::apart);
     std::istringstream in(size.out);
     in >> picture.width >> picture.height;
-    run = runCommand(dir, imageMagick() + " '" + path + "' -depth 8 rgb:-");
+    run = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::apart);
     picture.rgb = run.out;
     return picture;
 }
 
 // Every case written by our writers and read back by another program gives the
 // pixels that were written.
-void expectEveryFormReadBy(Picture (*read)(const TempDir&, const std::string&, CommandResult&)) {
+void expectEveryFormReadBy(Picture (*read)(const std::string&, CommandResult&)) {
     for (const InteropCase& c : kCases) {
         SCOPED_TRACE(caseName(c));
         TempDir dir;
@@ -199,7 +144,7 @@ void expectEveryFormReadBy(Picture (*read)(const TempDir&, const std::string&, C
         std::string path = writeCase(dir, c, expected);
         ASSERT_FALSE(path.empty());
         CommandResult run;
-        Picture seen = read(dir, path, run);
+        Picture seen = read(path, run);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(seen.width, expected.width);
         EXPECT_EQ(seen.height, expected.height);
@@ -226,10 +171,10 @@ TEST(WriterInterop, LibtiffToolsReadEveryTiff) {
         Picture expected;
         std::string path = writeCase(dir, c, expected);
         ASSERT_FALSE(path.empty());
-        CommandResult dump = runCommand(dir, "tiffdump '" + path + "'");
+        CommandResult dump = runCommand("tiffdump " + shellQuoted(path), ErrorStream::apart);
         EXPECT_EQ(dump.status, 0) << dump.err;
         // -D reads every strip of the picture.
-        CommandResult info = runCommand(dir, "tiffinfo -D '" + path + "'");
+        CommandResult info = runCommand("tiffinfo -D " + shellQuoted(path), ErrorStream::apart);
         EXPECT_EQ(info.status, 0) << info.err;
         EXPECT_NE(info.out.find("Image Width: " + std::to_string(expected.width) +
                                 " Image Length: " + std::to_string(expected.height)),
@@ -238,11 +183,11 @@ TEST(WriterInterop, LibtiffToolsReadEveryTiff) {
         EXPECT_EQ(info.err.find("rror"), std::string::npos) << info.err;
         // libtiff's own decoding, as RGB without alpha, seen through a second reader.
         std::string rgba = dir.file("RGBA.TIF");
-        CommandResult convert = runCommand(dir, "tiff2rgba -c none -n '" + path + "' '" + rgba + "'");
+        CommandResult convert = runCommand("tiff2rgba -c none -n " + shellQuoted(path) + " " + shellQuoted(rgba), ErrorStream::apart);
         ASSERT_EQ(convert.status, 0) << convert.err;
         if (pillowPython().empty() && imageMagick().empty()) continue;
         CommandResult run;
-        Picture seen = pillowPython().empty() ? readWithImageMagick(dir, rgba, run) : readWithPillow(dir, rgba, run);
+        Picture seen = pillowPython().empty() ? readWithImageMagick(rgba, run) : readWithPillow(rgba, run);
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(seen.width, expected.width);
         EXPECT_EQ(seen.height, expected.height);

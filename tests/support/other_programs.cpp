@@ -1,0 +1,70 @@
+// Shell command lines through popen, standard error where the caller wants it.
+#include "support/other_programs.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+CommandResult runCommand(const std::string& command, ErrorStream errors) {
+    CommandResult result;
+    std::string errorFile;
+    std::string line = command;
+    if (errors == ErrorStream::joined) line += " 2>&1";
+    if (errors == ErrorStream::dropped) line += " 2>/dev/null";
+    char name[] = "/tmp/tovix-stderr-XXXXXX";
+    if (errors == ErrorStream::apart) {
+        int fd = ::mkstemp(name);
+        if (fd < 0) return result;
+        ::close(fd);
+        errorFile = name;
+        line += " 2>" + shellQuoted(errorFile);
+    }
+    std::FILE* pipe = ::popen(line.c_str(), "r");
+    if (pipe != nullptr) {
+        char chunk[4096];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) result.out.append(chunk, n);
+        int status = ::pclose(pipe);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    if (!errorFile.empty()) {
+        result.err = readFileBytes(errorFile);
+        ::unlink(errorFile.c_str());
+    }
+    return result;
+}
+
+std::string shellQuoted(const std::string& text) { return "'" + text + "'"; }
+
+bool onPath(const std::string& tool) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+        if (!dir.empty() && ::access((dir + "/" + tool).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+std::string imageMagick() {
+    static const std::string found = [] {
+        for (const char* candidate : {"magick", "/usr/bin/convert", "convert"}) {
+            CommandResult r = runCommand(std::string(candidate) + " -version");
+            if (r.status == 0 && r.out.find("ImageMagick") != std::string::npos) return std::string(candidate);
+        }
+        return std::string();
+    }();
+    return found;
+}
+
+std::string pillowPython() {
+    static const std::string found = [] {
+        for (const char* candidate : {"/usr/bin/python3", "python3"})
+            if (runCommand(std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
+        return std::string();
+    }();
+    return found;
+}
