@@ -23,25 +23,14 @@
 
 #include "base/messages.h"
 #include "support/corpus.h"
+#include "support/other_programs.h"
 #include "support/pic_encoder.h"
 #include "support/png_file.h"
-#include "support/other_programs.h"
 #include "support/run_program.h"
+#include "support/sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // --- Other programs -------------------------------------------------------------
 
