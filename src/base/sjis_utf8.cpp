@@ -24,6 +24,31 @@ private:
     iconv_t cd_;
 };
 
+// The whole text through the converter. Where it stops at bytes it cannot take,
+// `replacement` stands for them, `skipped(rest)` says how many of the bytes left
+// go with it, and the conversion goes on after them.
+template <typename Skipped>
+std::string convertReplacing(const Converter& converter, std::string_view text, const char* replacement,
+                             Skipped skipped) {
+    std::string out;
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char chunk[256];
+    while (inLeft > 0) {
+        char* outPtr = chunk;
+        std::size_t outLeft = sizeof chunk;
+        std::size_t done = ::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
+        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
+        out += replacement;
+        std::size_t n = skipped(std::string_view(in, inLeft));
+        in += n;
+        inLeft -= n;
+        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string utf8FromSjis(std::string_view sjis) {
@@ -41,23 +66,8 @@ std::string utf8FromSjis(std::string_view sjis) {
         for (char c : sjis) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : kReplacement;
         return out;
     }
-    char* in = const_cast<char*>(sjis.data());
-    std::size_t inLeft = sjis.size();
-    char chunk[256];
-    while (inLeft > 0) {
-        char* outPtr = chunk;
-        std::size_t outLeft = sizeof chunk;
-        std::size_t done = ::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-        if (done != static_cast<std::size_t>(-1)) continue;
-        if (errno == E2BIG) continue;
-        // An undefined byte or a pair cut short at the end: one byte is replaced.
-        out += kReplacement;
-        ++in;
-        --inLeft;
-        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
+    // An undefined byte or a pair cut short at the end: one byte is replaced.
+    return convertReplacing(converter, sjis, kReplacement, [](std::string_view) { return std::size_t{1}; });
 }
 
 namespace {
@@ -111,25 +121,11 @@ std::string shownInCharset(std::string_view utf8, const char* charset) {
         for (char c : utf8) out += static_cast<unsigned char>(c) < 0x80 ? c : '?';
         return out;
     }
-    char* in = const_cast<char*>(utf8.data());
-    std::size_t inLeft = utf8.size();
-    char chunk[256];
-    while (inLeft > 0) {
-        char* outPtr = chunk;
-        std::size_t outLeft = sizeof chunk;
-        std::size_t done = ::iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(chunk, static_cast<std::size_t>(outPtr - chunk));
-        if (done != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
-        // A character the charset lacks, or a byte that is no UTF-8: one "?" for
-        // the whole character.
-        out += '?';
-        ++in;
-        --inLeft;
-        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) {
-            ++in;
-            --inLeft;
-        }
-        ::iconv(converter.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
+    // A character the charset lacks, or a byte that is no UTF-8: one "?" for the
+    // whole character (its lead byte and the continuation bytes after it).
+    return convertReplacing(converter, utf8, "?", [](std::string_view rest) {
+        std::size_t n = 1;
+        while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
+        return n;
+    });
 }
