@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
 
 namespace {
@@ -50,88 +51,6 @@ const PicKind m7_16 = {"m7_16", 0x0007, 16, 8};
 const PicKind depth7 = {"depth7", 0x0000, 7, 8};
 const PicKind depth32 = {"depth32", 0x0000, 32, 8};
 
-// Bits of each colour component in the picture's codes, red, green, blue.
-struct ComponentBits {
-    int red, green, blue;
-};
-
-ComponentBits componentBitsOf(const PicPicture& picture) {
-    switch (readerOf(picture)) {
-        case PicReader::p12: return {4, 4, 4};
-        case PicReader::p24: return {8, 8, 8};
-        case PicReader::p16m1: return {5, 6, 5};
-        default: return {5, 5, 5};
-    }
-}
-
-// A palette of 2^depth entries at the file's precision (5 bits for machine 0,
-// paletteBits for machine 15): a ramp through the colours with a few entries set
-// apart, so that the dither and the colour tables meet many different values.
-std::vector<PicPaletteEntry> paletteFor(const PicPicture& picture) {
-    int entries = 1 << picture.depth;
-    int bits = (picture.typeWord & 0xF) == 0xF ? (picture.paletteBits > 8 ? 8 : picture.paletteBits) : 5;
-    int top = (1 << bits) - 1;
-    std::vector<PicPaletteEntry> palette;
-    for (int i = 0; i < entries; ++i) {
-        int level = i * top / (entries - 1);
-        palette.push_back({uint8_t(level), uint8_t((i * 5 + top / 3) % (top + 1)), uint8_t(top - level), i % 3 == 1});
-    }
-    return palette;
-}
-
-// The picture's codes: the left third a gradient of red across and green down, the
-// middle flat blocks, the right third diagonal stripes that the encoder writes as
-// chains. Index pictures take the same layout in palette indices.
-std::vector<uint32_t> pixelsFor(const PicPicture& picture) {
-    const int width = picture.width, height = picture.height;
-    const ComponentBits bits = componentBitsOf(picture);
-    const int entries = picture.depth <= 8 ? 1 << picture.depth : 0;
-    std::vector<uint32_t> pixels;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int red, green, blue, index;
-            if (x * 3 < width) {
-                red = width > 1 ? x * 255 / (width - 1) : 128;
-                green = height > 1 ? y * 255 / (height - 1) : 128;
-                blue = 96;
-                index = (x + y * 3) % (entries > 0 ? entries : 1);
-            } else if (x * 3 < width * 2) {
-                int block = x / 4 + (y / 3) * 2;
-                red = block % 3 * 120;
-                green = 255 - block % 4 * 60;
-                blue = block % 5 * 60;
-                index = block * 7 % (entries > 0 ? entries : 1);
-            } else {
-                bool stripe = (x + y) % 5 < 2;
-                red = stripe ? 250 : 30;
-                green = stripe ? 200 : 10;
-                blue = stripe ? 20 : 220;
-                index = stripe ? (entries > 0 ? entries - 1 : 0) : 1 % (entries > 0 ? entries : 1);
-            }
-            uint32_t code;
-            if (picture.typeWord == 0x0021)
-                code = pairCode(uint8_t(index), uint8_t(255 - index));
-            else if (picture.depth <= 8)
-                code = uint32_t(index);
-            else
-                code = colourCode(picture, unsigned(red) >> (8 - bits.red), unsigned(green) >> (8 - bits.green),
-                                  unsigned(blue) >> (8 - bits.blue), (x + y) % 2 == 1);
-            pixels.push_back(code);
-        }
-    }
-    return pixels;
-}
-
-// A picture of the kind and size with its palette (when the file carries one) and
-// its pixels.
-PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height) {
-    PicPicture picture = pictureOfKind(kind, width, height);
-    unsigned machine = kind.typeWord & 0xF;
-    if (kind.depth <= 8 && (machine == 0 || machine == 15)) picture.palette = paletteFor(picture);
-    picture.pixels = pixelsFor(picture);
-    return picture;
-}
-
 struct Entry {
     std::string name;
     std::vector<uint8_t> bytes;
@@ -143,13 +62,13 @@ std::string sizeName(const PicKind& kind, uint16_t width, uint16_t height) {
 
 // A sound picture named by its kind and size.
 Entry plain(const PicKind& kind, uint16_t width, uint16_t height) {
-    return {sizeName(kind, width, height), encodePic(makePicture(kind, width, height)).bytes};
+    return {sizeName(kind, width, height), encodePic(patternPicture(kind, width, height)).bytes};
 }
 
 // Machine 15 with its position words and aspect bytes.
 Entry placed(const PicKind& kind, uint16_t width, uint16_t height, uint16_t posX, uint16_t posY, uint8_t aspectX,
              uint8_t aspectY) {
-    PicPicture picture = makePicture(kind, width, height);
+    PicPicture picture = patternPicture(kind, width, height);
     picture.posX = posX;
     picture.posY = posY;
     picture.aspectX = aspectX;
@@ -161,13 +80,13 @@ Entry placed(const PicKind& kind, uint16_t width, uint16_t height, uint16_t posX
 
 Entry commented(const std::string& name, const PicKind& kind, uint16_t width, uint16_t height,
                 const std::string& comment) {
-    PicPicture picture = makePicture(kind, width, height);
+    PicPicture picture = patternPicture(kind, width, height);
     picture.comment = comment;
     return {name, encodePic(picture).bytes};
 }
 
 Entry damaged(const std::string& name, const PicKind& kind, uint16_t width, uint16_t height, const PicDamage& damage) {
-    return {name, encodePic(makePicture(kind, width, height), damage).bytes};
+    return {name, encodePic(patternPicture(kind, width, height), damage).bytes};
 }
 
 std::vector<Entry> goldenPictures() {
@@ -230,7 +149,7 @@ std::vector<Entry> goldenPictures() {
     shortByOne.dropLast = 1;
     entries.push_back(damaged("cut_last_byte", x68k15, 24, 10, shortByOne));
     PicDamage middle;
-    middle.cutAt = static_cast<long>(encodePic(makePicture(x68k24, 24, 10)).bytes.size() / 2);
+    middle.cutAt = static_cast<long>(encodePic(patternPicture(x68k24, 24, 10)).bytes.size() / 2);
     entries.push_back(damaged("cut_middle", x68k24, 24, 10, middle));
     PicDamage header;
     header.cutAt = 9;

@@ -24,6 +24,7 @@
 #include "base/messages.h"
 #include "support/corpus.h"
 #include "support/other_programs.h"
+#include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
 #include "support/png_file.h"
 #include "support/run_program.h"
@@ -153,67 +154,14 @@ const PicKind kM15_16 = {"m15_16", 0x000F, 16, 8};
 const PicKind kM15_24 = {"m15_24", 0x000F, 24, 8};
 const PicKind kM7_16 = {"m7_16 (unknown machine)", 0x0007, 16, 8};
 
-// Bits of each component in the codes of the picture's reader: red, green, blue.
-void componentBits(const PicPicture& picture, int bits[3]) {
-    switch (readerOf(picture)) {
-        case PicReader::p12: bits[0] = bits[1] = bits[2] = 4; return;
-        case PicReader::p24: bits[0] = bits[1] = bits[2] = 8; return;
-        case PicReader::p16m1: bits[0] = 5; bits[1] = 6; bits[2] = 5; return;
-        default: bits[0] = bits[1] = bits[2] = 5; return;
-    }
-}
-
-// A picture of the kind: a gradient on the left, flat blocks in the middle, diagonal
-// stripes (chains) on the right, the intensity bit set on every other pixel; the
-// same layout in palette indices for the palette kinds, with a palette at the file's
-// precision where the machine has one. Machine 15 sits at (3, 5) with 13:9 pixels.
+// The test pattern of the kind; machine 15 sits at (3, 5) with 13:9 pixels.
 PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height) {
-    PicPicture picture = pictureOfKind(kind, width, height);
-    const unsigned machine = kind.typeWord & 0xF;
-    if (machine == 15) {
+    PicPicture picture = patternPicture(kind, width, height);
+    if ((kind.typeWord & 0xF) == 15) {
         picture.posX = 3;
         picture.posY = 5;
         picture.aspectX = 13;
         picture.aspectY = 9;
-    }
-    const int entries = kind.depth <= 8 ? 1 << kind.depth : 1;
-    if (kind.depth <= 8 && (machine == 0 || machine == 15)) {
-        const int top = (1 << (machine == 15 ? kind.paletteBits : 5)) - 1;
-        for (int i = 0; i < entries; ++i)
-            picture.palette.push_back({uint8_t(i * top / (entries - 1)), uint8_t((i * 5 + top / 3) % (top + 1)),
-                                       uint8_t(top - i * top / (entries - 1)), i % 3 == 1});
-    }
-    int bits[3];
-    componentBits(picture, bits);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            int red, green, blue, index;
-            if (x * 3 < width) {
-                red = width > 1 ? x * 255 / (width - 1) : 128;
-                green = height > 1 ? y * 255 / (height - 1) : 128;
-                blue = 96;
-                index = (x + y * 3) % entries;
-            } else if (x * 3 < width * 2) {
-                int block = x / 4 + (y / 3) * 2;
-                red = block % 3 * 120;
-                green = 255 - block % 4 * 60;
-                blue = block % 5 * 60;
-                index = block * 7 % entries;
-            } else {
-                bool stripe = (x + y) % 5 < 2;
-                red = stripe ? 250 : 30;
-                green = stripe ? 200 : 10;
-                blue = stripe ? 20 : 220;
-                index = stripe ? entries - 1 : 1 % entries;
-            }
-            uint32_t code = 0;
-            if (kind.typeWord == 0x0021) code = pairCode(uint8_t(index), uint8_t(255 - index));
-            else if (kind.depth <= 8) code = uint32_t(index);
-            else
-                code = colourCode(picture, unsigned(red) >> (8 - bits[0]), unsigned(green) >> (8 - bits[1]),
-                                  unsigned(blue) >> (8 - bits[2]), (x + y) % 2 == 1);
-            picture.pixels.push_back(code);
-        }
     }
     return picture;
 }
