@@ -177,7 +177,7 @@ TOVIX_TEXT(p16Trace, R, false, u8"P16[%06lx]\n", "P16[%06lx]\n")
 TOVIX_TEXT(p24Trace, R, false, u8"P24[%06lx]\n", "P24[%06lx]\n")
 TOVIX_TEXT(pmacTrace, R, false, u8"Pmac[%06lx]\n", "Pmac[%06lx]\n")
 TOVIX_TEXT(p8vaTrace, R, false, u8"P8va[%06lx]\n", "P8va[%06lx]\n")
-TOVIX_TEXT(depth32, P, true,  // 32-bit colour was never specified
+TOVIX_TEXT(depth32, P, true,  // 32-bit colour had no layout of its own yet
     u8"このプログラム作成時には、32bit色は仕様が決定していないので存在していません\n",
     "32-bit pictures are not supported\n")
 TOVIX_TEXT(badDepth, P, true, u8"4,8,12,15,16,24,32ビット色以外のPICはないはずです\n",  // no such depth

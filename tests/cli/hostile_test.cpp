@@ -126,7 +126,7 @@ ProgramResult convertHostile(const TempDir& dir, const std::vector<uint8_t>& fil
     return runTovixBinary({".bmp", "P.PIC"}, dir.path(), settings);
 }
 
-TEST(HostileHeader, EndsAsSpecifiedInBoundedTimeAndMemory) {
+TEST(HostileHeader, EndsWithItsMessagesInBoundedTimeAndMemory) {
     // The program's own footprint: a one-pixel picture.
     long baselineKb;
     {

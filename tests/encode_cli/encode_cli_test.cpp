@@ -122,18 +122,18 @@ TEST(EncodeCli, TheNewFileGivesTheInputsPixelsBack) {
 
 TEST(EncodeCli, MetadataComesBackThroughPng) {
     TempDir dir;
-    PngSpec spec;
-    spec.width = 16;
-    spec.height = 8;
-    spec.samples = bands();
-    spec.physX = 2835;  // square pixels
-    spec.physY = 2835;
-    spec.offsets = true;
-    spec.offsetX = 256;
-    spec.offsetY = 16;
-    spec.texts = {{"Comment", "\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88", true},  // コメント
+    PngContents contents;
+    contents.width = 16;
+    contents.height = 8;
+    contents.samples = bands();
+    contents.physX = 2835;  // square pixels
+    contents.physY = 2835;
+    contents.offsets = true;
+    contents.offsetX = 256;
+    contents.offsetY = 16;
+    contents.texts = {{"Comment", "\xE3\x82\xB3\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88", true},  // コメント
                   {"Author", "\xE8\xB6\x85\xE9\x9B\xBB\xE5\x8B\x95\xE3\x81\xAE\xE3\x82\xAB\xE3\x82\xBF", true}};
-    dir.write("in.png", writePng(spec));
+    dir.write("in.png", writePng(contents));
     EncodeRun run = runEncodeBinary({"in.png"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.errors;
     std::string header = headerOf(dir, "in.pic");

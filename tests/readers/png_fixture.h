@@ -12,7 +12,7 @@ struct PngText {
     bool international = false;  // iTXt (UTF-8) rather than tEXt (Latin-1)
 };
 
-struct PngSpec {
+struct PngContents {
     int width = 0;
     int height = 0;
     int colourType = 2;            // PNG_COLOR_TYPE_RGB
@@ -28,4 +28,4 @@ struct PngSpec {
 };
 
 // The whole file.
-std::vector<uint8_t> writePng(const PngSpec& spec);
+std::vector<uint8_t> writePng(const PngContents& contents);

@@ -11,36 +11,36 @@ namespace {
 
 std::vector<uint8_t> rgbOf(const RasterImage& image) { return image.rgb; }
 
-PngSpec png(int width, int height, int colourType, int bitDepth, std::vector<uint8_t> samples,
+PngContents png(int width, int height, int colourType, int bitDepth, std::vector<uint8_t> samples,
             std::vector<uint8_t> palette = {}, std::vector<uint8_t> paletteAlpha = {}) {
-    PngSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.colourType = colourType;
-    spec.bitDepth = bitDepth;
-    spec.samples = std::move(samples);
-    spec.palette = std::move(palette);
-    spec.paletteAlpha = std::move(paletteAlpha);
-    return spec;
+    PngContents contents;
+    contents.width = width;
+    contents.height = height;
+    contents.colourType = colourType;
+    contents.bitDepth = bitDepth;
+    contents.samples = std::move(samples);
+    contents.palette = std::move(palette);
+    contents.paletteAlpha = std::move(paletteAlpha);
+    return contents;
 }
 
 TEST(PngReader, ReadsEveryColourType) {
     struct Case {
         const char* what;
-        PngSpec spec;
+        PngContents contents;
         std::vector<uint8_t> rgb;      // expected, 2x1 pixels
         bool indexed;
         bool finer;
     };
-    PngSpec palette = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {10, 20, 30, 40, 50, 60});
-    PngSpec palette2 = png(2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x10}, {10, 20, 30, 40, 50, 60});  // 2-bit indices 0, 1
-    PngSpec grey = png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
-    PngSpec grey1 = png(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40});  // pixels 0 and 1
-    PngSpec rgb = png(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
-    PngSpec rgba = png(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 255});
-    PngSpec rgb16 = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
-    PngSpec rgb16fine = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
-    PngSpec greyAlpha = png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {7, 255, 9, 255});
+    PngContents palette = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}, {10, 20, 30, 40, 50, 60});
+    PngContents palette2 = png(2, 1, PNG_COLOR_TYPE_PALETTE, 2, {0x10}, {10, 20, 30, 40, 50, 60});  // 2-bit indices 0, 1
+    PngContents grey = png(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200});
+    PngContents grey1 = png(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x40});  // pixels 0 and 1
+    PngContents rgb = png(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    PngContents rgba = png(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 255});
+    PngContents rgb16 = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    PngContents rgb16fine = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    PngContents greyAlpha = png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {7, 255, 9, 255});
     const Case cases[] = {
         {"palette", palette, {40, 50, 60, 10, 20, 30}, true, false},
         {"palette of 2-bit indices", palette2, {10, 20, 30, 40, 50, 60}, true, false},
@@ -55,7 +55,7 @@ TEST(PngReader, ReadsEveryColourType) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RasterImage image;
-        ReadResult result = readBytes(writePng(c.spec), image);
+        ReadResult result = readBytes(writePng(c.contents), image);
         ASSERT_EQ(result.problem, ReadProblem::none) << result.detail;
         EXPECT_STREQ(result.format, "PNG");
         EXPECT_EQ(image.width, 2);
@@ -69,17 +69,17 @@ TEST(PngReader, ReadsEveryColourType) {
 }
 
 TEST(PngReader, ReadsInterlacedFiles) {
-    PngSpec spec = png(9, 7, PNG_COLOR_TYPE_RGB, 8, {});
-    for (int i = 0; i < 9 * 7 * 3; ++i) spec.samples.push_back(static_cast<uint8_t>(i * 7));
+    PngContents contents = png(9, 7, PNG_COLOR_TYPE_RGB, 8, {});
+    for (int i = 0; i < 9 * 7 * 3; ++i) contents.samples.push_back(static_cast<uint8_t>(i * 7));
     RasterImage image;
-    ASSERT_EQ(readBytes(writePng(spec), image).problem, ReadProblem::none);
-    EXPECT_EQ(image.rgb, spec.samples);
+    ASSERT_EQ(readBytes(writePng(contents), image).problem, ReadProblem::none);
+    EXPECT_EQ(image.rgb, contents.samples);
 }
 
 TEST(PngReader, RefusesTransparency) {
-    PngSpec alpha = png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 254});
-    PngSpec paletteAlpha = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {1, 1, 1, 2, 2, 2}, {255, 0});
-    PngSpec unusedAlpha = png(1, 1, PNG_COLOR_TYPE_PALETTE, 8, {0}, {1, 1, 1, 2, 2, 2}, {255, 0});
+    PngContents alpha = png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 254});
+    PngContents paletteAlpha = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {1, 1, 1, 2, 2, 2}, {255, 0});
+    PngContents unusedAlpha = png(1, 1, PNG_COLOR_TYPE_PALETTE, 8, {0}, {1, 1, 1, 2, 2, 2}, {255, 0});
     RasterImage image;
     EXPECT_EQ(readBytes(writePng(alpha), image).problem, ReadProblem::transparent);
     image = RasterImage{};
@@ -90,15 +90,15 @@ TEST(PngReader, RefusesTransparency) {
 }
 
 TEST(PngReader, TakesAspectPositionCommentAndAuthor) {
-    PngSpec spec = png(1, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 0});
-    spec.physX = 3600;  // pixels per metre across: the pixels are wider than tall
-    spec.physY = 5200;
-    spec.offsets = true;
-    spec.offsetX = 12;
-    spec.offsetY = 34;
-    spec.texts = {{"Comment", "\xE3\x81\x93\xE3\x82\x93", true}, {"Author", "Caf\xE9", false}, {"Title", "no", false}};
+    PngContents contents = png(1, 1, PNG_COLOR_TYPE_RGB, 8, {0, 0, 0});
+    contents.physX = 3600;  // pixels per metre across: the pixels are wider than tall
+    contents.physY = 5200;
+    contents.offsets = true;
+    contents.offsetX = 12;
+    contents.offsetY = 34;
+    contents.texts = {{"Comment", "\xE3\x81\x93\xE3\x82\x93", true}, {"Author", "Caf\xE9", false}, {"Title", "no", false}};
     RasterImage image;
-    ASSERT_EQ(readBytes(writePng(spec), image).problem, ReadProblem::none);
+    ASSERT_EQ(readBytes(writePng(contents), image).problem, ReadProblem::none);
     EXPECT_TRUE(image.hasAspect);
     EXPECT_EQ(image.aspectX, 13);
     EXPECT_EQ(image.aspectY, 9);
@@ -110,8 +110,8 @@ TEST(PngReader, TakesAspectPositionCommentAndAuthor) {
 }
 
 TEST(PngReader, TellsDamageAndTruncation) {
-    PngSpec spec = png(16, 16, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(16 * 16 * 3, 9));
-    std::vector<uint8_t> file = writePng(spec);
+    PngContents contents = png(16, 16, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(16 * 16 * 3, 9));
+    std::vector<uint8_t> file = writePng(contents);
     RasterImage image;
     std::vector<uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2));
     EXPECT_EQ(readBytes(cut, image).problem, ReadProblem::truncated);

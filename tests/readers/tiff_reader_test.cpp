@@ -11,7 +11,7 @@
 
 namespace {
 
-struct TiffSpec {
+struct TiffContents {
     uint32_t width;
     uint32_t height;
     uint16_t photometric;
@@ -23,34 +23,34 @@ struct TiffSpec {
     float resolutionX = 0, resolutionY = 0;
 };
 
-std::vector<uint8_t> writeTiff(const TiffSpec& spec) {
+std::vector<uint8_t> writeTiff(const TiffContents& contents) {
     TempDir dir;
     std::string path = dir.file("t.tif");
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bits);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, contents.width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, contents.height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, contents.bits);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, contents.samples);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, contents.photometric);
     TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.height);
-    if (spec.samples == 4) {
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, contents.compression);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, contents.height);
+    if (contents.samples == 4) {
         uint16_t extra = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    if (!spec.colourMap.empty()) {
-        std::size_t n = spec.colourMap.size() / 3;
-        TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colourMap.data(), spec.colourMap.data() + n, spec.colourMap.data() + 2 * n);
+    if (!contents.colourMap.empty()) {
+        std::size_t n = contents.colourMap.size() / 3;
+        TIFFSetField(tiff, TIFFTAG_COLORMAP, contents.colourMap.data(), contents.colourMap.data() + n, contents.colourMap.data() + 2 * n);
     }
-    if (spec.resolutionX > 0) {
-        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, spec.resolutionX);
-        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, spec.resolutionY);
+    if (contents.resolutionX > 0) {
+        TIFFSetField(tiff, TIFFTAG_XRESOLUTION, contents.resolutionX);
+        TIFFSetField(tiff, TIFFTAG_YRESOLUTION, contents.resolutionY);
         TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
     }
-    std::size_t rowBytes = spec.rows.size() / spec.height;
-    for (uint32_t y = 0; y < spec.height; ++y)
-        TIFFWriteScanline(tiff, const_cast<uint8_t*>(spec.rows.data()) + y * rowBytes, y, 0);
+    std::size_t rowBytes = contents.rows.size() / contents.height;
+    for (uint32_t y = 0; y < contents.height; ++y)
+        TIFFWriteScanline(tiff, const_cast<uint8_t*>(contents.rows.data()) + y * rowBytes, y, 0);
     TIFFClose(tiff);
     std::string bytes = dir.read("t.tif");
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
@@ -67,7 +67,7 @@ std::vector<uint16_t> map4() {
 TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
     struct Case {
         const char* what;
-        TiffSpec spec;
+        TiffContents contents;
         std::vector<uint8_t> rgb;
         bool indexed;
     };
@@ -81,7 +81,7 @@ TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RasterImage image;
-        ReadResult result = readBytes(writeTiff(c.spec), image);
+        ReadResult result = readBytes(writeTiff(c.contents), image);
         ASSERT_EQ(result.problem, ReadProblem::none) << result.detail;
         EXPECT_STREQ(result.format, "TIFF");
         EXPECT_EQ(image.rgb, c.rgb);
@@ -90,11 +90,11 @@ TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
 }
 
 TEST(TiffReader, TheResolutionGivesTheAspect) {
-    TiffSpec spec{1, 1, PHOTOMETRIC_RGB, 8, 3, {0, 0, 0}, {}};
-    spec.resolutionX = 90;  // as tovix writes a 13:9 picture
-    spec.resolutionY = 130;
+    TiffContents contents{1, 1, PHOTOMETRIC_RGB, 8, 3, {0, 0, 0}, {}};
+    contents.resolutionX = 90;  // as tovix writes a 13:9 picture
+    contents.resolutionY = 130;
     RasterImage image;
-    ASSERT_EQ(readBytes(writeTiff(spec), image).problem, ReadProblem::none);
+    ASSERT_EQ(readBytes(writeTiff(contents), image).problem, ReadProblem::none);
     EXPECT_TRUE(image.hasAspect);
     EXPECT_EQ(image.aspectX, 13);
     EXPECT_EQ(image.aspectY, 9);
@@ -102,17 +102,17 @@ TEST(TiffReader, TheResolutionGivesTheAspect) {
 
 TEST(TiffReader, RefusesWhatItCannotRead) {
     RasterImage image;
-    TiffSpec packed{8, 8, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 5), {}, COMPRESSION_PACKBITS};
+    TiffContents packed{8, 8, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 5), {}, COMPRESSION_PACKBITS};
     ReadResult result = readBytes(writeTiff(packed), image);
     EXPECT_EQ(result.problem, ReadProblem::unsupported);
     image = RasterImage{};
-    TiffSpec alpha{1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 4}, {}};
+    TiffContents alpha{1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 4}, {}};
     EXPECT_EQ(readBytes(writeTiff(alpha), image).problem, ReadProblem::transparent);
     image = RasterImage{};
-    TiffSpec wide{1, 1, PHOTOMETRIC_RGB, 16, 3, {0, 0, 0, 0, 0, 0}, {}};
+    TiffContents wide{1, 1, PHOTOMETRIC_RGB, 16, 3, {0, 0, 0, 0, 0, 0}, {}};
     EXPECT_EQ(readBytes(writeTiff(wide), image).problem, ReadProblem::unsupported);
     image = RasterImage{};
-    std::vector<uint8_t> cut = writeTiff(TiffSpec{64, 64, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(64 * 64 * 3, 1), {}});
+    std::vector<uint8_t> cut = writeTiff(TiffContents{64, 64, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(64 * 64 * 3, 1), {}});
     cut.resize(cut.size() / 2);
     EXPECT_NE(readBytes(cut, image).problem, ReadProblem::none);
 }
