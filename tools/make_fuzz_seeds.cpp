@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/pic_encoder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -59,13 +60,6 @@ PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, con
             p.pixels.push_back(code);
         }
     return p;
-}
-
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
 }
 
 struct Seed {
@@ -144,13 +138,13 @@ int main(int argc, char** argv) {
     int written = 0;
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         const Seed& seed = pictures[i];
-        if (!writeFile(dir + "/decode/" + seed.name + ".pic", seed.bytes)) return 1;
+        if (!writeFileBytes(dir + "/decode/" + seed.name + ".pic", seed.bytes)) return 1;
         // Each picture goes with two option sets, so every set meets every kind.
         for (std::size_t k = 0; k < 2; ++k) {
             std::size_t choice = (i + k * 5) % options.size();
             std::vector<uint8_t> bytes = options[choice];
             bytes.insert(bytes.end(), seed.bytes.begin(), seed.bytes.end());
-            if (!writeFile(dir + "/convert/" + seed.name + "_opt" + std::to_string(choice), bytes)) return 1;
+            if (!writeFileBytes(dir + "/convert/" + seed.name + "_opt" + std::to_string(choice), bytes)) return 1;
         }
         written += 3;
     }
@@ -172,7 +166,7 @@ int main(int argc, char** argv) {
             if (j > 0) bytes.push_back(0);
             bytes.insert(bytes.end(), lines[i][j].begin(), lines[i][j].end());
         }
-        if (!writeFile(dir + "/cli/line" + std::to_string(i), bytes)) return 1;
+        if (!writeFileBytes(dir + "/cli/line" + std::to_string(i), bytes)) return 1;
         ++written;
     }
     std::printf("%d seeds in %s\n", written, dir.c_str());

@@ -16,6 +16,7 @@
 
 #include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -167,13 +168,6 @@ std::vector<Entry> goldenPictures() {
     return entries;
 }
 
-bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -185,7 +179,7 @@ int main(int argc, char** argv) {
     ::mkdir(dir.c_str(), 0755);
     std::vector<Entry> entries = goldenPictures();
     for (const Entry& entry : entries) {
-        if (!writeFile(dir + "/" + entry.name + ".pic", entry.bytes)) {
+        if (!writeFileBytes(dir + "/" + entry.name + ".pic", entry.bytes)) {
             std::fprintf(stderr, "cannot write %s/%s.pic\n", dir.c_str(), entry.name.c_str());
             return 1;
         }

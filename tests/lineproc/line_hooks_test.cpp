@@ -12,14 +12,20 @@
 
 namespace {
 
-// A 24-bit picture of the width and height in one run of green.
-std::string greenPicture(uint16_t width, uint16_t height) {
+// A 24-bit picture of the width and height in one run: green, or with type word
+// 0x0021 (two pixels a code) the pair of indices 2 and 1.
+std::string oneRunPicture(uint16_t width, uint16_t height, uint16_t typeWord = 0x0000) {
     BitWriter data;
     data.length(1);
-    data.newColour24(makePixel(0, 255, 0));
+    if (typeWord == 0x0021) {
+        data.bit(0);
+        data.put(0x0201, 16);
+    } else {
+        data.newColour24(makePixel(0, 255, 0));
+    }
     data.bit(0);
     data.length(static_cast<uint32_t>(width) * height);
-    return picHeader("", 0x0000, 24, width, height) + data.bytes();
+    return picHeader("", typeWord, 24, width, height) + data.bytes();
 }
 
 // The dither test double writes a running count into the index byte; the target
@@ -60,18 +66,8 @@ TEST_F(LineHooks, RepeatsEveryLineAndDithersEachTime) {
     };
     const Case cases[] = {{0x0000, 2}, {0x0021, 4}};
     for (const Case& c : cases) {
-        BitWriter data;  // two lines of two pixels, one run
-        data.length(1);
-        if (c.typeWord == 0x0021) {
-            data.bit(0);
-            data.put(0x0201, 16);
-        } else {
-            data.newColour24(makePixel(0, 255, 0));
-        }
-        data.bit(0);
-        data.length(4);
         // The line numbers of -z come with the picture's trace level.
-        auto picture = open(picHeader("", c.typeWord, 24, 2, 2) + data.bytes(), "test.pic", 1);
+        auto picture = open(oneRunPicture(2, 2, c.typeWord), "test.pic", 1);
         ASSERT_TRUE(picture);
         LineSink sink;
         LineProcessing lines = linesOf(*picture, sink);
@@ -101,7 +97,7 @@ TEST_F(LineHooks, RepeatsEveryLineAndDithersEachTime) {
 }
 
 TEST_F(LineHooks, HandsOnTheWidenedLine) {
-    auto picture = open(greenPicture(3, 2));
+    auto picture = open(oneRunPicture(3, 2));
     ASSERT_TRUE(picture);
     LineSink sink;
     LineProcessing lines = linesOf(*picture, sink);
@@ -196,17 +192,7 @@ TEST_F(LineHooks, StopsAtTheLineTheTargetRefuses) {
     };
     for (const Case& c : cases) {
         output->clear();
-        BitWriter data;  // three lines of two pixels, one run
-        data.length(1);
-        if (c.typeWord == 0x0021) {
-            data.bit(0);
-            data.put(0x0201, 16);
-        } else {
-            data.newColour24(makePixel(0, 255, 0));
-        }
-        data.bit(0);
-        data.length(6);
-        auto picture = open(picHeader("", c.typeWord, 24, 2, 3) + data.bytes(), "test.pic", 1);
+        auto picture = open(oneRunPicture(2, 3, c.typeWord), "test.pic", 1);
         ASSERT_TRUE(picture) << c.what;
         LineProcessing lines;
         startLineProcessing(lines, *picture);

@@ -34,7 +34,7 @@ TempDir::~TempDir() {
 void TempDir::write(const std::string& name, const std::string& bytes) const { writeFileBytes(file(name), bytes); }
 
 void TempDir::write(const std::string& name, const std::vector<unsigned char>& bytes) const {
-    writeFileBytes(file(name), std::string(bytes.begin(), bytes.end()));
+    writeFileBytes(file(name), bytes);
 }
 
 std::string TempDir::read(const std::string& name) const { return readFileBytes(file(name)); }
@@ -58,9 +58,15 @@ std::string readFileBytes(const std::string& path) {
     return bytes.str();
 }
 
-void writeFileBytes(const std::string& path, const std::string& bytes) {
+bool writeFileBytes(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return !out.fail();
+}
+
+bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+    return writeFileBytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
 long setFileLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second) {

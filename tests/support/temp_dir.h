@@ -31,4 +31,6 @@ std::string readFileBytes(const std::string& path);
 // Gives the file the local date and time as its access and modification time and
 // returns that time.
 long setFileLocalTime(const std::string& path, int year, int month, int day, int hour, int minute, int second);
-void writeFileBytes(const std::string& path, const std::string& bytes);
+// Writes the whole file; false when it could not be created or written.
+bool writeFileBytes(const std::string& path, const std::string& bytes);
+bool writeFileBytes(const std::string& path, const std::vector<unsigned char>& bytes);
