@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/line_packing.h"
 #include "base/sjis_utf8.h"
 #include "lineproc/line_hooks.h"
 #include "lineproc/line_processing.h"
@@ -151,14 +152,16 @@ int rowCheck(tovix_decoder* decoder, const void* out, std::size_t size, std::siz
     return TOVIX_OK;
 }
 
+// One of the line packings of base/line_packing.h, the writers' own.
+using RowPacking = uint8_t* (*)(uint8_t* out, const PixelWord* line, int32_t width);
+
 // The next row into out, bytesPerPixel bytes a pixel as pack lays them out.
-template <class Pack>
-int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, Pack pack) {
+int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, RowPacking pack) {
     int checked = rowCheck(decoder, out, size, bytesPerPixel);
     if (checked != TOVIX_OK) return checked;
     const PixelWord* row = nextRow(*decoder);
     if (row == nullptr) return decoder->status;
-    for (int x = 0; x < decoder->lines.outWidth; ++x, out += bytesPerPixel) pack(out, row[x]);
+    pack(out, row, decoder->lines.outWidth);
     return TOVIX_OK;
 }
 
@@ -232,15 +235,11 @@ int tovix_set_widening(tovix_decoder* decoder, int divisor) {
 }
 
 int tovix_decode_row(tovix_decoder* decoder, uint8_t* rgb, size_t size) {
-    return deliverRow(decoder, rgb, size, 3, [](uint8_t* out, PixelWord p) {
-        out[0] = redOf(p);
-        out[1] = greenOf(p);
-        out[2] = blueOf(p);
-    });
+    return deliverRow(decoder, rgb, size, 3, packRgb);
 }
 
 int tovix_decode_row_indices(tovix_decoder* decoder, uint8_t* indices, size_t size) {
-    return deliverRow(decoder, indices, size, 1, [](uint8_t* out, PixelWord p) { out[0] = indexOf(p); });
+    return deliverRow(decoder, indices, size, 1, packIndices);
 }
 
 int tovix_get_palette(const tovix_decoder* decoder, uint8_t* rgb, size_t size) {

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "base/file_services.h"
+#include "base/line_packing.h"
 #include "writers/byte_order.h"
-#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <memory>
 
 #include "base/file_services.h"
+#include "base/line_packing.h"
 #include "base/pixel.h"
 #include "platform/dos_file.h"
-#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 // The line buffer: one byte or three per pixel and 4 to spare. A line too long for

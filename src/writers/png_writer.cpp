@@ -12,8 +12,8 @@
 #include <string>
 
 #include "base/file_services.h"
+#include "base/line_packing.h"
 #include "base/sjis_utf8.h"
-#include "writers/line_packing.h"
 #include "writers/writer_context.h"
 
 #ifndef TOVIX_PROGRAM_VERSION

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/file_services.h"
-#include "writers/line_packing.h"
+#include "base/line_packing.h"
 #include "writers/writer_context.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The vector form of the three-byte packings: four pixel words at a time, one byte
 // shuffle drops their index bytes (and reverses red and blue for the swapped order).
-#include "writers/line_packing.h"
+#include "base/line_packing.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

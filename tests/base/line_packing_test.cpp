@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "writers/line_packing.h"
+#include "base/line_packing.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The ways writers turn a pixel line into the bytes of one stored line.
+// The ways a pixel line becomes bytes: the stored lines of the writers and the rows
+// the library hands out.
 //
 // The three-byte packings hand most of a line to packTriplesWide, which uses the
 // processor's byte shuffles where it has them; what that leaves goes eight pixels at
