@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/other_programs.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/sample_picture.h"
@@ -211,7 +212,7 @@ TEST(PixbufLoader, IsRegisteredWithItsTypeExtensionAndSignature) {
 TEST(PixbufLoader, EncoderPicturesLoadAsTovixXConvertsThem) {
     TempDir dir;
     const std::string pictures = dir.file("pictures");
-    ASSERT_EQ(std::system((std::string(TOVIX_GOLDEN_PICTURES_TOOL) + " " + pictures + " >/dev/null").c_str()), 0);
+    ASSERT_EQ(runCommand(shellQuoted(TOVIX_GOLDEN_PICTURES_TOOL) + " " + shellQuoted(pictures)).status, 0);
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
         SCOPED_TRACE(entry.path().filename().string());
@@ -435,7 +436,7 @@ TEST(PixbufLoader, TheThumbnailerEntryWritesAPng) {
     }
     EXPECT_EQ(types, std::string(kMimeType) + ";");
     ASSERT_TRUE(exec.starts_with("gdk-pixbuf-thumbnailer ")) << exec;
-    if (std::system("command -v gdk-pixbuf-thumbnailer >/dev/null 2>&1") != 0)
+    if (!onPath("gdk-pixbuf-thumbnailer"))
         GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (libgdk-pixbuf2.0-bin)";
 
     TempDir dir;
@@ -445,20 +446,21 @@ TEST(PixbufLoader, TheThumbnailerEntryWritesAPng) {
     // A sanitized loader runs in the thumbnailer with the sanitizer runtimes first.
     std::string command = std::string(TOVIX_SANITIZER_PRELOAD).empty()
                               ? std::string()
-                              : "LD_PRELOAD=" TOVIX_SANITIZER_PRELOAD " ASAN_OPTIONS=detect_leaks=0 ";
+                              : "LD_PRELOAD=" + shellQuoted(TOVIX_SANITIZER_PRELOAD) + " ASAN_OPTIONS=detect_leaks=0 ";
     for (std::size_t i = 0; i < exec.size(); ++i) {
         if (exec[i] == '%' && i + 1 < exec.size()) {
             char field = exec[++i];
             if (field == 's') command += "128";
-            else if (field == 'u') command += std::string("'") + uri + "'";
-            else if (field == 'o') command += "'" + out + "'";
+            else if (field == 'u') command += shellQuoted(uri);
+            else if (field == 'o') command += shellQuoted(out);
             else command += field;
         } else {
             command += exec[i];
         }
     }
     g_free(uri);
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const CommandResult thumbnailer = runCommand(command);
+    ASSERT_EQ(thumbnailer.status, 0) << command << "\n" << thumbnailer.out;
     const std::string png = readFileBytes(out);
     ASSERT_GE(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
