@@ -16,44 +16,13 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
+#include "support/pic_header.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string bytesOf(const PicEncoding& encoding) { return std::string(encoding.bytes.begin(), encoding.bytes.end()); }
-
-// A picture of the kind with flat runs, repeats the line above (chains) and a few
-// colours that come back (cache hits), the same every run.
-PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, unsigned seed) {
-    PicPicture p = pictureOfKind(kind, width, height);
-    std::mt19937 random(seed);
-    const PicReader reader = readerOf(p);
-    const int indexBits = p.depth == 4 ? 4 : 8;
-    if (reader == PicReader::p4 || reader == PicReader::p8) {
-        for (int i = 0; i < (1 << indexBits); ++i)
-            p.palette.push_back({uint8_t(random() % 32), uint8_t(random() % 32), uint8_t(random() % 32), random() % 2 == 1});
-    }
-    auto freshCode = [&]() -> uint32_t {
-        if (reader == PicReader::p4 || reader == PicReader::p8) return random() % (1u << indexBits);
-        if (reader == PicReader::p8va) return pairCode(uint8_t(random()), uint8_t(random()));
-        return colourCode(p, random() % 16, random() % 16, random() % 16, random() % 2 == 1);
-    };
-    std::vector<uint32_t> recent = {freshCode(), freshCode(), freshCode()};
-    for (uint16_t y = 0; y < height; ++y) {
-        for (uint16_t x = 0; x < width; ++x) {
-            uint32_t choice = random() % 8;
-            uint32_t code;
-            if (y > 0 && choice < 3) code = p.pixels[(y - 1) * width + x];
-            else if (x > 0 && choice < 6) code = p.pixels.back();
-            else if (choice == 6) code = recent[random() % recent.size()];
-            else code = recent[random() % recent.size()] = freshCode();
-            p.pixels.push_back(code);
-        }
-    }
-    return p;
-}
 
 const PicKind kKinds[] = {
     {"X68000 4 bits", 0x0000, 4, 0},  {"X68000 8 bits", 0x0000, 8, 0},   {"X68000 12 bits", 0x0000, 12, 0},
@@ -92,7 +61,7 @@ TEST(LibTovix, EveryKindFromFileAndMemoryGivesTheDecodedPixels) {
     for (const PicKind& kind : kKinds) {
         for (uint16_t width : {1, 7, 64}) {
             SCOPED_TRACE(std::string(kind.name) + " width " + std::to_string(width));
-            PicPicture picture = makePicture(kind, width, 9, width * 31 + kind.depth);
+            PicPicture picture = patternPicture(kind, width, 9);
             std::string file = bytesOf(encodePic(picture));
             dir.write("p.pic", file);
             const std::string expected = rgbOf(expectedLines(picture));
@@ -127,7 +96,7 @@ TEST(LibTovix, EveryKindFromFileAndMemoryGivesTheDecodedPixels) {
 TEST(LibTovix, PalettePicturesGiveTheirPaletteAndIndices) {
     for (const PicKind& kind : {kKinds[0], kKinds[1], kKinds[10]}) {
         SCOPED_TRACE(kind.name);
-        PicPicture picture = makePicture(kind, 13, 5, 7);
+        PicPicture picture = patternPicture(kind, 13, 5);
         PicEncoding encoding = encodePic(picture);
         tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
         ASSERT_NE(decoder, nullptr);
@@ -182,7 +151,7 @@ TEST(LibTovix, CorpusRowsAreTheQ0Output) {
 }
 
 TEST(LibTovix, WideningGivesTheWidenedSizeAndOnlyBeforeTheFirstRow) {
-    PicPicture picture = makePicture(kKinds[3], 512, 4, 3);  // X68000 15 bits: 13:9 pixels
+    PicPicture picture = patternPicture(kKinds[3], 512, 4);  // X68000 15 bits: 13:9 pixels
     PicEncoding encoding = encodePic(picture);
     tovix_decoder* decoder = tovix_open_memory(encoding.bytes.data(), encoding.bytes.size(), nullptr);
     ASSERT_NE(decoder, nullptr);
@@ -202,13 +171,7 @@ TEST(LibTovix, WideningGivesTheWidenedSizeAndOnlyBeforeTheFirstRow) {
 // Damaged and hostile files: each gives its error code at the open or at a row,
 // and the decoder keeps giving it; nothing prints and nothing ends the process.
 TEST(LibTovix, EveryFailureIsAResult) {
-    auto header = [](uint16_t typeWord, uint16_t depth, uint16_t width, uint16_t height) {
-        std::string h = "PIC\x1A";
-        h += '\0';
-        for (uint16_t v : {typeWord, depth, width, height}) h += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
-        return h;
-    };
-    PicPicture sound = makePicture(kKinds[5], 40, 30, 9);
+    PicPicture sound = patternPicture(kKinds[5], 40, 30);
     std::string whole = bytesOf(encodePic(sound));
     PicPicture generic = pictureOfKind(PicKind{"generic", 0x000F, 8, 9}, 4, 4);  // palette fields of 9 bits
     struct Case {
@@ -221,15 +184,15 @@ TEST(LibTovix, EveryFailureIsAResult) {
         {"empty", "", TOVIX_ERROR_NOT_PIC, 0},
         {"not a PIC", "GIF89a", TOVIX_ERROR_NOT_PIC, 0},
         {"ends inside the header", std::string("PIC\x1a\x00\x00\x00\x00\x0f\x04\x00", 11), TOVIX_ERROR_HEADER, 0},
-        {"bad separator", "PIC\x1A\x01" + header(0, 15, 4, 4).substr(5), TOVIX_ERROR_HEADER, 0},
+        {"bad separator", "PIC\x1A\x01" + picHeader("", 0, 15, 4, 4).substr(5), TOVIX_ERROR_HEADER, 0},
         {"comment without its end", "PICabc", TOVIX_ERROR_HEADER, 0},
         {"palette fields of 9 bits", bytesOf(encodePic(generic)), TOVIX_ERROR_UNSUPPORTED, 0},
-        {"depth 7", header(0, 7, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
-        {"depth 32", header(0, 32, 4, 4) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_UNSUPPORTED},
-        {"16384 pixels a line", header(0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
-        {"65535 x 65535", header(0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
+        {"depth 7", picHeader("", 0, 7, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"depth 32", picHeader("", 0, 32, 4, 4) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_UNSUPPORTED},
+        {"16384 pixels a line", picHeader("", 0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
+        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
         {"data cut in the middle", whole.substr(0, whole.size() / 2), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
-        {"no data at all", header(0, 15, 300, 300), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
+        {"no data at all", picHeader("", 0, 15, 300, 300), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -278,7 +241,7 @@ TEST(LibTovix, EveryFailureIsAResult) {
 // The first read past the end gives zeros, as the converter's first one does: a file
 // that lacks only its last bits still gives every row, and says it ran past its end.
 TEST(LibTovix, DataEndingJustShortIsReadWithZerosAndSaidSo) {
-    PicPicture picture = makePicture(kKinds[3], 16, 3, 5);
+    PicPicture picture = patternPicture(kKinds[3], 16, 3);
     PicDamage damage;
     damage.dropLast = 1;
     PicEncoding encoding = encodePic(picture, damage);
@@ -314,7 +277,7 @@ TEST(LibTovix, CommentAndAuthorComeInUtf8) {
 TEST(LibTovix, AStreamFedInPiecesGivesTheRowsAndStaysOpen) {
     for (const PicKind& kind : {kKinds[1], kKinds[5], kKinds[7], kKinds[10]}) {
         SCOPED_TRACE(kind.name);
-        PicPicture picture = makePicture(kind, 200, 120, 11);
+        PicPicture picture = patternPicture(kind, 200, 120);
         std::string file = bytesOf(encodePic(picture));
         int ends[2];
         ASSERT_EQ(::pipe(ends), 0);
@@ -358,7 +321,7 @@ TEST(LibTovix, AStreamFedInPiecesGivesTheRowsAndStaysOpen) {
 // every failure is the same result as from memory.
 TEST(LibTovix, AStreamIsReadFromWhereItStands) {
     TempDir dir;
-    PicPicture picture = makePicture(kKinds[3], 33, 17, 4);
+    PicPicture picture = patternPicture(kKinds[3], 33, 17);
     std::string file = bytesOf(encodePic(picture));
     dir.write("p.bin", "leading bytes" + file);
     std::FILE* stream = std::fopen(dir.file("p.bin").c_str(), "rb");
@@ -402,8 +365,8 @@ TEST(LibTovix, AStreamIsReadFromWhereItStands) {
 // Two decoders share nothing: two threads decoding at once give what one gives
 // alone.
 TEST(LibTovix, TwoDecodersInTwoThreads) {
-    PicPicture first = makePicture(kKinds[5], 200, 120, 1);
-    PicPicture second = makePicture(kKinds[1], 160, 150, 2);
+    PicPicture first = patternPicture(kKinds[5], 200, 120);
+    PicPicture second = patternPicture(kKinds[1], 160, 150);
     PicEncoding a = encodePic(first);
     PicEncoding b = encodePic(second);
     auto decodeMany = [](const PicEncoding& encoding, std::string& out) {

@@ -1,8 +1,8 @@
 // Small tools for the PIC decoder tests: a bit writer that lays out picture data the
-// way the decoder reads it, the bytes of a PIC header, a line sink that keeps what
-// the decoder hands on, and a test base that opens pictures with the program's sink
-// (so that the events come out as the program's messages) and gives every test its
-// own copy of that output.
+// way the decoder reads it, the bytes of a PIC header (support/pic_header.h), a line
+// sink that keeps what the decoder hands on, and a test base that opens pictures with
+// the program's sink (so that the events come out as the program's messages) and
+// gives every test its own copy of that output.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "pic/pic_image.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "support/pic_header.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -62,22 +63,6 @@ private:
     std::string bytes_;
     int used_ = 0;
 };
-
-inline std::string be16(uint16_t value) {
-    return std::string{static_cast<char>(value >> 8), static_cast<char>(value & 0xFF)};
-}
-
-// The fixed part of a PIC file up to the end of the header words.
-inline std::string picHeader(const std::string& comment, uint16_t typeWord, uint16_t depth, uint16_t width,
-                             uint16_t height) {
-    return std::string("PIC")   // ID
-           + comment            // comment
-           + "\x1A" + std::string(1, '\0')  // terminator, separator
-           + be16(typeWord)     // machine in bits 0-3, mode in bits 4-7
-           + be16(depth)        // bits per pixel
-           + be16(width)        // pixels per line
-           + be16(height);      // lines
-}
 
 // The chain step codes.
 inline constexpr const char* kStepDown = "10";

@@ -21,6 +21,7 @@
 #include "support/corpus.h"
 #include "support/other_programs.h"
 #include "support/pic_encoder.h"
+#include "support/pic_header.h"
 #include "support/run_program.h"
 #include "support/sample_picture.h"
 #include "support/temp_dir.h"
@@ -165,8 +166,6 @@ void expectLoadsAsTovixX(const std::string& path, const std::string& bytes) {
     }
 }
 
-std::string bytesOf(const PicEncoding& encoding) { return std::string(encoding.bytes.begin(), encoding.bytes.end()); }
-
 TEST(PixbufLoader, IsRegisteredWithItsTypeExtensionAndSignature) {
     GdkPixbufFormat* ours = nullptr;
     GSList* formats = gdk_pixbuf_get_formats();
@@ -238,12 +237,6 @@ TEST(PixbufLoader, CorpusPicturesLoadAsTovixXConvertsThem) {
 // Hostile and damaged files: the loader gives a GError with the library's text, from
 // the file and in pieces alike, and nothing else happens.
 TEST(PixbufLoader, DamagedAndHostileFilesGiveTheLibrarysError) {
-    auto header = [](uint16_t typeWord, uint16_t depth, uint16_t width, uint16_t height) {
-        std::string h = "PIC\x1A";
-        h += '\0';
-        for (uint16_t v : {typeWord, depth, width, height}) h += {static_cast<char>(v >> 8), static_cast<char>(v & 0xFF)};
-        return h;
-    };
     const PicEncoding encoding = encodePic(samplePicture());
     const std::string sample = bytesOf(encoding);
     PicPicture generic = pictureOfKind(PicKind{"generic", 0x000F, 8, 9}, 4, 4);
@@ -258,10 +251,10 @@ TEST(PixbufLoader, DamagedAndHostileFilesGiveTheLibrarysError) {
         {"ends inside the header", std::string("PIC\x1a\x00\x00\x00\x00\x0f\x04\x00", 11), TOVIX_ERROR_HEADER},
         {"comment without its end", "PIC" + std::string(300, 'c'), TOVIX_ERROR_HEADER},
         {"palette fields of 9 bits", bytesOf(encodePic(generic)), TOVIX_ERROR_UNSUPPORTED},
-        {"depth 32", header(0, 32, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_UNSUPPORTED},
-        {"16384 pixels a line", header(0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
-        {"65535 x 65535", header(0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
-        {"16383 x 16383 without data", header(0, 24, 16383, 16383), TOVIX_ERROR_TRUNCATED},
+        {"depth 32", picHeader("", 0, 32, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_UNSUPPORTED},
+        {"16384 pixels a line", picHeader("", 0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
+        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
+        {"16383 x 16383 without data", picHeader("", 0, 24, 16383, 16383), TOVIX_ERROR_TRUNCATED},
         {"data cut in the middle", sample.substr(0, sample.size() / 2), TOVIX_ERROR_TRUNCATED},
         {"header alone", sample.substr(0, encoding.dataBit / 8), TOVIX_ERROR_TRUNCATED},
     };
@@ -282,7 +275,7 @@ TEST(PixbufLoader, DamagedAndHostileFilesGiveTheLibrarysError) {
         }
     }
     // A picture without pixels has nothing to show.
-    dir.write("empty.pic", header(0, 15, 0, 5) + std::string(8, '\0'));
+    dir.write("empty.pic", picHeader("", 0, 15, 0, 5) + std::string(8, '\0'));
     for (const Loaded& empty : {loadFile(dir.file("empty.pic")), loadInPieces(dir.read("empty.pic"), 5, 1)}) {
         EXPECT_FALSE(empty.ok);
         EXPECT_EQ(empty.error.ends_with("the picture has no pixels"), true) << empty.error;

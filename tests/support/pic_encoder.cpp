@@ -437,6 +437,8 @@ PicEncoding encodePic(const PicPicture& picture, const PicDamage& damage) {
     return result;
 }
 
+std::string bytesOf(const PicEncoding& encoding) { return std::string(encoding.bytes.begin(), encoding.bytes.end()); }
+
 std::string mfgedComment(int posX, int posY, const std::string& text) {
     char fields[16];
     std::snprintf(fields, sizeof fields, "%04d%04d", posX % 10000, posY % 10000);

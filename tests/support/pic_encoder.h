@@ -144,6 +144,8 @@ std::vector<std::vector<PixelWord>> expectedLines(const PicPicture& picture, con
 // Writes the file. Pictures whose depth has no reader (such as 7 or 32) get their
 // header, palette and first length only.
 PicEncoding encodePic(const PicPicture& picture, const PicDamage& damage = {});
+// The file's bytes as a string, as the tests write and compare files.
+std::string bytesOf(const PicEncoding& encoding);
 
 // "/mfged5/" with the position as two fields of four digits, then the text.
 std::string mfgedComment(int posX, int posY, const std::string& text);
