@@ -39,7 +39,7 @@ int main(int argc, char **argv) {
 
     FILE *out = fopen(output, "wb");
     size_t rowBytes = (size_t)info.width * 3;
-    uint8_t *row = malloc(rowBytes > 0 ? rowBytes : 1);
+    uint8_t *row = (uint8_t *)malloc(rowBytes > 0 ? rowBytes : 1);  /* the cast: it builds as C++ too */
     if (out == NULL || row == NULL) {
         fprintf(stderr, "pic2ppm: %s: cannot be written\n", output);
         if (out != NULL) fclose(out);
