@@ -86,26 +86,27 @@ void PipedDecoder::finish() {
     running_ = false;
 }
 
-void PipedDecoder::tellHeader(uint32_t width, uint32_t height) {
+int PipedDecoder::tellHeader(uint32_t width, uint32_t height) {
     std::lock_guard<std::mutex> lock(mutex_);
     header_ = true;
     width_ = width;
     height_ = height;
     changed_.notify_one();
+    return stopRequested_ ? TOVIX_DONE : TOVIX_OK;
 }
 
-bool PipedDecoder::tellRow(const uint8_t* rgb, std::size_t size) {
+int PipedDecoder::tellRow(const uint8_t* rgb, std::size_t size) {
     std::lock_guard<std::mutex> lock(mutex_);
     // The queue grows only as far as the caller lags behind; a queue that cannot grow
     // ends the picture as the library's own shortage of memory does.
     try {
         rgb_.insert(rgb_.end(), rgb, rgb + size);
     } catch (const std::bad_alloc&) {
-        return false;
+        return TOVIX_ERROR_NO_MEMORY;
     }
     ++rowsQueued_;
     changed_.notify_one();
-    return true;
+    return stopRequested_ ? TOVIX_DONE : TOVIX_OK;
 }
 
 void PipedDecoder::tellEnd(int status) {
@@ -113,11 +114,6 @@ void PipedDecoder::tellEnd(int status) {
     ended_ = true;
     status_ = status;
     changed_.notify_one();
-}
-
-bool PipedDecoder::stopping() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return stopRequested_;
 }
 
 void PipedDecoder::run() {
@@ -134,19 +130,13 @@ void PipedDecoder::run() {
         tovix_set_widening(decoder, wideningDivisor_);
         tovix_info info;
         tovix_get_info(decoder, &info);
-        tellHeader(info.width, info.height);
         std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3);
-        status = TOVIX_DONE;
-        while (!stopping()) {
-            int result = tovix_decode_row(decoder, row.data(), row.size());
-            if (result != TOVIX_OK) {
-                status = result;
-                break;
-            }
-            if (!tellRow(row.data(), row.size())) {
-                status = TOVIX_ERROR_NO_MEMORY;
-                break;
-            }
+        // Each hand-over says under its one lock whether to go on: a stop asked for
+        // since the last one ends the rows with TOVIX_DONE.
+        status = tellHeader(info.width, info.height);
+        while (status == TOVIX_OK) {
+            status = tovix_decode_row(decoder, row.data(), row.size());
+            if (status == TOVIX_OK) status = tellRow(row.data(), row.size());
         }
         tovix_close(decoder);
     }

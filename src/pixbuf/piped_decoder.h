@@ -71,10 +71,12 @@ public:
 
 private:
     void run();
-    void tellHeader(uint32_t width, uint32_t height);
-    bool tellRow(const uint8_t* rgb, std::size_t size);
+    // The header and each row are queued for take(); each gives TOVIX_OK to decode on,
+    // TOVIX_DONE when stopDecoding() has been asked for, or TOVIX_ERROR_NO_MEMORY when
+    // the row cannot be queued.
+    int tellHeader(uint32_t width, uint32_t height);
+    int tellRow(const uint8_t* rgb, std::size_t size);
     void tellEnd(int status);
-    bool stopping();
 
     pthread_t thread_{};
     bool running_ = false;            // thread_ has been started and not yet joined
