@@ -167,12 +167,12 @@ def open(path, widen=0):
 
 def from_bytes(data, widen=0, name="(memory)"):
     """The same from the bytes of a PIC file."""
+    # A bytes object is passed as it is (bytes() of one is the object itself); other
+    # buffers are copied once, so that nothing can change under the decoder. The
+    # library reads the bytes where they are until the close: the picture keeps them.
     data = bytes(data)
-    if not data:
-        raise Error(_library.ERROR_NOT_PIC, name)
-    keep = ctypes.create_string_buffer(data, len(data))
     code = ctypes.c_int(0)
-    handle = lib.tovix_open_memory(keep, len(data), ctypes.byref(code))
+    handle = lib.tovix_open_memory(data, len(data), ctypes.byref(code))
     if not handle:
         raise Error(code.value, name)
-    return Picture(handle, name, keep=keep, widen=widen)
+    return Picture(handle, name, keep=data, widen=widen)
