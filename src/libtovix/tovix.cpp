@@ -70,8 +70,8 @@ tovix_decoder* openStream(DosFilePtr file, const char* name, int* error) {
     PicResult result = PicResult::ok;
     decoder->picture = openPicStream(std::move(file), name, options, result);
     if (!decoder->picture) return fail(errorOf(result, true));
+    // The line work tells through the picture's sink, which startLineProcessing copies.
     startLineProcessing(decoder->lines, *decoder->picture);
-    decoder->lines.events = options.events;
     decoder->comment = utf8FromSjis(shownCommentOf(*decoder->picture));
     decoder->author = utf8FromSjis(decoder->picture->author);
     if (error != nullptr) *error = TOVIX_OK;
@@ -131,6 +131,12 @@ const PixelWord* nextRow(tovix_decoder& decoder) {
     }
     const std::size_t width = static_cast<std::size_t>(decoder.lines.outWidth);
     return decoder.rows.data() + width * decoder.nextRow++;
+}
+
+// The entries of the picture's palette: 2^depth, or 0 without one (the opening
+// leaves a palette only where the depth is 8 or less).
+std::size_t paletteEntries(const PicImage& picture) {
+    return picture.palette ? std::size_t{1} << picture.depth : 0;
 }
 
 // TOVIX_OK when a row of bytesPerPixel bytes a pixel fits, else what the call gives.
@@ -218,7 +224,7 @@ int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {
     info->position_x = picture.posX;
     info->position_y = picture.posY;
     info->has_palette = picture.palette ? 1 : 0;
-    info->palette_size = picture.palette && picture.depth >= 0 && picture.depth <= 8 ? 1 << picture.depth : 0;
+    info->palette_size = static_cast<int>(paletteEntries(picture));
     info->ran_past_end = picture.in.overruns > 0 ? 1 : 0;
     info->comment = decoder->comment.c_str();
     info->author = decoder->author.c_str();
@@ -229,7 +235,6 @@ int tovix_set_widening(tovix_decoder* decoder, int divisor) {
     if (decoder == nullptr || divisor < 0 || divisor > 5) return TOVIX_ERROR_ARGUMENT;
     if (decoder->started) return TOVIX_ERROR_STATE;
     startLineProcessing(decoder->lines, *decoder->picture);
-    decoder->lines.events = EventSink{decoder, takeEvent};
     if (divisor > 0) setupWidening(decoder->lines, *decoder->picture, static_cast<int16_t>(divisor));
     return TOVIX_OK;
 }
@@ -245,8 +250,8 @@ int tovix_decode_row_indices(tovix_decoder* decoder, uint8_t* indices, size_t si
 int tovix_get_palette(const tovix_decoder* decoder, uint8_t* rgb, size_t size) {
     if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
     const PicImage& picture = *decoder->picture;
-    if (!picture.palette || picture.depth < 0 || picture.depth > 8) return 0;
-    std::size_t entries = std::size_t{1} << picture.depth;
+    const std::size_t entries = paletteEntries(picture);
+    if (entries == 0) return 0;
     if (rgb == nullptr || size < entries * 3) return TOVIX_ERROR_ARGUMENT;
     std::memcpy(rgb, picture.palette.get(), entries * 3);
     return static_cast<int>(entries);
