@@ -48,11 +48,9 @@ public:
 #endif
     }
 
-    // The most recent slot holding the code, or -1.
-    int find(uint32_t code) const {
-        int k = place(code);
-        return k < 0 ? -1 : order_[static_cast<std::size_t>(k)];
-    }
+    // The slot at that place in the order, and its code.
+    int slotAt(int k) const { return order_[static_cast<std::size_t>(k)]; }
+    uint32_t codeAt(int k) const { return inOrder_[static_cast<std::size_t>(k)]; }
 
     // The slot at that place becomes the most recent, as cacheUseAt moves it.
     void useAt(int k) {
@@ -64,25 +62,17 @@ public:
         inOrder_[0] = code;
     }
 
-    void use(int slot) {
-        for (int k = 0; k < kSlots; ++k)
-            if (order_[static_cast<std::size_t>(k)] == slot) return useAt(k);
-    }
-
     // A new colour goes into the least recently used slot, which becomes the head;
     // gives it.
     int insert(uint32_t code) {
         useAt(kSlots - 1);
         inOrder_[0] = code;
-        codes_[order_[0]] = code;
         return order_[0];
     }
 
     int head() const { return order_[0]; }
-    uint32_t codeAt(int slot) const { return codes_[static_cast<std::size_t>(slot)]; }
 
 private:
     std::array<uint8_t, kSlots> order_{};     // slot numbers, most recently used first
     std::array<uint32_t, kSlots> inOrder_{};  // their codes, in the same order
-    std::array<uint32_t, kSlots> codes_{};    // the code of each slot by number
 };

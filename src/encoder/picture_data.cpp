@@ -51,9 +51,8 @@ void writePictureData(const PictureDataInput& input, PicBitStream& out, PictureD
             // A slot costs 8 bits, a new colour 1 + its fields: at every cached depth
             // (12 bits and more) the slot is cheaper whenever the colour is there.
             int place = cache.place(code);
-            if (place >= 0 && kSlotBits <= 1 + input.codeBits) {
-                int slot = cache.find(code);
-                out.put(1u << 7 | static_cast<uint32_t>(slot), kSlotBits);
+            if (place >= 0) {
+                out.put(1u << 7 | static_cast<uint32_t>(cache.slotAt(place)), kSlotBits);
                 cache.useAt(place);
                 ++counted.cacheHits;
             } else {

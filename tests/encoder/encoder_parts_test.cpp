@@ -53,6 +53,12 @@ TEST(EncoderBits, LengthCodesTakeTwoBitsAValueBit) {
     EXPECT_EQ(lengthCodeBits(0xFFFFFFFE), 62);
 }
 
+// The most recent slot holding the code, or -1, found as the encoder finds it.
+int slotOf(const ColourCacheModel& model, uint32_t code) {
+    int place = model.place(code);
+    return place < 0 ? -1 : model.slotAt(place);
+}
+
 TEST(ColourCacheModel, MovesAsTheDecodersCacheDoes) {
     PicImage picture;
     ASSERT_TRUE(initColourCache(picture));
@@ -60,30 +66,36 @@ TEST(ColourCacheModel, MovesAsTheDecodersCacheDoes) {
     std::mt19937 random(7);
     for (int step = 0; step < 20000; ++step) {
         uint32_t code = random() % 300;  // more colours than slots, and repeats
-        int slot = model.find(code);
-        if (slot >= 0) {
-            EXPECT_EQ(cacheUse(picture, static_cast<uint16_t>(slot)), code);
-            model.use(slot);
+        int place = model.place(code);
+        if (place >= 0) {
+            EXPECT_EQ(cacheUse(picture, static_cast<uint16_t>(model.slotAt(place))), code);
+            model.useAt(place);
         } else {
             cacheInsert(picture, code);
             model.insert(code);
         }
         ASSERT_EQ(model.head(), picture.decoder.cacheHead);
     }
-    for (int slot = 0; slot < ColourCacheModel::kSlots; ++slot)
-        EXPECT_EQ(model.codeAt(slot), picture.decoder.cache[slot].colour);
+    // Every slot once in the order, with the code the decoder's slot holds.
+    std::vector<bool> seen(ColourCacheModel::kSlots, false);
+    for (int k = 0; k < ColourCacheModel::kSlots; ++k) {
+        int slot = model.slotAt(k);
+        ASSERT_FALSE(seen[static_cast<std::size_t>(slot)]);
+        seen[static_cast<std::size_t>(slot)] = true;
+        EXPECT_EQ(model.codeAt(k), picture.decoder.cache[slot].colour);
+    }
 }
 
 TEST(ColourCacheModel, TakesTheMostRecentOfCopies) {
     ColourCacheModel model;
     // Every slot starts black: the head, slot 0, is the most recent of them.
-    EXPECT_EQ(model.find(0), 0);
+    EXPECT_EQ(slotOf(model, 0), 0);
     int filled = model.insert(5);
     EXPECT_EQ(filled, 1);  // next of the head
     model.insert(0);       // a second black, now the most recent
-    EXPECT_EQ(model.find(0), 2);
-    EXPECT_EQ(model.find(5), 1);
-    EXPECT_EQ(model.find(6), -1);
+    EXPECT_EQ(slotOf(model, 0), 2);
+    EXPECT_EQ(slotOf(model, 5), 1);
+    EXPECT_EQ(slotOf(model, 6), -1);
 }
 
 // A picture of codes from rows of letters; '.' is colour 0.
