@@ -104,10 +104,13 @@ FitResult fitPalette(const ColourSource& source, const FitRequest& request, FitR
         for (std::size_t p = 0; p < pixels; ++p) picture.codes[p] = source.indices[p];
     } else {
         // The colours in order: of the input's palette where it has one (the entries
-        // its pixels use), else of their first appearance.
+        // its pixels use), else of their first appearance. add gives a colour's
+        // index, making the colour the next entry when it is new.
         std::unordered_map<uint32_t, uint32_t> indexOf;
         auto add = [&](PicPaletteColour c) {
-            if (indexOf.emplace(packed(c), static_cast<uint32_t>(indexOf.size())).second) palette.push_back(c);
+            auto [entry, added] = indexOf.emplace(packed(c), static_cast<uint32_t>(indexOf.size()));
+            if (added) palette.push_back(c);
+            return entry->second;
         };
         if (source.indices != nullptr) {
             std::vector<bool> used(source.palette.size(), false);
@@ -117,14 +120,13 @@ FitResult fitPalette(const ColourSource& source, const FitRequest& request, FitR
                 if (used[i]) add(source.palette[i]);
         }
         for (std::size_t p = 0; p < pixels; ++p) {
-            PicPaletteColour c = pixelAt(source, p);
-            add(c);
+            uint32_t index = add(pixelAt(source, p));
             if (static_cast<long>(palette.size()) > size) {
                 result.problem = FitProblem::tooManyColours;
                 result.colours = countColours(source, 1L << 24);
                 return result;
             }
-            picture.codes[p] = indexOf[packed(c)];
+            picture.codes[p] = index;
         }
     }
     if (picture.machine == PicMachine::generic) {
@@ -133,7 +135,9 @@ FitResult fitPalette(const ColourSource& source, const FitRequest& request, FitR
     }
     // The X68000 palette: a colour that a pixel shows must be held exactly, unless
     // quantising is asked for; an entry no pixel shows loses its low bits quietly.
-    if (!request.quantise) {
+    // Every pixel shows an entry, so the pixels are searched only when an entry is
+    // finer than the machine holds.
+    if (!request.quantise && !std::all_of(palette.begin(), palette.end(), x68kHolds)) {
         for (std::size_t p = 0; p < pixels; ++p) {
             PicPaletteColour c = palette[picture.codes[p]];
             if (x68kHolds(c)) continue;
