@@ -1,15 +1,11 @@
-// Standard output without buffering, and the program's exits.
+// Standard output and standard error without buffering, and the program's exits.
 #include "platform/console.h"
 
 #include <unistd.h>
 
-#include <cstring>
-
 #include <cerrno>
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
-#include <vector>
+#include <cstring>
 
 #include "platform/scratch_files.h"
 
@@ -23,42 +19,30 @@ void (*volatile exitCleanup)() = nullptr;
 bool outputLost = false;
 const char* outputLostMessage = "";
 
-void writeAll(const char* bytes, std::size_t count) {
+// Writes everything, going on after an interrupted call; false when a write fails
+// (or writes nothing).
+bool writeAll(int fd, const char* bytes, std::size_t count) {
     while (count > 0) {
-        ssize_t n = ::write(1, bytes, count);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            outputLost = true;  // told at the end of the run, on standard error
-            return;
-        }
+        ssize_t n = ::write(fd, bytes, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         bytes += n;
         count -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 }  // namespace
 
 void sayBytes(const char* bytes, std::size_t count) {
     if (captureSink != nullptr) captureSink->append(bytes, count);
-    else writeAll(bytes, count);
+    else if (!writeAll(1, bytes, count)) outputLost = true;  // told at the end of the run, on standard error
 }
 
-void say(const char* format, ...) {
-    char small[512];
-    va_list args;
-    va_start(args, format);
-    int length = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
-    if (length < 0) return;
-    if (static_cast<std::size_t>(length) < sizeof small) {
-        sayBytes(small, static_cast<std::size_t>(length));
-        return;
+void sayErrorBytes(const char* bytes, std::size_t count) {
+    if (!writeAll(2, bytes, count)) {
+        // nowhere left to tell
     }
-    std::vector<char> large(static_cast<std::size_t>(length) + 1);
-    va_start(args, format);
-    std::vsnprintf(large.data(), large.size(), format, args);
-    va_end(args);
-    sayBytes(large.data(), static_cast<std::size_t>(length));
 }
 
 void setConsoleCapture(std::string* sink) { captureSink = sink; }

@@ -1,15 +1,17 @@
-// Standard output and the end of the program. Every text the program prints goes
-// through say(), which writes it at once (nothing is held in a buffer that an
-// interrupt or an early exit could lose).
+// Standard output, standard error and the end of the program. Every text the
+// program prints goes through sayBytes() or sayErrorBytes(), which write it at once
+// (nothing is held in a buffer that an interrupt or an early exit could lose).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-// Formats like printf and writes the result to standard output.
-void say(const char* format, ...);
-// Writes bytes to standard output as they are.
+// Writes bytes to standard output as they are; a failed write is counted as lost
+// output (see exitProgram).
 void sayBytes(const char* bytes, std::size_t count);
+// Writes bytes to standard error as they are. A failed write there is not counted:
+// standard error is where lost output is told.
+void sayErrorBytes(const char* bytes, std::size_t count);
 
 // Tests collect the output in a string instead of writing it; nullptr restores
 // standard output.

@@ -1,9 +1,6 @@
 // Choosing the text, formatting it and writing it where the locale says.
 #include "voice/voice.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -48,20 +45,9 @@ std::string decorated(const Text& text, const std::string& body) {
     return line + body;
 }
 
-void writeTo(int fd, const std::string& bytes) {
-    if (fd == 1) {
-        sayBytes(bytes.data(), bytes.size());
-        return;
-    }
-    const char* data = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, data, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
+void writeTo(int stream, const std::string& bytes) {
+    if (stream == 1) sayBytes(bytes.data(), bytes.size());
+    else sayErrorBytes(bytes.data(), bytes.size());
 }
 
 }  // namespace

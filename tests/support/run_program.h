@@ -45,7 +45,7 @@ struct ChildResult {
 // copied from.
 ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body);
 
-// Collects everything say() prints while it lives.
+// Collects what the program prints to standard output (sayBytes) while it lives.
 class CapturedOutput {
 public:
     CapturedOutput();
