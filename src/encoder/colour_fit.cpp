@@ -186,23 +186,3 @@ FitResult fitColours(const ColourSource& source, const FitRequest& request, Enco
     if (result.depth <= 8) return fitPalette(source, request, result, picture);
     return fitDirect(source, request, result, picture);
 }
-
-PicPaletteColour colourOfCode(int depth, uint32_t code) {
-    auto field = [&](int shift, int bits) { return (code >> shift) & ((1u << bits) - 1); };
-    switch (depth) {
-        case 12:
-            return {static_cast<uint8_t>(field(4, 4) * 17), static_cast<uint8_t>(field(8, 4) * 17),
-                    static_cast<uint8_t>(field(0, 4) * 17)};
-        case 15:
-            return {static_cast<uint8_t>(field(5, 5) << 3), static_cast<uint8_t>(field(10, 5) << 3),
-                    static_cast<uint8_t>(field(0, 5) << 3)};
-        case 16: {
-            uint8_t i = (code & 1) != 0 ? 4 : 0;
-            return {static_cast<uint8_t>(field(6, 5) << 3 | i), static_cast<uint8_t>(field(11, 5) << 3 | i),
-                    static_cast<uint8_t>(field(1, 5) << 3 | i)};
-        }
-        default:
-            return {static_cast<uint8_t>(field(8, 8)), static_cast<uint8_t>(field(16, 8)),
-                    static_cast<uint8_t>(field(0, 8))};
-    }
-}

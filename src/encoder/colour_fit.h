@@ -59,7 +59,3 @@ struct FitResult {
 // Fills the picture's machine, depth, size, palette and codes; on a problem the
 // picture is left incomplete.
 FitResult fitColours(const ColourSource& source, const FitRequest& request, EncoderPicture& picture);
-
-// The colour the decoder gives for a code of a direct-colour depth (12 to 24 bits),
-// for the tests and the benchmark.
-PicPaletteColour colourOfCode(int depth, uint32_t code);

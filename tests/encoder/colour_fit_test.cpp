@@ -2,7 +2,9 @@
 // refusals with what they name, or the low bits dropped when quantising.
 #include <gtest/gtest.h>
 
+#include "base/pixel.h"
 #include "encoder/colour_fit.h"
+#include "pic/colour_readers.h"
 
 namespace {
 
@@ -135,6 +137,16 @@ TEST(ColourFit, TooManyColoursStayRefusedWhenQuantising) {
     EXPECT_EQ(fit.limit, 16);
 }
 
+// The colour the decoder's reader gives a new colour's code at a direct depth.
+PixelWord decodedColour(int depth, uint32_t code) {
+    switch (depth) {
+        case 12: return colourP12(code);
+        case 15: return colourP15(code);
+        case 16: return colourP16(code);
+        default: return colourP24(code);
+    }
+}
+
 TEST(ColourFit, CodesGiveTheirColoursBack) {
     uint32_t code = 0;
     for (int depth : {12, 15, 16, 24}) {
@@ -144,10 +156,10 @@ TEST(ColourFit, CodesGiveTheirColoursBack) {
         ASSERT_EQ(fitColours(pixels.source(), FitRequest{PicMachine::generic, depth, false}, picture).problem,
                   FitProblem::none);
         code = picture.codes[0];
-        PicPaletteColour back = colourOfCode(depth, code);
-        EXPECT_EQ(back.red, pixels.rgb[0]);
-        EXPECT_EQ(back.green, pixels.rgb[1]);
-        EXPECT_EQ(back.blue, pixels.rgb[2]);
+        PixelWord back = decodedColour(depth, code);
+        EXPECT_EQ(redOf(back), pixels.rgb[0]);
+        EXPECT_EQ(greenOf(back), pixels.rgb[1]);
+        EXPECT_EQ(blueOf(back), pixels.rgb[2]);
     }
 }
 
