@@ -16,14 +16,14 @@
 
 namespace {
 
-// A bit reader over bytes in memory, as the decoder has it.
+// A bit reader over bytes in memory, as the decoder has it: its buffer from the
+// decoder's own startReader, with the zero bytes a refill keeps after the file's.
 struct MemoryReader {
     std::vector<uint8_t> bytes;
     BitReader in;
     explicit MemoryReader(std::vector<uint8_t> data) : bytes(std::move(data)) {
+        EXPECT_TRUE(startReader(in, 4096));
         in.file = dosAdopt(::fmemopen(bytes.data(), bytes.size(), "rb"));
-        in.bufSize = 4096;
-        in.buffer.reset(new uint8_t[4096]());
     }
 };
 
