@@ -29,36 +29,20 @@ uint32_t le32(const uint8_t* p) {
            static_cast<uint32_t>(p[3]) << 24;
 }
 
-ReadResult problem(ReadProblem kind, const char* detail = "") {
-    ReadResult result;
-    result.problem = kind;
-    result.detail = detail;
-    return result;
-}
-
-// The whole file: a BMP names its pixels by offset, so it is read at once.
-bool readAll(DosFile& file, std::vector<uint8_t>& bytes) {
-    uint8_t chunk[65536];
-    for (;;) {
-        std::size_t got = dosRead(chunk, 1, sizeof chunk, file);
-        bytes.insert(bytes.end(), chunk, chunk + got);
-        if (got < sizeof chunk) return !dosError(file);
-    }
-}
-
 }  // namespace
 
 ReadResult readBmp(DosFile& file, RasterImage& image) {
+    // A BMP names its pixels by offset, so the whole file is read at once.
     std::vector<uint8_t> bytes;
-    if (!readAll(file, bytes)) return problem(ReadProblem::truncated, "the file cannot be read");
-    if (bytes.size() < 26) return problem(ReadProblem::truncated);
+    if (!readWholeFile(file, bytes)) return readFailure(ReadProblem::truncated, "the file cannot be read");
+    if (bytes.size() < 26) return readFailure(ReadProblem::truncated);
     const uint8_t* b = bytes.data();
     uint32_t dataOffset = le32(b + 10);
     uint32_t headerSize = le32(b + 14);
     bool core = headerSize == 12;
     if (!core && headerSize != 40 && headerSize != 52 && headerSize != 56 && headerSize != 108 && headerSize != 124)
-        return problem(ReadProblem::unsupported, "a header of a size the reader does not know");
-    if (bytes.size() < 14 + static_cast<std::size_t>(headerSize)) return problem(ReadProblem::truncated);
+        return readFailure(ReadProblem::unsupported, "a header of a size the reader does not know");
+    if (bytes.size() < 14 + static_cast<std::size_t>(headerSize)) return readFailure(ReadProblem::truncated);
     int64_t width, height;
     uint32_t bits, compression = 0, colours = 0;
     if (core) {
@@ -77,18 +61,20 @@ ReadResult readBmp(DosFile& file, RasterImage& image) {
     }
     bool topDown = height < 0;
     if (topDown) height = -height;
-    if (compression != 0) return problem(ReadProblem::unsupported, "compressed pixels (only uncompressed BMP is read)");
+    if (compression != 0)
+        return readFailure(ReadProblem::unsupported, "compressed pixels (only uncompressed BMP is read)");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
-        return problem(ReadProblem::unsupported, "a bit count other than 1, 4, 8 or 24");
-    if (width <= 0 || height <= 0) return problem(ReadProblem::damaged, "a picture without pixels");
-    if (width > kRasterMaxSide || height > kRasterMaxSide) return problem(ReadProblem::tooLarge);
+        return readFailure(ReadProblem::unsupported, "a bit count other than 1, 4, 8 or 24");
+    if (width <= 0 || height <= 0) return readFailure(ReadProblem::damaged, "a picture without pixels");
+    if (width > kRasterMaxSide || height > kRasterMaxSide) return readFailure(ReadProblem::tooLarge);
 
     if (bits <= 8) {
         uint32_t entries = colours != 0 ? colours : 1u << bits;
-        if (entries > 1u << bits) return problem(ReadProblem::damaged, "a colour table larger than its bit count allows");
+        if (entries > 1u << bits)
+            return readFailure(ReadProblem::damaged, "a colour table larger than its bit count allows");
         std::size_t entryBytes = core ? 3 : 4;
         std::size_t table = 14 + static_cast<std::size_t>(headerSize);
-        if (bytes.size() < table + entries * entryBytes) return problem(ReadProblem::truncated);
+        if (bytes.size() < table + entries * entryBytes) return readFailure(ReadProblem::truncated);
         for (uint32_t i = 0; i < entries; ++i) {
             const uint8_t* e = b + table + i * entryBytes;
             image.palette.push_back({e[2], e[1], e[0]});
@@ -96,7 +82,8 @@ ReadResult readBmp(DosFile& file, RasterImage& image) {
     }
     const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
-    if (dataOffset > bytes.size() || (bytes.size() - dataOffset) / stride < rows) return problem(ReadProblem::truncated);
+    if (dataOffset > bytes.size() || (bytes.size() - dataOffset) / stride < rows)
+        return readFailure(ReadProblem::truncated);
 
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
@@ -114,13 +101,8 @@ ReadResult readBmp(DosFile& file, RasterImage& image) {
                 out[2] = row[3 * x];
                 continue;
             }
-            std::size_t bit = x * bits;
-            unsigned index = (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-            if (index >= image.palette.size()) return problem(ReadProblem::damaged, "a pixel names a colour beyond the table");
-            image.indices[y * w + x] = static_cast<uint8_t>(index);
-            out[0] = image.palette[index].red;
-            out[1] = image.palette[index].green;
-            out[2] = image.palette[index].blue;
+            if (!putIndexed(image, y * w + x, packedSample(row, x, bits)))
+                return readFailure(ReadProblem::damaged, "a pixel names a colour beyond the table");
         }
     }
     return ReadResult{};

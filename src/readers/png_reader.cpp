@@ -154,15 +154,8 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
             uint8_t* out = image.rgb.data() + 3 * p;
             if (indexed) {
                 uint8_t index = row[x];
-                if (index >= image.palette.size()) {
-                    result.problem = ReadProblem::damaged;
-                    result.detail = "a pixel names a colour beyond the palette";
-                    return result;
-                }
-                image.indices[p] = index;
-                out[0] = image.palette[index].red;
-                out[1] = image.palette[index].green;
-                out[2] = image.palette[index].blue;
+                if (!putIndexed(image, p, index))
+                    return readFailure(ReadProblem::damaged, "a pixel names a colour beyond the palette");
                 if (index < paletteAlpha.size() && paletteAlpha[index] != 255) opaque = false;
                 continue;
             }

@@ -4,6 +4,7 @@
 // print: they give a problem and, for the user, a detail text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -60,6 +61,36 @@ ReadResult readRaster(DosFile& file, RasterImage& image);
 ReadResult readPng(DosFile& file, RasterImage& image);
 ReadResult readBmp(DosFile& file, RasterImage& image);
 ReadResult readTiff(DosFile& file, RasterImage& image);
+
+// What the readers share.
+
+// A read that failed: the problem and its detail text.
+ReadResult readFailure(ReadProblem kind, const std::string& detail = "");
+
+// The rest of the file from where the stream stands, read until a read gives nothing
+// (BMP names its pixels by offset and libtiff seeks, so both read the file at once);
+// false when the stream had a read error, the bytes read so far being kept.
+bool readWholeFile(DosFile& file, std::vector<uint8_t>& bytes);
+
+// Sample x of a row of samples of 1, 2, 4 or 8 bits packed into bytes, the first in
+// the top bits of each byte.
+inline unsigned packedSample(const uint8_t* row, std::size_t x, unsigned bits) {
+    std::size_t bit = x * bits;
+    return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+}
+
+// Pixel p (in reading order) of a palette picture takes the palette's entry `index`:
+// the index and the entry's colour; false when the palette has no such entry.
+inline bool putIndexed(RasterImage& image, std::size_t p, unsigned index) {
+    if (index >= image.palette.size()) return false;
+    const RasterColour& colour = image.palette[index];
+    uint8_t* out = image.rgb.data() + 3 * p;
+    image.indices[p] = static_cast<uint8_t>(index);
+    out[0] = colour.red;
+    out[1] = colour.green;
+    out[2] = colour.blue;
+    return true;
+}
 
 // The pixel aspect of a resolution (pixels per unit across and down): m:n = down:across
 // reduced, scaled down until both fit 8 bits; false for a resolution that says nothing

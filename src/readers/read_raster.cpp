@@ -40,6 +40,20 @@ ReadResult readRaster(DosFile& file, RasterImage& image) {
     return result;
 }
 
+ReadResult readFailure(ReadProblem kind, const std::string& detail) {
+    ReadResult result;
+    result.problem = kind;
+    result.detail = detail;
+    return result;
+}
+
+bool readWholeFile(DosFile& file, std::vector<uint8_t>& bytes) {
+    uint8_t chunk[65536];
+    for (std::size_t got; (got = dosRead(chunk, 1, sizeof chunk, file)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    return !dosError(file);
+}
+
 bool aspectOfResolution(double across, double down, int& aspectX, int& aspectY) {
     if (!(across > 0) || !(down > 0) || !std::isfinite(across) || !std::isfinite(down)) return false;
     // Resolutions are whole numbers in practice; fractions of TIFF are kept to three

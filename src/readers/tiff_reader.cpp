@@ -47,13 +47,6 @@ void onTiffError(const char*, const char* format, va_list args) {
     lastTiffError = text;
 }
 
-ReadResult problem(ReadProblem kind, const std::string& detail = "") {
-    ReadResult result;
-    result.problem = kind;
-    result.detail = detail;
-    return result;
-}
-
 struct TiffHold {
     TIFF* tiff = nullptr;
     ~TiffHold() {
@@ -64,16 +57,17 @@ struct TiffHold {
 }  // namespace
 
 ReadResult readTiff(DosFile& file, RasterImage& image) {
+    // A read error is not told here: the bytes read so far go to libtiff, which says
+    // what they lack.
     MemoryFile memory;
-    uint8_t chunk[65536];
-    for (std::size_t got; (got = dosRead(chunk, 1, sizeof chunk, file)) > 0;) memory.bytes.insert(memory.bytes.end(), chunk, chunk + got);
+    static_cast<void>(readWholeFile(file, memory.bytes));
     TIFFSetErrorHandler(onTiffError);
     TIFFSetWarningHandler(nullptr);
     lastTiffError.clear();
     TiffHold hold;
     hold.tiff = TIFFClientOpen("input", "rm", &memory, readMemory, writeMemory, seekMemory, closeMemory, sizeOfMemory,
                                mapMemory, unmapMemory);
-    if (hold.tiff == nullptr) return problem(ReadProblem::damaged, lastTiffError);
+    if (hold.tiff == nullptr) return readFailure(ReadProblem::damaged, lastTiffError);
     TIFF* tiff = hold.tiff;
 
     uint32_t width = 0, height = 0;
@@ -86,22 +80,22 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &format);
-    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return problem(ReadProblem::damaged, "no photometric tag");
-    if (compression != COMPRESSION_NONE) return problem(ReadProblem::unsupported, "compressed pixels (only uncompressed TIFF is read)");
-    if (width == 0 || height == 0) return problem(ReadProblem::damaged, "a picture without pixels");
-    if (width > kRasterMaxSide || height > kRasterMaxSide) return problem(ReadProblem::tooLarge);
+    if (!TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) return readFailure(ReadProblem::damaged, "no photometric tag");
+    if (compression != COMPRESSION_NONE) return readFailure(ReadProblem::unsupported, "compressed pixels (only uncompressed TIFF is read)");
+    if (width == 0 || height == 0) return readFailure(ReadProblem::damaged, "a picture without pixels");
+    if (width > kRasterMaxSide || height > kRasterMaxSide) return readFailure(ReadProblem::tooLarge);
     if (planar != PLANARCONFIG_CONTIG || format != SAMPLEFORMAT_UINT)
-        return problem(ReadProblem::unsupported, "separate sample planes or samples other than whole numbers");
+        return readFailure(ReadProblem::unsupported, "separate sample planes or samples other than whole numbers");
 
     bool rgb = photometric == PHOTOMETRIC_RGB && bits == 8 && (samples == 3 || samples == 4);
     bool grey = (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE) && samples == 1 &&
                 (bits == 1 || bits == 2 || bits == 4 || bits == 8);
     bool indexed = photometric == PHOTOMETRIC_PALETTE && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
     if (!rgb && !grey && !indexed)
-        return problem(ReadProblem::unsupported, "a kind other than 8-bit RGB, grey or palette at up to 8 bits");
+        return readFailure(ReadProblem::unsupported, "a kind other than 8-bit RGB, grey or palette at up to 8 bits");
     if (indexed) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return problem(ReadProblem::damaged, "a palette picture without its colour map");
+        if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return readFailure(ReadProblem::damaged, "a palette picture without its colour map");
         for (uint32_t i = 0; i < (1u << bits); ++i) {
             // The map's 16-bit values hold 8-bit ones as v * 257.
             for (uint16_t v : {red[i], green[i], blue[i]})
@@ -118,24 +112,21 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
     if (indexed) image.indices.resize(w * height);
     std::vector<uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tiff)) + 8);
     for (uint32_t y = 0; y < height; ++y) {
-        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return problem(ReadProblem::truncated, lastTiffError);
+        if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return readFailure(ReadProblem::truncated, lastTiffError);
         uint8_t* out = image.rgb.data() + 3 * w * y;
         for (std::size_t x = 0; x < w; ++x, out += 3) {
             if (rgb) {
                 const uint8_t* s = line.data() + x * samples;
-                if (samples == 4 && s[3] != 255) return problem(ReadProblem::transparent);
+                if (samples == 4 && s[3] != 255) return readFailure(ReadProblem::transparent);
                 out[0] = s[0];
                 out[1] = s[1];
                 out[2] = s[2];
                 continue;
             }
-            std::size_t bit = x * bits;
-            unsigned value = (line[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+            unsigned value = packedSample(line.data(), x, bits);
             if (indexed) {
-                image.indices[y * w + x] = static_cast<uint8_t>(value);
-                out[0] = image.palette[value].red;
-                out[1] = image.palette[value].green;
-                out[2] = image.palette[value].blue;
+                // The colour map has 2^bits entries, so every value names one.
+                static_cast<void>(putIndexed(image, y * w + x, value));
                 continue;
             }
             unsigned level = value * 255 / ((1u << bits) - 1);
