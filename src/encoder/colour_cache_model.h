@@ -12,13 +12,15 @@
 #include <cstdint>
 #include <cstring>
 
+#include "pic/colour_readers.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 class ColourCacheModel {
 public:
-    static constexpr int kSlots = 128;
+    static constexpr int kSlots = kCacheSlots;
 
     ColourCacheModel() {
         // The decoder starts with the head at slot 0 and the order going back from it

@@ -6,12 +6,11 @@
 #include <numeric>
 
 #include "encoder/bit_writer.h"
+#include "pic/pic_open.h"
 
 namespace {
 
 constexpr int kMaxSide = 16383;            // the decoder's limit for lines and pixels a line
-constexpr std::size_t kCommentBytes = 4094;
-constexpr std::size_t kAuthorBytes = 18;
 
 void reduce(int& m, int& n) {
     int g = std::gcd(m, n);
@@ -93,15 +92,16 @@ bool machineHoldsDepth(PicMachine machine, int depth) {
 }
 
 void defaultAspect(PicMachine machine, int depth, int& aspectX, int& aspectY) {
-    bool square = machine == PicMachine::generic || depth == 4;
-    aspectX = square ? 1 : 13;
-    aspectY = square ? 1 : 9;
+    // The generic header carries the aspect: 1:1 when nothing else is asked for.
+    bool generic = machine == PicMachine::generic;
+    aspectX = generic ? 1 : machine0AspectX(depth);
+    aspectY = generic ? 1 : machine0AspectY(depth);
 }
 
 EncodeProblem composeComment(PicMachine machine, int depth, const PicMetadata& metadata, std::string& comment) {
     comment.clear();
     if (hasByte(metadata.comment, '\x1A', '\0')) return EncodeProblem::commentBadCharacter;
-    if (metadata.author.size() > kAuthorBytes) return EncodeProblem::authorTooLong;
+    if (metadata.author.size() > kAuthorCapacity) return EncodeProblem::authorTooLong;
     if (hasByte(metadata.author, '/', '\x1A', '\0')) return EncodeProblem::authorBadCharacter;
     if (metadata.posX < 0 || metadata.posY < 0) return EncodeProblem::positionTooLarge;
 
@@ -128,7 +128,7 @@ EncodeProblem composeComment(PicMachine machine, int depth, const PicMetadata& m
     bool looksLikeHeader = startsWith(metadata.comment, "/MM/") || startsWith(metadata.comment, "/mfged5/");
     if (!keys.empty() || looksLikeHeader) comment = "/MM/" + keys + ":";
     comment += metadata.comment;
-    if (comment.size() > kCommentBytes) return EncodeProblem::commentTooLong;
+    if (comment.size() > kCommentCapacity) return EncodeProblem::commentTooLong;
     return EncodeProblem::none;
 }
 

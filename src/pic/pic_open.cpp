@@ -14,7 +14,6 @@ namespace {
 
 constexpr int16_t kSmallBufferSize = 2048;
 constexpr int16_t kBufferSize = 0x6000;
-constexpr std::size_t kCommentCapacity = 4094;  // stored bytes, without the terminator
 
 // A zero-filled block of count items of size bytes, under the same rules and with
 // the same event as callocOrReport.
@@ -77,8 +76,8 @@ void readMachine15Palette(PicImage& picture, uint16_t entries) {
 PicResult readMachinePart(PicImage& picture) {
     switch (picture.machine) {
         case 0: {
-            picture.aspectX = picture.depth == 4 ? 1 : 13;
-            picture.aspectY = picture.depth == 4 ? 1 : 9;
+            picture.aspectX = machine0AspectX(picture.depth);
+            picture.aspectY = machine0AspectY(picture.depth);
             if (picture.depth > 8) return PicResult::ok;
             uint16_t entries = paletteEntries(picture.depth);
             if (entries == 0) return PicResult::ok;
@@ -272,7 +271,7 @@ void parseMmHeader(PicImage& picture) {
             readFourDigits(token + 2, tokenLength - 2, picture.posX);
             readFourDigits(token + 6, tokenLength >= 6 ? tokenLength - 6 : 0, picture.posY);
         } else if (startsWith(token, "AU")) {
-            for (std::size_t i = 0; i < 18; ++i) {
+            for (std::size_t i = 0; i < kAuthorCapacity; ++i) {
                 char c = token[2 + i];
                 if (c == '\0' || c == '/' || c == 0x1A) break;
                 picture.author[i] = c;

@@ -36,10 +36,21 @@
 // it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "pic/pic_image.h"
+
+// What the open keeps of the comment (stored bytes, without the terminator) and of
+// the author key AU (characters).
+inline constexpr std::size_t kCommentCapacity = 4094;
+inline constexpr std::size_t kAuthorCapacity = 18;
+
+// The pixel aspect of an X68000 picture (machine 0) before its "/MM/" keys: square
+// pixels at 4 bits, 13:9 at every other depth.
+constexpr int machine0AspectX(int depth) { return depth == 4 ? 1 : 13; }
+constexpr int machine0AspectY(int depth) { return depth == 4 ? 1 : 9; }
 
 // What an open is given: the input buffer's size, the trace, how often the file may
 // be read past its end, and where the events go.
