@@ -7,45 +7,30 @@
 
 #include "encode_cli/encode_runner.h"
 #include "readers/png_fixture.h"
+#include "readers/raster_fixture.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-// An uncompressed 24-bit BMP, top row first in `rgb`, stored bottom-up, with pixels
-// per metre when given.
+// An uncompressed 24-bit BMP (readers/raster_fixture.h), top row first in `rgb`,
+// stored bottom-up, with pixels per metre when given.
 std::string bmp24(int width, int height, const std::vector<uint8_t>& rgb, int ppmX = 0, int ppmY = 0) {
-    std::string out = "BM";
-    auto le = [&](uint32_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out += static_cast<char>(v >> (8 * i));
-    };
     std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-    le(static_cast<uint32_t>(54 + stride * height), 4);  // file size
-    le(0, 4);                                            // reserved
-    le(54, 4);                                           // offset of the pixels
-    le(40, 4);                                           // header size
-    le(static_cast<uint32_t>(width), 4);
-    le(static_cast<uint32_t>(height), 4);                // bottom-up
-    le(1, 2);                                            // planes
-    le(24, 2);                                           // bits
-    le(0, 4);                                            // no compression
-    le(static_cast<uint32_t>(stride * height), 4);
-    le(static_cast<uint32_t>(ppmX), 4);
-    le(static_cast<uint32_t>(ppmY), 4);
-    le(0, 4);
-    le(0, 4);
+    std::vector<uint8_t> rows;
     for (int y = height - 1; y >= 0; --y) {
-        std::string row(stride, '\0');
+        std::vector<uint8_t> row(stride, 0);
         for (int x = 0; x < width; ++x) {
             const uint8_t* p = rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
-            row[3 * x] = static_cast<char>(p[2]);
-            row[3 * x + 1] = static_cast<char>(p[1]);
-            row[3 * x + 2] = static_cast<char>(p[0]);
+            row[3 * x] = p[2];
+            row[3 * x + 1] = p[1];
+            row[3 * x + 2] = p[0];
         }
-        out += row;
+        rows.insert(rows.end(), row.begin(), row.end());
     }
-    return out;
+    std::vector<uint8_t> file = bmp(width, height, 24, {}, rows, 0, ppmX, ppmY);
+    return std::string(file.begin(), file.end());
 }
 
 // A 16x8 picture of colours the X68000 holds at 15 bits: bands and a diagonal, of 20

@@ -2,11 +2,10 @@
 // counts what it is told.
 #include "encoder/decoded_picture.h"
 
-#include <cstdio>
-
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "platform/dos_file.h"
+#include "support/memory_stream.h"
 
 namespace {
 
@@ -44,10 +43,8 @@ DecodedPicture decodeStream(DosFilePtr file) {
 }  // namespace
 
 DecodedPicture decodePicBytes(const std::vector<uint8_t>& bytes) {
-    // fmemopen refuses a buffer of no bytes; one zero byte reads as a file that is no PIC.
-    std::vector<uint8_t> copy = bytes.empty() ? std::vector<uint8_t>{0} : bytes;
-    std::FILE* stream = ::fmemopen(copy.data(), copy.size(), "rb");
-    return decodeStream(dosAdopt(stream));
+    MemoryStream stream(bytes);
+    return decodeStream(std::move(stream.file));
 }
 
 DecodedPicture decodePicFile(const std::string& path) {

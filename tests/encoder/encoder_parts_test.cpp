@@ -3,7 +3,6 @@
 // search on pictures whose best chain is known, and the comment keys read back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
 
 #include "encoder/bit_writer.h"
@@ -13,17 +12,18 @@
 #include "encoder/encode_pic.h"
 #include "pic/bit_reader.h"
 #include "pic/colour_readers.h"
+#include "support/memory_stream.h"
 
 namespace {
 
 // A bit reader over bytes in memory, as the decoder has it: its buffer from the
 // decoder's own startReader, with the zero bytes a refill keeps after the file's.
 struct MemoryReader {
-    std::vector<uint8_t> bytes;
+    MemoryStream stream;
     BitReader in;
-    explicit MemoryReader(std::vector<uint8_t> data) : bytes(std::move(data)) {
+    explicit MemoryReader(const std::vector<uint8_t>& data) : stream(data) {
         EXPECT_TRUE(startReader(in, 4096));
-        in.file = dosAdopt(::fmemopen(bytes.data(), bytes.size(), "rb"));
+        in.file = std::move(stream.file);
     }
 };
 

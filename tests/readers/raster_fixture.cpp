@@ -1,11 +1,40 @@
-// The readers on bytes in memory, through a stream as a file gives it.
+// The readers on bytes in memory, through a stream as a file gives it, and the BMP
+// files the tests make.
 #include "readers/raster_fixture.h"
 
-#include <cstdio>
+#include "support/memory_stream.h"
 
 ReadResult readBytes(const std::vector<uint8_t>& bytes, RasterImage& image) {
-    // fmemopen takes no buffer of no bytes: one zero byte is no picture either.
-    std::vector<uint8_t> copy = bytes.empty() ? std::vector<uint8_t>{0} : bytes;
-    DosFilePtr file = dosAdopt(::fmemopen(copy.data(), copy.size(), "rb"));
-    return readRaster(*file, image);
+    MemoryStream stream(bytes);
+    return readRaster(*stream.file, image);
+}
+
+void le16(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 0; shift < 16; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+void le32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+std::vector<uint8_t> bmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint8_t>& table,
+                         const std::vector<uint8_t>& rows, uint32_t compression, int32_t ppmX, int32_t ppmY) {
+    std::vector<uint8_t> out{'B', 'M'};
+    uint32_t offset = 14 + 40 + static_cast<uint32_t>(table.size());
+    le32(out, offset + static_cast<uint32_t>(rows.size()));  // 2: file size
+    le32(out, 0);                                            // 6: reserved
+    le32(out, offset);                                       // 10: offset of the pixels
+    le32(out, 40);                                           // 14: header size
+    le32(out, static_cast<uint32_t>(width));                 // 18: width
+    le32(out, static_cast<uint32_t>(height));                // 22: height, negative: top-down
+    le16(out, 1);                                            // 26: planes
+    le16(out, bits);                                         // 28: bits per pixel
+    le32(out, compression);                                  // 30: compression
+    le32(out, static_cast<uint32_t>(rows.size()));           // 34: pixel bytes
+    le32(out, static_cast<uint32_t>(ppmX));                  // 38: pixels per metre across
+    le32(out, static_cast<uint32_t>(ppmY));                  // 42: and down
+    le32(out, static_cast<uint32_t>(table.size() / 4));      // 46: colours used
+    le32(out, 0);                                            // 50: important colours
+    out.insert(out.end(), table.begin(), table.end());
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
 }

@@ -1,4 +1,5 @@
-// Reading a file the tests made, held in memory, through the readers.
+// Reading a file the tests made, held in memory, through the readers; and the BMP
+// files they make.
 #pragma once
 
 #include <cstdint>
@@ -7,3 +8,13 @@
 #include "readers/raster_image.h"
 
 ReadResult readBytes(const std::vector<uint8_t>& bytes, RasterImage& image);
+
+// Little-endian fields of 16 and 32 bits, added to the bytes.
+void le16(std::vector<uint8_t>& out, uint32_t v);
+void le32(std::vector<uint8_t>& out, uint32_t v);
+
+// A Windows BMP with the 40-byte header: the colour table (blue, green, red, 0) and
+// the rows as given, each already padded to four bytes.
+std::vector<uint8_t> bmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint8_t>& table,
+                         const std::vector<uint8_t>& rows, uint32_t compression = 0, int32_t ppmX = 0,
+                         int32_t ppmY = 0);
