@@ -28,6 +28,7 @@
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "support/corpus.h"
+#include "support/temp_dir.h"
 
 #ifndef TOVIX_ENCODE_BINARY
 #define TOVIX_ENCODE_BINARY "tovix-encode"
@@ -65,13 +66,6 @@ int runProgram(const std::vector<std::string>& args, double* milliseconds = null
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Row {
@@ -115,7 +109,7 @@ bool encodeBack(const fs::path& pic, const fs::path& work, Row& row) {
     fs::path q0a = work / "a.q0", q0b = work / "b.q0";
     runProgram({TOVIX_BINARY, ".q0", "-o" + q0a.string(), pic.string()});
     runProgram({TOVIX_BINARY, ".q0", "-o" + q0b.string(), ours.string()});
-    row.pixelsSame = readFile(q0a) == readFile(q0b) && !readFile(q0a).empty();
+    row.pixelsSame = readFileBytes(q0a) == readFileBytes(q0b) && !readFileBytes(q0a).empty();
     return true;
 }
 
@@ -171,10 +165,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tovix_encode_bench: no corpus beside the source tree\n");
         return 1;
     }
-    char pattern[] = "/tmp/tovix_encode_bench.XXXXXX";
-    const char* scratch = ::mkdtemp(pattern);
-    if (scratch == nullptr) return 1;
-    fs::path work = scratch;
+    TempDir scratch;
+    fs::path work = scratch.path();
 
     std::vector<fs::path> pictures;
     for (const auto& entry : fs::directory_iterator(corpus))
@@ -216,7 +208,6 @@ int main(int argc, char** argv) {
         encodeCores.push_back(e);
         decodeCores.push_back(d);
     }
-    fs::remove_all(work);
 
     std::ostringstream csv, md;
     csv << "picture,depth,width,height,original_bytes,encoded_bytes,ratio,pixels_same\n";
