@@ -86,6 +86,7 @@ const PicKind kinds[] = {
     {"m1 16-bit", 0x0001, 16, 8},   {"m1 mode 2 pairs", 0x0021, 8, 8}, {"m2 4-bit, no palette", 0x0002, 4, 8},
     {"m3 15-bit", 0x0003, 15, 8},   {"m3 16-bit", 0x0003, 16, 8},   {"m15 8-bit, 6-bit palette", 0x000F, 8, 6},
     {"m15 24-bit", 0x000F, 24, 8},
+    {"m1 mode 2 with a high byte in the type word", 0x0121, 8, 8},
 };
 
 // Noise (shape 0) makes a change point of nearly every pixel; blocks (1) and slanted
