@@ -9,6 +9,7 @@
 
 #include "base/file_services.h"
 #include "pic/bit_reader.h"
+#include "pic/reconstruct.h"
 
 namespace {
 
@@ -319,14 +320,7 @@ void closePic(std::unique_ptr<PicImage> picture) {
     picture->palette.reset();
     picture->in.buffer.reset();
     picture->comment.clear();
-    picture->decoder.lineBuf[0].reset();
-    picture->decoder.lineBuf[1].reset();
-    if (picture->decoder.codeMap) {
-        int rows = picture->lines < picture->height ? picture->lines : picture->height;
-        for (int y = rows - 1; y >= 0; --y) picture->decoder.codeMap[y].reset();
-        picture->decoder.codeMap.reset();
-    }
-    picture->decoder.cache.reset();
+    releaseDecodeBuffers(*picture);
     picture->decoder.splitLine.reset();
     picture.reset();
 }

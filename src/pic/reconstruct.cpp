@@ -171,22 +171,6 @@ LineWalk walkFor(const PicImage& picture) {
     return walkOf<CodingP8va>(picture);
 }
 
-// The end of decoding: the buffers that only the decoding needs go back at once. The
-// code-map rows go first to last: each then joins the free block of the rows before
-// it, and the heap is handed back to the system once at the end, where freeing from
-// the last row up would shrink it again and again.
-void releaseDecodeBuffers(PicImage& picture) {
-    DecoderState& d = picture.decoder;
-    d.cache.reset();
-    if (d.codeMap) {
-        int rows = picture.lines < picture.height ? picture.lines : picture.height;
-        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
-    }
-    d.codeMap.reset();
-    d.lineBuf[1].reset();
-    d.lineBuf[0].reset();
-}
-
 // Decoding has ended, for good: nothing more is given, and the buffers go back.
 PicResult finish(PicImage& picture, PicResult result) {
     picture.decoder.finished = true;
@@ -229,6 +213,20 @@ PicResult startDecoding(PicImage& picture) {
 }
 
 }  // namespace
+
+void releaseDecodeBuffers(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    d.cache.reset();
+    // First to last: each row then joins the free block of the rows before it (see
+    // the header).
+    if (d.codeMap) {
+        int rows = picture.lines < picture.height ? picture.lines : picture.height;
+        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
+    }
+    d.codeMap.reset();
+    d.lineBuf[1].reset();
+    d.lineBuf[0].reset();
+}
 
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
     PixelWord* out = picture.decoder.splitLine.get();
