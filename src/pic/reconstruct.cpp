@@ -24,12 +24,6 @@ std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t byte
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
 }
 
-// The code of pixel x in a code-map row.
-inline int codeAt(const uint8_t* codes, int x) {
-    unsigned column = static_cast<unsigned>(x);
-    return codes[column >> 1] >> (~column & 1) * 4 & 0x0F;
-}
-
 // The first pixel from x on whose code in the code-map row is not 0, or the width when
 // there is none: sixteen pixels, eight bytes of the row (which has eight bytes to
 // spare after the line), at a time. The load's first byte is that of x's pair; when x
@@ -135,7 +129,7 @@ void walkLine(PicImage& picture) {
             fillPixels(line, x, stop, colour);
             x = stop;
             if (x == end) break;
-            int source = x + codeAt(codes, x) - 4;
+            int source = x + codeIn(codes, static_cast<unsigned>(x)) - 4;
             if (static_cast<unsigned>(source) < static_cast<unsigned>(width)) {
                 colour = above[source];
                 if constexpr (Traced) trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
