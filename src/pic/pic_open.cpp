@@ -17,14 +17,9 @@ constexpr int16_t kSmallBufferSize = 2048;
 constexpr int16_t kBufferSize = 0x6000;
 constexpr std::size_t kCommentCapacity = 4094;  // stored bytes, without the terminator
 
-// A zero-filled block of count items of size bytes, under the same rules and with
-// the same event as callocOrReport.
+// A zero-filled block of count items of size bytes, as bytes.
 std::unique_ptr<uint8_t[]> callocBytes(uint16_t count, uint16_t size, const EventSink& events) {
-    std::unique_ptr<uint8_t[]> block;
-    std::size_t bytes = static_cast<std::size_t>(count) * size;
-    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-    if (!block) report(events, Event::noMemory, count, size);
-    return block;
+    return callocOrReport<uint8_t>(count, size, events, static_cast<std::size_t>(count) * size);
 }
 
 // A four-digit decimal field: each character counts as its code minus the code of

@@ -59,14 +59,11 @@ inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
     }
 }
 
-// A line buffer of width pixel words and kLineSpare more, under the rules and with
-// the event of callocOrReport for the width alone.
+// A line buffer of width pixel words and kLineSpare more, allowed and told as the
+// width alone.
 std::unique_ptr<PixelWord[]> allocateLine(const PicImage& picture) {
-    std::unique_ptr<PixelWord[]> line;
     const uint16_t width = static_cast<uint16_t>(picture.width);
-    if (allocationAllowed(width, 4)) line.reset(new (std::nothrow) PixelWord[width + kLineSpare]());
-    if (!line) report(picture.events, Event::noMemory, width, 4);
-    return line;
+    return callocOrReport<PixelWord>(width, 4, picture.events, std::size_t{width} + kLineSpare);
 }
 
 // The end of the run from x: the next change point or the end of the line. A
