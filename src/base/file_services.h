@@ -23,12 +23,20 @@
 // hears of it (noMemory with count and size) and the caller gets nothing.
 bool allocationAllowed(uint16_t count, uint16_t size);
 
+// A zero-filled block of items of T (at least one), allowed and told as count items
+// of size bytes. items is count unless the block is counted in other units than its
+// type (count * size bytes) or has spare items after those it counts.
 template <class T>
-std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSink& events) {
+std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSink& events, std::size_t items) {
     std::unique_ptr<T[]> block;
-    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) T[count == 0 ? 1 : count]());
+    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) T[items == 0 ? 1 : items]());
     if (!block) report(events, Event::noMemory, count, size);
     return block;
+}
+
+template <class T>
+std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSink& events) {
+    return callocOrReport<T>(count, size, events, count);
 }
 
 // Tests refuse chosen allocations: the filter sees each request and returns false

@@ -110,15 +110,8 @@ bool decodeMore(tovix_decoder& decoder) {
                                                  : TOVIX_DONE;
         return false;
     }
-    const LineTarget target{&decoder, keepRow};
-    PixelWord* line = const_cast<PixelWord*>(decoded);
-    if (picture.typeWord != 0x0021) {
-        passLine(decoder.lines, line, y, target);
-    } else {
-        PixelWord* halves = splitPairs(picture, line);
-        passLine(decoder.lines, halves, y, target);
-        passLine(decoder.lines, halves + picture.width, y, target);
-    }
+    // keepRow takes every row, so both halves of a split line are always kept.
+    passDecodedLine(picture, decoder.lines, decoded, y, LineTarget{&decoder, keepRow});
     return true;
 }
 

@@ -18,22 +18,23 @@ bool passLine(LineProcessing& lines, PixelWord* line, int16_t y, const LineTarge
     return true;
 }
 
+bool passDecodedLine(PicImage& picture, LineProcessing& lines, const PixelWord* decoded, int16_t y,
+                     const LineTarget& target) {
+    // The decoder's line is handed on in place, as it always was: the dither writes
+    // its colour numbers into the index bytes, which the next line's chains copy and
+    // its own dither writes anew.
+    PixelWord* line = const_cast<PixelWord*>(decoded);
+    if (picture.typeWord != 0x0021) return passLine(lines, line, y, target);
+    PixelWord* halves = splitPairs(picture, line);
+    return passLine(lines, halves, y, target) && passLine(lines, halves + picture.width, y, target);
+}
+
 PicResult runPicture(PicImage& picture, LineProcessing& lines, const LineTarget& target) {
     PicResult result = PicResult::ok;
     for (;;) {
         const int16_t y = picture.decoder.walk.y;
         const PixelWord* decoded = decodeNextLine(picture, result);
         if (decoded == nullptr) return result;
-        // The decoder's line is handed on in place, as it always was: the dither
-        // writes its colour numbers into the index bytes, which the next line's
-        // chains copy and its own dither writes anew.
-        PixelWord* line = const_cast<PixelWord*>(decoded);
-        if (picture.typeWord != 0x0021) {
-            if (!passLine(lines, line, y, target)) return PicResult::refused;
-            continue;
-        }
-        PixelWord* halves = splitPairs(picture, line);
-        if (!passLine(lines, halves, y, target) || !passLine(lines, halves + picture.width, y, target))
-            return PicResult::refused;
+        if (!passDecodedLine(picture, lines, decoded, y, target)) return PicResult::refused;
     }
 }

@@ -21,6 +21,12 @@ struct LineTarget {
 // Hands one line on as the line work says. False when the target refused it.
 bool passLine(LineProcessing& lines, PixelWord* line, int16_t y, const LineTarget& target);
 
+// Hands on line y as decodeNextLine gave it: as it is, or at type word 0x0021 as its
+// two halves, the first then the second. False when the target refused a line (the
+// second half is not handed on then).
+bool passDecodedLine(PicImage& picture, LineProcessing& lines, const PixelWord* decoded, int16_t y,
+                     const LineTarget& target);
+
 // Decodes every line of the picture and hands each on through the hooks. The
 // decoder's result, or refused when the target refused a line (nothing more is
 // decoded then).

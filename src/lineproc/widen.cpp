@@ -44,13 +44,16 @@ int32_t widenedWidth(int32_t width, int32_t divisor) {
     return product / divisor;
 }
 
-// The whole groups of N pixels of the line and the pixel inserted after each, from
-// input pixel j and output pixel k, which it leaves after the last group.
+// The whole groups of n pixels of the line and the pixel inserted after each, from
+// input pixel j and output pixel k, which it leaves after the last group. n is N, a
+// constant, for the factors that have a loop of their own; N of 0 takes the factor
+// given.
 template <int N>
-void widenGroups(PixelWord* out, const PixelWord* line, int width, int& j, int& k) {
-    for (; j + N < width; j += N, k += N + 1) {
-        for (int i = 0; i < N; ++i) out[k + i] = line[j + i];
-        out[k + N] = averagePixel(line[j + N - 1], line[j + N]);
+void widenGroups(PixelWord* out, const PixelWord* line, int width, int& j, int& k, int factor = N) {
+    const int n = N > 0 ? N : factor;
+    for (; j + n < width; j += n, k += n + 1) {
+        for (int i = 0; i < n; ++i) out[k + i] = line[j + i];
+        out[k + n] = averagePixel(line[j + n - 1], line[j + n]);
     }
 }
 
@@ -107,12 +110,7 @@ PixelWord* widenLine(LineProcessing& lines, const PixelWord* line) {
         case 3: widenGroups<3>(out, line, width, j, k); break;
         case 4: widenGroups<4>(out, line, width, j, k); break;
         case 5: widenGroups<5>(out, line, width, j, k); break;
-        default:
-            for (; j + divisor < width; j += divisor) {
-                for (int i = 0; i < divisor; ++i) out[k++] = line[j + i];
-                out[k++] = averagePixel(line[j + divisor - 1], line[j + divisor]);
-            }
-            break;
+        default: widenGroups<0>(out, line, width, j, k, divisor); break;
     }
     for (; j + 1 < width; ++j) out[k++] = line[j];
     out[k] = line[width - 1];

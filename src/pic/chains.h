@@ -9,8 +9,21 @@
 #include "pic/bit_reader.h"
 #include "pic/pic_image.h"
 
-// The 4-bit code of pixel (x, y) in the code map: high half of byte x/2 for even x,
-// low half for odd x.
+// The 4-bit code of pixel x in a code-map row: the high half of byte x/2 for even x,
+// the low half for odd x. x is within the row; the decoder calls these as they are.
+inline int codeIn(const uint8_t* row, unsigned x) { return row[x >> 1] >> ((~x & 1) << 2) & 0x0F; }
+
+// Marks pixel x of a code-map row with code (0 to 15), keeping the other half of its
+// byte.
+inline void markCode(uint8_t* row, unsigned x, unsigned code) {
+    uint8_t& cell = row[x >> 1];
+    unsigned shift = (~x & 1) << 2;
+    cell = static_cast<uint8_t>((cell & ~(0x0Fu << shift)) | code << shift);
+}
+
+// The code of pixel (x, y) in the picture's code map, for any x and y: a pixel off
+// the decoded lines is left as it is and reads as 0. setCode keeps the low 4 bits of
+// code.
 void setCode(PicImage& picture, int x, int y, int code);
 int getCode(const PicImage& picture, int x, int y);
 
@@ -52,11 +65,8 @@ inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
         }
         ++y;
         x += 4 - static_cast<long>(code);
-        if (y < lines && static_cast<unsigned long>(x) < width) {
-            uint8_t& cell = rows[y][x >> 1];
-            unsigned shift = (~static_cast<unsigned>(x) & 1) << 2;  // the left pixel is the high half
-            cell = static_cast<uint8_t>((cell & ~(0x0Fu << shift)) | code << shift);
-        }
+        if (y < lines && static_cast<unsigned long>(x) < width)
+            markCode(rows[y].get(), static_cast<unsigned>(x), code);
         if constexpr (Traced) traceAt(picture, pos, Event::chainStepTrace, x, y);
     }
 }

@@ -9,20 +9,16 @@
 
 #include "base/file_services.h"
 #include "pic/bit_reader.h"
+#include "pic/reconstruct.h"
 
 namespace {
 
 constexpr int16_t kSmallBufferSize = 2048;
 constexpr int16_t kBufferSize = 0x6000;
 
-// A zero-filled block of count items of size bytes, under the same rules and with
-// the same event as callocOrReport.
+// A zero-filled block of count items of size bytes, as bytes.
 std::unique_ptr<uint8_t[]> callocBytes(uint16_t count, uint16_t size, const EventSink& events) {
-    std::unique_ptr<uint8_t[]> block;
-    std::size_t bytes = static_cast<std::size_t>(count) * size;
-    if (allocationAllowed(count, size)) block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-    if (!block) report(events, Event::noMemory, count, size);
-    return block;
+    return callocOrReport<uint8_t>(count, size, events, static_cast<std::size_t>(count) * size);
 }
 
 // A four-digit decimal field: each character counts as its code minus the code of
@@ -318,14 +314,7 @@ void closePic(std::unique_ptr<PicImage> picture) {
     picture->palette.reset();
     picture->in.buffer.reset();
     picture->comment.clear();
-    picture->decoder.lineBuf[0].reset();
-    picture->decoder.lineBuf[1].reset();
-    if (picture->decoder.codeMap) {
-        int rows = picture->lines < picture->height ? picture->lines : picture->height;
-        for (int y = rows - 1; y >= 0; --y) picture->decoder.codeMap[y].reset();
-        picture->decoder.codeMap.reset();
-    }
-    picture->decoder.cache.reset();
+    releaseDecodeBuffers(*picture);
     picture->decoder.splitLine.reset();
     picture.reset();
 }

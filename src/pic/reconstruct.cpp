@@ -24,12 +24,6 @@ std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t byte
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
 }
 
-// The code of pixel x in a code-map row.
-inline int codeAt(const uint8_t* codes, int x) {
-    unsigned column = static_cast<unsigned>(x);
-    return codes[column >> 1] >> (~column & 1) * 4 & 0x0F;
-}
-
 // The first pixel from x on whose code in the code-map row is not 0, or the width when
 // there is none: sixteen pixels, eight bytes of the row (which has eight bytes to
 // spare after the line), at a time. The load's first byte is that of x's pair; when x
@@ -65,14 +59,11 @@ inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
     }
 }
 
-// A line buffer of width pixel words and kLineSpare more, under the rules and with
-// the event of callocOrReport for the width alone.
+// A line buffer of width pixel words and kLineSpare more, allowed and told as the
+// width alone.
 std::unique_ptr<PixelWord[]> allocateLine(const PicImage& picture) {
-    std::unique_ptr<PixelWord[]> line;
     const uint16_t width = static_cast<uint16_t>(picture.width);
-    if (allocationAllowed(width, 4)) line.reset(new (std::nothrow) PixelWord[width + kLineSpare]());
-    if (!line) report(picture.events, Event::noMemory, width, 4);
-    return line;
+    return callocOrReport<PixelWord>(width, 4, picture.events, std::size_t{width} + kLineSpare);
 }
 
 // The end of the run from x: the next change point or the end of the line. A
@@ -135,7 +126,7 @@ void walkLine(PicImage& picture) {
             fillPixels(line, x, stop, colour);
             x = stop;
             if (x == end) break;
-            int source = x + codeAt(codes, x) - 4;
+            int source = x + codeIn(codes, static_cast<unsigned>(x)) - 4;
             if (static_cast<unsigned>(source) < static_cast<unsigned>(width)) {
                 colour = above[source];
                 if constexpr (Traced) trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
@@ -169,22 +160,6 @@ LineWalk walkFor(const PicImage& picture) {
     if (reader == readPmac) return picture.depth == 16 ? walkOf<CodingPmacWide>(picture) : walkOf<CodingPmac>(picture);
     if (reader == readP16m1) return walkOf<CodingP16m1>(picture);
     return walkOf<CodingP8va>(picture);
-}
-
-// The end of decoding: the buffers that only the decoding needs go back at once. The
-// code-map rows go first to last: each then joins the free block of the rows before
-// it, and the heap is handed back to the system once at the end, where freeing from
-// the last row up would shrink it again and again.
-void releaseDecodeBuffers(PicImage& picture) {
-    DecoderState& d = picture.decoder;
-    d.cache.reset();
-    if (d.codeMap) {
-        int rows = picture.lines < picture.height ? picture.lines : picture.height;
-        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
-    }
-    d.codeMap.reset();
-    d.lineBuf[1].reset();
-    d.lineBuf[0].reset();
 }
 
 // Decoding has ended, for good: nothing more is given, and the buffers go back.
@@ -229,6 +204,20 @@ PicResult startDecoding(PicImage& picture) {
 }
 
 }  // namespace
+
+void releaseDecodeBuffers(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    d.cache.reset();
+    // First to last: each row then joins the free block of the rows before it (see
+    // the header).
+    if (d.codeMap) {
+        int rows = picture.lines < picture.height ? picture.lines : picture.height;
+        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
+    }
+    d.codeMap.reset();
+    d.lineBuf[1].reset();
+    d.lineBuf[0].reset();
+}
 
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
     PixelWord* out = picture.decoder.splitLine.get();

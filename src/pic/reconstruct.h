@@ -55,3 +55,11 @@ PicResult decodePicture(PicImage& picture, void* context, LineOperation takeLine
 // splitLine (low byte first); gives splitLine, whose first width words are the first
 // output line and the next width the second.
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line);
+
+// Gives back the buffers that only the decoding needs: the colour cache, the code map
+// and the two line buffers, whichever of them are there. The decoder calls it when
+// decoding ends, and closePic for a picture whose decoding never did. The code-map
+// rows go first to last: each then joins the free block of the rows before it, and
+// the heap is handed back to the system once at the end, where freeing from the last
+// row up would shrink it again and again.
+void releaseDecodeBuffers(PicImage& picture);

@@ -69,7 +69,14 @@ struct SetupCase {
     const uint8_t* palette;  // nullptr: the record's own 256-colour palette
 };
 
-TEST(DitherSetup, ChoosesReducerAndPaletteByTheLowByte) {
+// The set-up's tests; an allocation filter that a test sets is cleared after it,
+// whether it passed or not.
+class DitherSetup : public ::testing::Test {
+protected:
+    void TearDown() override { setAllocationFilter(nullptr); }
+};
+
+TEST_F(DitherSetup, ChoosesReducerAndPaletteByTheLowByte) {
     const SetupCase cases[] = {
         {0x0003, ditherTo8, palette8},
         {0x0203, ditherTo8, palette8},  // the pattern does not change the choice
@@ -103,7 +110,7 @@ struct NoMemoryCase {
 // Without memory for the 256-colour palette there is no dither of 256 colours: the
 // noMemory event with the palette's size, and nothing given. The fixed palettes of
 // 8 and 16 colours need no memory.
-TEST(DitherSetup, GivesNothingWithoutThe256ColourPalette) {
+TEST_F(DitherSetup, GivesNothingWithoutThe256ColourPalette) {
     const NoMemoryCase cases[] = {
         {0x0003, palette8},
         {0x0004, palette16},
@@ -127,7 +134,6 @@ TEST(DitherSetup, GivesNothingWithoutThe256ColourPalette) {
             EXPECT_EQ(log.events()[0].n[1], 3);
         }
     }
-    setAllocationFilter(nullptr);
 }
 
 // A probe line reads back the threshold each reducer applies at each column of the

@@ -207,6 +207,7 @@ TEST(WidenLine, InsertsAveragesAfterEveryNPixels) {
         {13, 9, 512, 3},
         {13, 9, 512, 4},
         {13, 9, 10923, 5},   // W * (N + 1) is beyond 16 bits
+        {13, 9, 50, 7},      // a factor without a loop of its own
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " -x" << c.divisor);

@@ -17,6 +17,7 @@
 #include "pic/chains.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "support/event_log.h"
 #include "support/pic_encoder.h"
 #include "support/plain_decoder.h"
 #include "support/run_program.h"
@@ -86,6 +87,7 @@ const PicKind kinds[] = {
     {"m1 16-bit", 0x0001, 16, 8},   {"m1 mode 2 pairs", 0x0021, 8, 8}, {"m2 4-bit, no palette", 0x0002, 4, 8},
     {"m3 15-bit", 0x0003, 15, 8},   {"m3 16-bit", 0x0003, 16, 8},   {"m15 8-bit, 6-bit palette", 0x000F, 8, 6},
     {"m15 24-bit", 0x000F, 24, 8},
+    {"m1 mode 2 with a high byte in the type word", 0x0121, 8, 8},
 };
 
 // Noise (shape 0) makes a change point of nearly every pixel; blocks (1) and slanted
@@ -135,19 +137,16 @@ TEST(DecoderFastPaths, ReadBitsLikeThePlainReader) {
 
     for (int allowed : {0, 1, 3}) {
         SCOPED_TRACE(testing::Message() << allowed << " reads past the end allowed");
-        std::vector<Event> told, toldPlainly;
-        EventSink sink{&told, [](void* context, Event event, const EventArgs&) {
-                           static_cast<std::vector<Event>*>(context)->push_back(event);
-                       }};
+        EventLog told, toldPlainly;
         PicOpenOptions options;
         options.smallBuffer = true;
         options.overrunsAllowed = allowed;
-        options.events = sink;
+        options.events = told.sink();
         PicResult result = PicResult::ok;
         std::unique_ptr<PicImage> image = openPic(dir.file("bits.pic").c_str(), options, result);
         ASSERT_TRUE(image);
         PlainBits plain = plainBitsOf(*image, dir.file("bits.pic"));
-        plain.events.context = &toldPlainly;
+        plain.events = toldPlainly.sink();
         for (int step : steps) {
             uint32_t value = 0, expected = 0;
             if (step == -4) {
@@ -165,7 +164,7 @@ TEST(DecoderFastPaths, ReadBitsLikeThePlainReader) {
             }
             ASSERT_EQ(value, expected) << "step " << step;
             ASSERT_EQ(bitsTaken(image->in), plain.bit);
-            ASSERT_EQ(told, toldPlainly);
+            ASSERT_EQ(told.kinds(), toldPlainly.kinds());
             ASSERT_EQ(image->in.failed, plain.failed);
         }
         // The reads ran past the end.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pic/pic_fixture.h"
+#include "support/refuse_one.h"
 
 namespace {
 
@@ -315,10 +316,6 @@ TEST_F(PicOpen, ReportsAFileThatCannotBeOpened) {
     EXPECT_EQ(printed(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
-// The allocation that the filter of the current test refuses.
-uint16_t refusedCount = 0, refusedSize = 0;
-bool refuseChosen(uint16_t count, uint16_t size) { return !(count == refusedCount && size == refusedSize); }
-
 TEST_F(PicOpen, GivesUpWhenThePaletteCannotBeAllocated) {
     struct Case {
         const char* what;
@@ -338,7 +335,7 @@ TEST_F(PicOpen, GivesUpWhenThePaletteCannotBeAllocated) {
         output->clear();
         refusedCount = c.count;
         refusedSize = c.size;
-        setAllocationFilter(refuseChosen);
+        setAllocationFilter(refuseOne);
         dir.write("palette.pic", c.bytes);
         PicResult result = PicResult::ok;
         EXPECT_FALSE(openPic(dir.file("palette.pic").c_str(), openOptions(), result)) << c.what;

@@ -236,7 +236,9 @@ PicResult decodePlainly(PicImage& picture, const std::string& path, LineProcessi
             changePoint = remaining == 0;
         }
         if (bits.failed) return PicResult::truncated;
-        if (coding != Coding::p8va) {
+        // Only type word 0x0021 itself is split; a machine 1 mode 2 picture with a
+        // high byte in its type word hands its codes on as they are.
+        if (picture.typeWord != 0x0021) {
             if (!passLine(lines, line.data(), y, target)) return PicResult::refused;
             continue;
         }

@@ -14,6 +14,7 @@
 
 #include "support/event_log.h"
 #include "support/png_file.h"
+#include "support/refuse_one.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -365,9 +366,6 @@ TEST(PngWriter, CommitKeepsTheOldTargetAsBackupAndDiscardLeavesItAlone) {
 // Allocation refused at a chosen request: the context record (24 bytes, as the BMP
 // writer's) or the row (width * 3 bytes). The open gives nothing after the noMemory
 // event and makes no file.
-uint16_t refusedCount = 0;
-uint16_t refusedSize = 0;
-bool refuseOne(uint16_t count, uint16_t size) { return !(count == refusedCount && size == refusedSize); }
 
 TEST(PngWriter, NoMemoryGivesNothing) {
     struct Case {

@@ -13,6 +13,7 @@
 
 #include "base/file_services.h"
 #include "cli/program_events.h"
+#include "support/refuse_one.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"
@@ -162,11 +163,6 @@ TEST(WriterOutputFile, NegativeSizeIsRefusedBeforeAnythingIsMade) {
         }
     }
 }
-
-// The allocation the filter refuses in the next test.
-uint16_t refusedCount = 0;
-uint16_t refusedSize = 0;
-bool refuseOne(uint16_t count, uint16_t size) { return !(count == refusedCount && (refusedSize == 0 || size == refusedSize)); }
 
 TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
     struct Case {
