@@ -79,7 +79,7 @@ struct Format {
 const Format kFormats[] = {
     {".tif", "TIF", true, nullptr}, {".bmp", "BMP", true, nullptr}, {".rgb", "RGB", true, "P.FAL"},
     {".q0", "Q0", true, "P.FAL"},   {".pmt", "PMT", false, nullptr}, {".pmy", "PMY", false, nullptr},
-    {".djp", "DJP", false, nullptr},
+    {".djp", "DJP", false, nullptr}, {".png", "PNG", true, nullptr},
 };
 
 using Snapshot = std::map<std::string, std::string>;
