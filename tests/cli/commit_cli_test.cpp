@@ -49,13 +49,6 @@ std::string converted(const std::string& selector, const std::string& picture, c
     return dir.read(output);
 }
 
-std::vector<std::string> hiddenNames(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // Runs a shell command line in the directory, in the C locale; its exit status.
 int shellIn(const TempDir& dir, const std::string& command) {
     std::string line = "cd '" + dir.path() + "' && export LC_ALL=C && " + command + " >/dev/null 2>&1";
@@ -81,7 +74,7 @@ TEST(ManyAtOnce, EveryConversionInOneDirectorySucceeds) {
         name += ".BMP";
         EXPECT_TRUE(dir.read(name) == converted(".bmp", pictureBytes(static_cast<unsigned>(i)), "P.BMP")) << name;
     }
-    EXPECT_TRUE(hiddenNames(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
     EXPECT_EQ(dir.list().size(), 128u);
 }
 
@@ -105,7 +98,7 @@ TEST(ManyAtOnce, OneTargetFromManyProcesses) {
             const std::string backup = dir.read("P.bak");
             EXPECT_TRUE(backup == "old target" || backup == fresh);
         }
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 
@@ -162,7 +155,7 @@ TEST(OutputNames, WhatIsThereIsNeverLost) {
         std::vector<std::string> before = dir.list();
         ProgramResult run = runTovixBinary({".bmp", "P.PIC"}, dir.path());
         EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
         if (c.refused != nullptr) {
             EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, c.refused)), std::string::npos) << run.output;
             EXPECT_EQ(dir.list(), before);

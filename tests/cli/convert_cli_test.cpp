@@ -62,13 +62,6 @@ std::string rgbBytesOf(const PicPicture& picture) {
     return bytes;
 }
 
-std::vector<std::string> tempFilesIn(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // The default conversion: Q0 data and its FAL info file, and the report block.
 TEST(ConvertCli, DefaultIsQ0WithFalInfoFile) {
     TempDir dir;
@@ -81,7 +74,7 @@ TEST(ConvertCli, DefaultIsQ0WithFalInfoFile) {
                                   "           ｺﾒﾝﾄ:/MM/AUme/XSN/:hello\n"));
     EXPECT_EQ(dir.read("X.Q0"), rgbBytesOf(picture));
     EXPECT_EQ(dir.read("X.FAL"), "F_ALL(V1.00)\r\n8\t4\t0\t0\r\n1.00\t255\t255\t255\t0\r\n");
-    EXPECT_TRUE(tempFilesIn(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
 }
 
 // RGB and Q0 are the same bytes; -ipr writes the IPR info file.
@@ -205,7 +198,7 @@ TEST(ConvertCli, ExistingTargetIsKeptAsBak) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("X.bak"), "old picture");
     EXPECT_EQ(dir.read("X.BMP").substr(0, 2), "BM");
-    EXPECT_TRUE(tempFilesIn(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
 }
 
 // -d (the default) gives the output the input's date and time; -d- does not.
@@ -256,7 +249,7 @@ TEST(ConvertCli, UndecodablePictureLeavesTheTargetAlone) {
         EXPECT_NE(run.output.find(toCp932("変換に必要なメモリを確保できなかったよお\n")), std::string::npos);
         EXPECT_EQ(dir.read("W." + ext), "precious");
         EXPECT_EQ(dir.read("W.bak"), "older");
-        EXPECT_TRUE(tempFilesIn(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 

@@ -261,7 +261,7 @@ TEST(KeepGoing, DamagedPicturesFailAlone) {
         ProgramResult run = runTovixBinary(args, dir.path(), settings);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(dir.read("D.BMP"), "the old D");
-        for (const std::string& name : dir.list()) EXPECT_NE(name[0], '.') << name;
+        EXPECT_EQ(dir.hiddenNames(), std::vector<std::string>{});
         if (keepGoing) {
             EXPECT_TRUE(dir.exists("A.BMP"));
             EXPECT_TRUE(dir.exists("E.BMP"));

@@ -506,13 +506,6 @@ TEST(PngOutput, TimeIsTheInputsDateUnlessDatesAreNotCopied) {
 
 // --- Faults and the backup ----------------------------------------------------------------
 
-std::vector<std::string> hiddenNames(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // Noise of 24 bits that deflate cannot shrink, so that a file-size limit is met.
 std::string noisePicture(uint16_t width, uint16_t height) {
     PicPicture picture = pictureOfKind(kX68k24, width, height);
@@ -568,7 +561,7 @@ TEST(PngOutput, FaultsLeaveTheDirectoryAsItWas) {
         EXPECT_EQ(dir.list(), before);
         EXPECT_EQ(dir.read("P.PNG"), "old target");
         EXPECT_EQ(dir.read("P.bak"), "old backup");
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 
@@ -585,7 +578,7 @@ TEST(PngOutput, TheOldTargetIsKeptAsBackup) {
     ASSERT_EQ(tovix(dir, {".png", "P.PIC"}).status, 0);
     EXPECT_EQ(dir.read("P.bak"), first);
     EXPECT_EQ(readPngFile(dir.file("P.PNG")).width, 11u);
-    EXPECT_TRUE(hiddenNames(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"P.PIC", "P.PNG", "P.bak"}));
 }
 
