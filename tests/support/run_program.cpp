@@ -189,6 +189,22 @@ std::string toCp932(const std::string& utf8) {
     return out;
 }
 
+std::string fromCp932(const std::string& cp932) {
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
+    // A half-width katakana takes one byte in CP932 and three in UTF-8.
+    std::string out(cp932.size() * 3 + 16, '\0');
+    char* inPtr = const_cast<char*>(cp932.data());
+    std::size_t inLeft = cp932.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("bytes that are not CP932 text");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
 std::string formatted(const char* format, ...) {
     char text[256];
     va_list args;

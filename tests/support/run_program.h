@@ -64,6 +64,8 @@ int exitStatusOf(const std::function<void()>& body);
 // Converts UTF-8 text to the CP932 bytes the program prints (through iconv), so that
 // tests can write expected output readably.
 std::string toCp932(const std::string& utf8);
+// Converts CP932 bytes, as the program prints them, to UTF-8 text (through iconv).
+std::string fromCp932(const std::string& cp932);
 
 // printf into a string (up to 255 bytes), for the program's messages with their
 // numbers and names filled in.
