@@ -35,29 +35,6 @@ namespace {
 
 // --- Other programs -------------------------------------------------------------
 
-// The colours of a file as Pillow sees them: red, green, blue of every pixel.
-std::string readWithPillow(const std::string& path, int& width, int& height) {
-    const char* script =
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
-        "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
-    CommandResult run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::dropped);
-    width = height = 0;
-    std::size_t end = run.out.find('\n');
-    if (end == std::string::npos || std::sscanf(run.out.c_str(), "%d %d", &width, &height) != 2) return run.out;
-    return run.out.substr(end + 1);
-}
-
-std::string readWithImageMagick(const std::string& path, int& width, int& height) {
-    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:");
-    std::istringstream in(size.out);
-    width = height = 0;
-    in >> width >> height;
-    CommandResult pixels = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::dropped);
-    return pixels.out;
-}
-
 // pngcheck -v: what it says when it finds an error or a warning, or "" when it
 // finds none.
 std::string pngcheckComplaints(const std::string& path) {
@@ -247,18 +224,16 @@ void expectRoundTrip(const TempDir& dir, const std::string& options, const std::
     EXPECT_EQ(bits, expectedBits);
 
     if (!pillowPython().empty()) {
-        int width = 0, height = 0;
-        std::string rgb = readWithPillow(dir.file("P.PNG"), width, height);
-        EXPECT_EQ(width, static_cast<int>(png.width));
-        EXPECT_EQ(height, static_cast<int>(png.height));
-        EXPECT_TRUE(rgb == asString(png.rgb)) << "Pillow";
+        const ReadBack seen = readWithPillow(dir.file("P.PNG"));
+        EXPECT_EQ(seen.width, static_cast<int>(png.width));
+        EXPECT_EQ(seen.height, static_cast<int>(png.height));
+        EXPECT_TRUE(seen.rgb == asString(png.rgb)) << "Pillow";
     }
     if (!imageMagick().empty()) {
-        int width = 0, height = 0;
-        std::string rgb = readWithImageMagick(dir.file("P.PNG"), width, height);
-        EXPECT_EQ(width, static_cast<int>(png.width));
-        EXPECT_EQ(height, static_cast<int>(png.height));
-        EXPECT_TRUE(rgb == asString(png.rgb)) << "ImageMagick";
+        const ReadBack seen = readWithImageMagick(dir.file("P.PNG"));
+        EXPECT_EQ(seen.width, static_cast<int>(png.width));
+        EXPECT_EQ(seen.height, static_cast<int>(png.height));
+        EXPECT_TRUE(seen.rgb == asString(png.rgb)) << "ImageMagick";
     }
     if (onPath("pngcheck")) {
         EXPECT_EQ(pngcheckComplaints(dir.file("P.PNG")), "");
