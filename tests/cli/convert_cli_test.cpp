@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -325,17 +324,11 @@ TEST(ConvertCli, HeaderOnly) {
 
 // Every real picture of the shared corpus converts to Q0, BMP and TIFF.
 TEST(ConvertCli, CorpusConvertsToEveryMainFormat) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
-    DIR* listing = opendir(corpus.c_str());
-    ASSERT_NE(listing, nullptr) << corpus;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(listing))
-        if (std::strstr(entry->d_name, ".pic") != nullptr) names.push_back(entry->d_name);
-    closedir(listing);
+    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus";
     TempDir dir;
-    for (const std::string& name : names) {
-        dir.write(name, readFileBytes(corpus + "/" + name));
+    for (const std::string& path : corpusPictures()) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        dir.write(name, readFileBytes(path));
         for (const char* format : {".q0", ".bmp", ".tif"}) {
             SCOPED_TRACE(name + " " + format);
             ProgramResult run = runTovixBinary({format, name}, dir.path());

@@ -291,17 +291,14 @@ TEST(PngOutput, EncoderPicturesRoundTrip) {
 
 // Every picture of the corpus.
 TEST(PngOutput, CorpusPicturesRoundTrip) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
+    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
     noteMissingReaders();
-    std::vector<std::string> names;
-    for (const std::string& name : splitWords(runCommand("ls " + shellQuoted(corpus)).out))
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pic") == 0) names.push_back(name);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<std::string> pictures = corpusPictures();
+    ASSERT_FALSE(pictures.empty());
+    for (const std::string& path : pictures) {
+        SCOPED_TRACE(path);
         TempDir dir;
-        dir.write("P.PIC", readFileBytes(corpus + "/" + name));
+        dir.write("P.PIC", readFileBytes(path));
         // The depth as -i states it, after the size on the line with the "*".
         ProgramResult header = tovix(dir, {"-i", "P.PIC"});
         ASSERT_EQ(header.status, 0);
