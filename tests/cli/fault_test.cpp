@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,24 +101,6 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// The bytes of the format's conversion of the picture in a clean directory.
-// The picture as P.PIC, with a fixed date: the outputs that copy the input's date
-// (PMT keeps it inside the file) are then the same whenever they are made.
-void writePicture(const TempDir& dir, const std::string& picture) {
-    dir.write("P.PIC", picture);
-    const timespec fixed[2] = {{1700000000, 0}, {1700000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("P.PIC").c_str(), fixed, 0), 0);
-}
-
-std::string cleanConversion(const std::string& selector, const std::string& extension, const std::string& picture,
-                            const std::string& file = "") {
-    TempDir dir;
-    writePicture(dir, picture);
-    ProgramResult run = runTovixBinary({selector, "P.PIC"}, dir.path());
-    EXPECT_EQ(run.status, 0);
-    return dir.read(file.empty() ? "P." + extension : file);
-}
-
 // How long the format's conversion of the picture takes here, in milliseconds.
 long conversionMs(const std::string& selector, const std::string& picture) {
     TempDir dir;
@@ -160,7 +141,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                 permissions ? smallOne : c.fault == Fault::secondOverrun ? cutPicture() : longOne;
 
             TempDir dir;
-            writePicture(dir, picture);
+            writeDatedPicture(dir, picture);
             dir.write(target, "old target");
             dir.write("P.bak", "old backup");
             if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
@@ -220,10 +201,10 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                     // replaces it, and the old one becomes the backup where there is one.
                     EXPECT_EQ(run.status, 0);
                     Snapshot expected = before;
-                    expected[target] = cleanConversion(format.selector, format.extension, picture);
+                    expected[target] = cleanConversion(format.selector, picture, target);
                     if (format.backup) expected["P.bak"] = "old target";
                     if (format.infoFile != nullptr)
-                        expected[format.infoFile] = cleanConversion(format.selector, format.extension, picture, format.infoFile);
+                        expected[format.infoFile] = cleanConversion(format.selector, picture, format.infoFile);
                     EXPECT_EQ(after, expected);
                     break;
                 }
@@ -240,7 +221,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
 // from then on the run ends with the status of a converted picture, 0.
 TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
     const std::string picture = onePicture(4000, 4000);
-    const std::string converted = cleanConversion(".bmp", "BMP", picture);
+    const std::string converted = cleanConversion(".bmp", picture, "P.BMP");
     ASSERT_GT(converted.size(), 48000000u);
 
     // How long a conversion takes here, so that the moments cover all of it.

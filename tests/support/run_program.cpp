@@ -1,5 +1,7 @@
 #include "support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 
 #include "platform/console.h"
+#include "support/temp_dir.h"
 
 #ifndef TOVIX_BINARY
 #define TOVIX_BINARY "tovix"
@@ -128,6 +131,18 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, errors)) > 0;) result.errors.append(chunk, got);
     std::fclose(errors);
     return result;
+}
+
+void writeDatedPicture(const TempDir& dir, const std::string& picture) {
+    dir.write("P.PIC", picture);
+    setFileLocalTime(dir.file("P.PIC"), 2001, 2, 3, 4, 5, 6);
+}
+
+std::string cleanConversion(const std::string& selector, const std::string& picture, const std::string& output) {
+    TempDir dir;
+    writeDatedPicture(dir, picture);
+    EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0) << selector;
+    return dir.read(output);
 }
 
 ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body) {

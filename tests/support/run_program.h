@@ -30,6 +30,16 @@ struct RunSettings {
 ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
                              const RunSettings& settings = {});
 
+class TempDir;
+
+// Writes the picture as P.PIC in the directory, dated 2001-02-03 04:05:06 local
+// time: the outputs that copy the input's date (PMT and PMY keep it inside the
+// file) are then the same bytes wherever and whenever they are made.
+void writeDatedPicture(const TempDir& dir, const std::string& picture);
+// Converts the picture, written so, with the selector in a fresh directory and
+// gives the bytes of the output file of that name; the run must succeed.
+std::string cleanConversion(const std::string& selector, const std::string& picture, const std::string& output);
+
 // The end of a body run in a child process: its exit status (the status it ended
 // the program with, 0 when it returned, 128 + signal when it was killed) and what
 // it printed.
