@@ -273,25 +273,14 @@ TEST(ConvertCli, ShortWriteLeavesTheTargetAlone) {
 // The picture is a few bytes long but large: one colour whose run covers it all.
 TEST(ConvertCli, InterruptLeavesTheTargetAlone) {
     TempDir dir;
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);                    // separator
-    bits.put(0x0000, 16);                 // type word: machine 0
-    bits.put(24, 16);                     // depth
-    bits.put(16383, 16);                  // width
-    bits.put(8000, 16);                   // height
-    putPicLength(bits, 1);                // first length
-    bits.put(0, 1);                       // a new colour
-    bits.put(0x123456, 24);               // green, red, blue
-    bits.put(0, 1);                       // no chain
-    putPicLength(bits, 16383ull * 8000 - 1);  // the rest of the picture
-    dir.write("big.pic", bits.bytes);
+    const std::vector<uint8_t> big = oneRunPicture(24, 0x123456, 16383, 8000);  // green, red, blue
+    dir.write("big.pic", big);
     // The interrupt comes a third of the way through the conversion as it runs here,
     // and never later than 150 ms.
     long wholeMs = 0;
     {
         TempDir clean;
-        clean.write("big.pic", bits.bytes);
+        clean.write("big.pic", big);
         auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(runTovixBinary({".bmp", "big.pic"}, clean.path()).status, 0);
         wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();

@@ -31,25 +31,11 @@ namespace {
 // for whom permission bits do not stop a write.
 constexpr int kNobody = 65534;
 
-void putWord(PicBitWriter& bits, uint16_t value) { bits.put(value, 16); }
-
 // A sound picture of one colour, a few bytes long, that takes long to convert: a
 // machine-0, 15-bit header and one change point whose run covers the whole picture.
 std::string onePicture(uint16_t width, uint16_t height) {
-    PicBitWriter bits;
-    for (char c : std::string("PIC")) bits.put(static_cast<uint8_t>(c), 8);  // ID
-    bits.put(0x1A, 8);         // end of the (empty) comment
-    bits.put(0x00, 8);         // separator
-    putWord(bits, 0x0000);     // type word: machine 0, mode 0
-    putWord(bits, 15);         // depth
-    putWord(bits, width);      // width
-    putWord(bits, height);     // height
-    putPicLength(bits, 1);     // first length
-    bits.put(0, 1);            // a new colour, not from the cache
-    bits.put(0x1234, 15);      // the colour code
-    bits.put(0, 1);            // no chain
-    putPicLength(bits, uint64_t{width} * height - 1);  // the rest of the picture
-    return std::string(bits.bytes.begin(), bits.bytes.end());
+    std::vector<uint8_t> bytes = oneRunPicture(15, 0x1234, width, height);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string longPicture() { return onePicture(16383, 16383); }

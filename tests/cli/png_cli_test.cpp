@@ -490,21 +490,7 @@ std::string noisePicture(uint16_t width, uint16_t height) {
 }
 
 // One colour over 16383 x 16383 pixels: a few bytes that take seconds to convert.
-std::string longPicture() {
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);            // separator
-    bits.put(0x0000, 16);         // type word: machine 0
-    bits.put(15, 16);             // depth
-    bits.put(16383, 16);          // width
-    bits.put(16383, 16);          // height
-    putPicLength(bits, 1);        // first length
-    bits.put(0, 1);               // a new colour
-    bits.put(0x1234, 15);         // its code
-    bits.put(0, 1);               // no chain
-    putPicLength(bits, uint64_t{16383} * 16383);  // to the end of the picture
-    return asString(bits.bytes);
-}
+std::string longPicture() { return asString(oneRunPicture(15, 0x1234, 16383, 16383)); }
 
 // A full disk and Ctrl-C in mid-picture: status 1 with the write error or the
 // interrupt message, and the directory exactly as it was, the old target and its
@@ -568,21 +554,7 @@ TEST(PngOutput, AnEmptyPictureIsRefused) {
 }
 
 // A picture of one colour, 24 bits, as a header and one change point.
-std::string flatPicture(uint16_t width, uint16_t height) {
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);       // separator
-    bits.put(0x0000, 16);    // type word: machine 0
-    bits.put(24, 16);        // depth 24: the RGB rows
-    bits.put(width, 16);
-    bits.put(height, 16);
-    putPicLength(bits, 1);   // first length
-    bits.put(0, 1);          // a new colour
-    bits.put(0x123456, 24);  // the colour: green, red, blue
-    bits.put(0, 1);          // no chain
-    putPicLength(bits, uint64_t{width} * height);
-    return asString(bits.bytes);
-}
+std::string flatPicture(uint16_t width, uint16_t height) { return asString(oneRunPicture(24, 0x123456, width, height)); }
 
 // Nothing holds the picture: a 4096 x 4096 conversion stays within W x H / 2 + 4 MiB
 // (the decoder's code map and what every format needs). Under AddressSanitizer,
