@@ -93,11 +93,10 @@ Bmp parseBmp(const std::string& file) {
     return bmp;
 }
 
-// Runs the program in the directory; its result.
+// Runs the program in the directory (in the C locale, as runTovixBinary runs it
+// unless told otherwise); its result.
 ProgramResult tovix(const TempDir& dir, const std::vector<std::string>& args, const RunSettings& settings = {}) {
-    RunSettings withLocale = settings;
-    withLocale.env.push_back("LC_ALL=C");
-    return runTovixBinary(args, dir.path(), withLocale);
+    return runTovixBinary(args, dir.path(), settings);
 }
 
 std::vector<std::string> splitWords(const std::string& text) {
