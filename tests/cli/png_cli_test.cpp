@@ -108,27 +108,7 @@ std::vector<std::string> splitWords(const std::string& text) {
 
 // --- Encoder pictures -------------------------------------------------------------
 
-const PicKind kX68k4 = {"x68k4", 0x0000, 4, 8};
-const PicKind kX68k8 = {"x68k8", 0x0000, 8, 8};
-const PicKind kX68k12 = {"x68k12", 0x0000, 12, 8};
-const PicKind kX68k15 = {"x68k15", 0x0000, 15, 8};
-const PicKind kX68k16 = {"x68k16", 0x0000, 16, 8};
-const PicKind kX68k24 = {"x68k24", 0x0000, 24, 8};
-const PicKind kM1_8 = {"m1_8 (no palette)", 0x0001, 8, 8};
-const PicKind kM1_16 = {"m1_16", 0x0001, 16, 8};
-const PicKind kM1Pairs = {"m1 type 0x0021", 0x0021, 8, 8};
-const PicKind kM2_4 = {"m2_4 (no palette)", 0x0002, 4, 8};
-const PicKind kM2_16 = {"m2_16", 0x0002, 16, 8};
-const PicKind kM3_12 = {"m3_12", 0x0003, 12, 8};
-const PicKind kM3_15 = {"m3_15", 0x0003, 15, 8};
-const PicKind kM3_16 = {"m3_16", 0x0003, 16, 8};
-const PicKind kM3_24 = {"m3_24", 0x0003, 24, 8};
-const PicKind kM15_4 = {"m15_4", 0x000F, 4, 3};
-const PicKind kM15_8 = {"m15_8", 0x000F, 8, 6};
-const PicKind kM15_15 = {"m15_15", 0x000F, 15, 8};
-const PicKind kM15_16 = {"m15_16", 0x000F, 16, 8};
-const PicKind kM15_24 = {"m15_24", 0x000F, 24, 8};
-const PicKind kM7_16 = {"m7_16 (unknown machine)", 0x0007, 16, 8};
+using namespace pickind;
 
 // The test pattern of the kind; machine 15 sits at (3, 5) with 13:9 pixels.
 PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height) {
@@ -255,16 +235,16 @@ struct RoundTripCase {
 // pictures without a palette, widening and line repeat (machine 1 at 640 x 200),
 // each dither and a forced aspect.
 const RoundTripCase kRoundTrips[] = {
-    {&kX68k4, 13, 7, ""},     {&kX68k4, 1, 5, ""},      {&kX68k8, 13, 7, ""},     {&kX68k8, 13, 7, "-x"},
-    {&kX68k12, 13, 7, ""},    {&kX68k15, 13, 7, ""},    {&kX68k15, 1, 5, ""},     {&kX68k15, 64, 33, "-x"},
-    {&kX68k15, 64, 33, "-a"}, {&kX68k15, 64, 33, "-a -x"}, {&kX68k16, 13, 7, ""}, {&kX68k24, 13, 7, ""},
-    {&kX68k24, 1, 1, ""},     {&kX68k24, 64, 33, "-x2"}, {&kM1_8, 13, 7, ""},     {&kM1_16, 13, 7, ""},
-    {&kM1_16, 640, 200, "-x"},    {&kM1Pairs, 13, 7, ""},   {&kM1Pairs, 1, 3, ""},    {&kM2_4, 13, 7, ""},
-    {&kM2_4, 1, 4, ""},       {&kM2_16, 13, 7, ""},     {&kM3_12, 13, 7, ""},     {&kM3_15, 13, 7, ""},
-    {&kM3_16, 13, 7, ""},     {&kM3_24, 13, 7, ""},     {&kM15_4, 13, 7, ""},     {&kM15_8, 13, 7, ""},
-    {&kM15_8, 13, 7, "-x"},   {&kM15_15, 13, 7, ""},    {&kM15_16, 13, 7, ""},    {&kM15_24, 13, 7, "-x"},
-    {&kM7_16, 13, 7, ""},     {&kX68k24, 64, 33, "-m3"}, {&kX68k24, 64, 33, "-m4"}, {&kX68k24, 64, 33, "-m8"},
-    {&kX68k15, 64, 33, "-m8:2"}, {&kX68k15, 63, 33, "-x -m4"}, {&kX68k8, 13, 7, "-m4"}, {&kM1_8, 13, 7, "-m3"},
+    {&x68k4, 13, 7, ""},     {&x68k4, 1, 5, ""},      {&x68k8, 13, 7, ""},     {&x68k8, 13, 7, "-x"},
+    {&x68k12, 13, 7, ""},    {&x68k15, 13, 7, ""},    {&x68k15, 1, 5, ""},     {&x68k15, 64, 33, "-x"},
+    {&x68k15, 64, 33, "-a"}, {&x68k15, 64, 33, "-a -x"}, {&x68k16, 13, 7, ""}, {&x68k24, 13, 7, ""},
+    {&x68k24, 1, 1, ""},     {&x68k24, 64, 33, "-x2"}, {&m1_8, 13, 7, ""},     {&m1_16, 13, 7, ""},
+    {&m1_16, 640, 200, "-x"},    {&m1_pairs, 13, 7, ""},   {&m1_pairs, 1, 3, ""},    {&m2_4, 13, 7, ""},
+    {&m2_4, 1, 4, ""},       {&m2_16, 13, 7, ""},     {&m3_12, 13, 7, ""},     {&m3_15, 13, 7, ""},
+    {&m3_16, 13, 7, ""},     {&m3_24, 13, 7, ""},     {&m15_4, 13, 7, ""},     {&m15_8, 13, 7, ""},
+    {&m15_8, 13, 7, "-x"},   {&m15_15, 13, 7, ""},    {&m15_16, 13, 7, ""},    {&m15_24, 13, 7, "-x"},
+    {&m7_16, 13, 7, ""},     {&x68k24, 64, 33, "-m3"}, {&x68k24, 64, 33, "-m4"}, {&x68k24, 64, 33, "-m8"},
+    {&x68k15, 64, 33, "-m8:2"}, {&x68k15, 63, 33, "-x -m4"}, {&x68k8, 13, 7, "-m4"}, {&m1_8, 13, 7, "-m3"},
 };
 
 TEST(PngOutput, EncoderPicturesRoundTrip) {
@@ -316,7 +296,7 @@ TEST(PngOutput, CorpusPicturesRoundTrip) {
 // --- Selector, names and report -----------------------------------------------------
 
 std::string picture15(uint16_t width, uint16_t height, const std::string& comment = "") {
-    PicPicture picture = makePicture(kX68k15, width, height);
+    PicPicture picture = makePicture(x68k15, width, height);
     picture.comment = comment;
     return asString(encodePic(picture).bytes);
 }
@@ -479,7 +459,7 @@ TEST(PngOutput, TimeIsTheInputsDateUnlessDatesAreNotCopied) {
 
 // Noise of 24 bits that deflate cannot shrink, so that a file-size limit is met.
 std::string noisePicture(uint16_t width, uint16_t height) {
-    PicPicture picture = pictureOfKind(kX68k24, width, height);
+    PicPicture picture = pictureOfKind(x68k24, width, height);
     uint32_t seed = 7;
     for (int i = 0; i < width * height; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -543,7 +523,7 @@ TEST(PngOutput, TheOldTargetIsKeptAsBackup) {
 // made, an old target kept.
 TEST(PngOutput, AnEmptyPictureIsRefused) {
     TempDir dir;
-    dir.write("P.PIC", asString(encodePic(pictureOfKind(kX68k15, 8, 0)).bytes));
+    dir.write("P.PIC", asString(encodePic(pictureOfKind(x68k15, 8, 0)).bytes));
     dir.write("P.PNG", "old target");
     ProgramResult run = tovix(dir, {".png", "P.PIC"});
     EXPECT_EQ(run.status, 1);
@@ -600,8 +580,8 @@ TEST(PngOutput, ABrowserDrawsThePixels) {
         std::string picture;
         int left;
     };
-    PicPicture palette = makePicture(kX68k8, 40, 24);
-    PicPicture grey = makePicture(kM2_4, 40, 24);
+    PicPicture palette = makePicture(x68k8, 40, 24);
+    PicPicture grey = makePicture(m2_4, 40, 24);
     const Shown shown[] = {
         {"A", picture15(40, 24), 0},
         {"B", asString(encodePic(palette).bytes), 50},
