@@ -60,10 +60,15 @@ std::string imageMagick() {
     return found;
 }
 
+#ifndef TOVIX_PYTHON
+#define TOVIX_PYTHON ""
+#endif
+
 std::string pillowPython() {
     static const std::string found = [] {
-        for (const char* candidate : {"/usr/bin/python3", "python3"})
-            if (runCommand(std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
+        for (const char* candidate : {TOVIX_PYTHON, "/usr/bin/python3", "python3"})
+            if (*candidate != '\0' && runCommand(std::string(candidate) + " -c 'import PIL'").status == 0)
+                return std::string(candidate);
         return std::string();
     }();
     return found;

@@ -26,8 +26,9 @@ bool onPath(const std::string& tool);
 // (another program of that name may come first on the path); empty when absent.
 std::string imageMagick();
 
-// A Python with Pillow, the system's first (the first python3 on the path may be
-// another one without it); empty when absent.
+// A Python with Pillow: the one the build chose for the Python package
+// (TOVIX_PYTHON), else the system's (the first python3 on the path may be another
+// one without it); empty when absent.
 std::string pillowPython();
 
 // What another program read from a picture file: its exit status, the size, the
