@@ -35,6 +35,7 @@
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "support/pic_encoder.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -123,13 +124,6 @@ double millisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    std::size_t written = std::fwrite(bytes.data(), 1, bytes.size(), out);
-    return std::fclose(out) == 0 && written == bytes.size();
-}
-
 // Draws, encodes and writes one picture in a child process and gives its facts.
 PictureFacts makePicture(const BenchPicture& wanted, const std::string& path) {
     PictureFacts facts;
@@ -147,7 +141,7 @@ PictureFacts makePicture(const BenchPicture& wanted, const std::string& path) {
         made.chainSteps = encoding.stats.chainSteps;
         made.cacheHits = encoding.stats.cacheHits;
         made.cacheMisses = encoding.stats.cacheMisses;
-        made.ok = writeWholeFile(path, encoding.bytes) ? 1 : 0;
+        made.ok = writeFileBytes(path, encoding.bytes) ? 1 : 0;
         made.drawMs = millisecondsSince(start);
         ssize_t sent = ::write(channel[1], &made, sizeof made);
         _exit(sent == static_cast<ssize_t>(sizeof made) ? 0 : 1);

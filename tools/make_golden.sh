@@ -37,8 +37,8 @@ export LC_ALL=C TZ=UTC
 input_date='2001-02-03 04:05:06'
 
 # The option sets every format is converted with, then each format's own sets
-# (separated by "|"): TIFF in Motorola order, the IPR info file, PMT and PMY with
-# their /MM/ header kept and without the input's date.
+# (separated by "|"): TIFF in Motorola order, the IPR info file, PMT, PMY and PNG
+# with their /MM/ header kept and without the input's date.
 common_sets=("" "-x" "-m3" "-m4" "-m8" "-m8:2" "-a" "-x -m4")
 declare -A format_sets=(
   [.tif]="-tm"
@@ -48,8 +48,9 @@ declare -A format_sets=(
   [.pmt]="-mm|-d-"
   [.pmy]="-mm|-d-"
   [.djp]=""
+  [.png]="-mm|-d-"
 )
-formats=(.tif .bmp .rgb .q0 .pmt .pmy .djp)
+formats=(.tif .bmp .rgb .q0 .pmt .pmy .djp .png)
 
 # One run: the picture copied under a short name into a fresh directory and given
 # the fixed date, the program run on it there, then a line for its standard output

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iconv.h>
-
 #include <map>
 #include <string>
 #include <vector>
@@ -77,20 +75,6 @@ std::vector<std::string> conversionsOf(const char* format) {
     return found;
 }
 
-std::string utf8OfCp932(const std::string& bytes) {
-    iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
-    std::string out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    EXPECT_NE(::iconv(cd, &in, &inLeft, &outPtr, &outLeft), static_cast<std::size_t>(-1));
-    ::iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 // Every Japanese text in UTF-8 is the Shift-JIS text read by iconv; every English
 // text is there and takes the same arguments.
 TEST(Texts, EveryLanguageSaysTheSame) {
@@ -98,7 +82,7 @@ TEST(Texts, EveryLanguageSaysTheSame) {
     for (int i = 0; i < msg::allCount; ++i) {
         const Text& text = *msg::all[i];
         SCOPED_TRACE(text.utf8);
-        EXPECT_EQ(utf8OfCp932(text.sjis), text.utf8);
+        EXPECT_EQ(fromCp932(text.sjis), text.utf8);
         EXPECT_STRNE(text.english, "");
         // The usage and the help are texts of their own in each language; the help
         // has no arguments in either.

@@ -36,26 +36,6 @@ std::string pictureBytes(unsigned seed, uint16_t width = 64, uint16_t height = 4
     return std::string(bytes.begin(), bytes.end());
 }
 
-// A PMT carries the DOS date and time of its picture: P.PIC gets one fixed stamp
-// wherever it is written, so that outputs made in two directories a moment apart
-// (across a two-second step of the DOS time) are still the same bytes.
-void stampPicture(const TempDir& dir) { setFileLocalTime(dir.file("P.PIC"), 2001, 2, 3, 4, 5, 6); }
-
-std::string converted(const std::string& selector, const std::string& picture, const std::string& output) {
-    TempDir dir;
-    dir.write("P.PIC", picture);
-    stampPicture(dir);
-    EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0);
-    return dir.read(output);
-}
-
-std::vector<std::string> hiddenNames(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // Runs a shell command line in the directory, in the C locale; its exit status.
 int shellIn(const TempDir& dir, const std::string& command) {
     std::string line = "cd '" + dir.path() + "' && export LC_ALL=C && " + command + " >/dev/null 2>&1";
@@ -79,9 +59,9 @@ TEST(ManyAtOnce, EveryConversionInOneDirectorySucceeds) {
         std::string name = "P";
         name += std::to_string(i);
         name += ".BMP";
-        EXPECT_TRUE(dir.read(name) == converted(".bmp", pictureBytes(static_cast<unsigned>(i)), "P.BMP")) << name;
+        EXPECT_TRUE(dir.read(name) == cleanConversion(".bmp", pictureBytes(static_cast<unsigned>(i)), "P.BMP")) << name;
     }
-    EXPECT_TRUE(hiddenNames(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
     EXPECT_EQ(dir.list().size(), 128u);
 }
 
@@ -93,19 +73,20 @@ TEST(ManyAtOnce, OneTargetFromManyProcesses) {
         SCOPED_TRACE(selector);
         TempDir dir;
         const std::string picture = pictureBytes(7, 640, 400);
-        dir.write("P.PIC", picture);
-        stampPicture(dir);
+        // A PMT carries the DOS date and time of its picture: P.PIC is dated as the
+        // clean conversion's is, so that the outputs are the same bytes.
+        writeDatedPicture(dir, picture);
         dir.write("P." + extension, "old target");
         std::string args;
         for (int i = 0; i < 12; ++i) args += selector + " P.PIC ";
         EXPECT_EQ(shellIn(dir, "echo " + args + " | xargs -n 2 -P 12 " + TOVIX_BINARY), 0);
-        const std::string fresh = converted(selector, picture, "P." + extension);
+        const std::string fresh = cleanConversion(selector, picture, "P." + extension);
         EXPECT_TRUE(dir.read("P." + extension) == fresh);
         if (selector != ".pmt") {
             const std::string backup = dir.read("P.bak");
             EXPECT_TRUE(backup == "old target" || backup == fresh);
         }
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 
@@ -130,7 +111,7 @@ const NameCase kNameCases[] = {
 
 TEST(OutputNames, WhatIsThereIsNeverLost) {
     const std::string picture = pictureBytes(3);
-    const std::string fresh = converted(".bmp", picture, "P.BMP");
+    const std::string fresh = cleanConversion(".bmp", picture, "P.BMP");
     for (const NameCase& c : kNameCases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
@@ -162,7 +143,7 @@ TEST(OutputNames, WhatIsThereIsNeverLost) {
         std::vector<std::string> before = dir.list();
         ProgramResult run = runTovixBinary({".bmp", "P.PIC"}, dir.path());
         EXPECT_EQ(run.status, c.status);
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
         if (c.refused != nullptr) {
             EXPECT_NE(run.output.find(formatted(msg::cannotOpen.sjis, c.refused)), std::string::npos) << run.output;
             EXPECT_EQ(dir.list(), before);
@@ -228,7 +209,7 @@ TEST(OutputNames, ThePictureBeingReadIsNeverReplaced) {
 // says which name.
 TEST(OutputNames, OutputNameIsUsedWhole) {
     const std::string picture = pictureBytes(9);
-    const std::string fresh = converted(".bmp", picture, "P.BMP");
+    const std::string fresh = cleanConversion(".bmp", picture, "P.BMP");
     const std::string longDirectory(130, 'd');
     const std::string longName(120, 'n');
     struct Case {

@@ -7,9 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <ctime>
-#include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,13 +61,6 @@ std::string rgbBytesOf(const PicPicture& picture) {
     return bytes;
 }
 
-std::vector<std::string> tempFilesIn(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // The default conversion: Q0 data and its FAL info file, and the report block.
 TEST(ConvertCli, DefaultIsQ0WithFalInfoFile) {
     TempDir dir;
@@ -81,7 +73,7 @@ TEST(ConvertCli, DefaultIsQ0WithFalInfoFile) {
                                   "           ｺﾒﾝﾄ:/MM/AUme/XSN/:hello\n"));
     EXPECT_EQ(dir.read("X.Q0"), rgbBytesOf(picture));
     EXPECT_EQ(dir.read("X.FAL"), "F_ALL(V1.00)\r\n8\t4\t0\t0\r\n1.00\t255\t255\t255\t0\r\n");
-    EXPECT_TRUE(tempFilesIn(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
 }
 
 // RGB and Q0 are the same bytes; -ipr writes the IPR info file.
@@ -205,7 +197,7 @@ TEST(ConvertCli, ExistingTargetIsKeptAsBak) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(dir.read("X.bak"), "old picture");
     EXPECT_EQ(dir.read("X.BMP").substr(0, 2), "BM");
-    EXPECT_TRUE(tempFilesIn(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
 }
 
 // -d (the default) gives the output the input's date and time; -d- does not.
@@ -256,7 +248,7 @@ TEST(ConvertCli, UndecodablePictureLeavesTheTargetAlone) {
         EXPECT_NE(run.output.find(toCp932("変換に必要なメモリを確保できなかったよお\n")), std::string::npos);
         EXPECT_EQ(dir.read("W." + ext), "precious");
         EXPECT_EQ(dir.read("W.bak"), "older");
-        EXPECT_TRUE(tempFilesIn(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 
@@ -281,25 +273,14 @@ TEST(ConvertCli, ShortWriteLeavesTheTargetAlone) {
 // The picture is a few bytes long but large: one colour whose run covers it all.
 TEST(ConvertCli, InterruptLeavesTheTargetAlone) {
     TempDir dir;
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);                    // separator
-    bits.put(0x0000, 16);                 // type word: machine 0
-    bits.put(24, 16);                     // depth
-    bits.put(16383, 16);                  // width
-    bits.put(8000, 16);                   // height
-    putPicLength(bits, 1);                // first length
-    bits.put(0, 1);                       // a new colour
-    bits.put(0x123456, 24);               // green, red, blue
-    bits.put(0, 1);                       // no chain
-    putPicLength(bits, 16383ull * 8000 - 1);  // the rest of the picture
-    dir.write("big.pic", bits.bytes);
+    const std::vector<uint8_t> big = oneRunPicture(24, 0x123456, 16383, 8000);  // green, red, blue
+    dir.write("big.pic", big);
     // The interrupt comes a third of the way through the conversion as it runs here,
     // and never later than 150 ms.
     long wholeMs = 0;
     {
         TempDir clean;
-        clean.write("big.pic", bits.bytes);
+        clean.write("big.pic", big);
         auto start = std::chrono::steady_clock::now();
         ASSERT_EQ(runTovixBinary({".bmp", "big.pic"}, clean.path()).status, 0);
         wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -332,17 +313,11 @@ TEST(ConvertCli, HeaderOnly) {
 
 // Every real picture of the shared corpus converts to Q0, BMP and TIFF.
 TEST(ConvertCli, CorpusConvertsToEveryMainFormat) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus";
-    DIR* listing = opendir(corpus.c_str());
-    ASSERT_NE(listing, nullptr) << corpus;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(listing))
-        if (std::strstr(entry->d_name, ".pic") != nullptr) names.push_back(entry->d_name);
-    closedir(listing);
+    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus";
     TempDir dir;
-    for (const std::string& name : names) {
-        dir.write(name, readFileBytes(corpus + "/" + name));
+    for (const std::string& path : corpusPictures()) {
+        const std::string name = std::filesystem::path(path).filename().string();
+        dir.write(name, readFileBytes(path));
         for (const char* format : {".q0", ".bmp", ".tif"}) {
             SCOPED_TRACE(name + " " + format);
             ProgramResult run = runTovixBinary({format, name}, dir.path());

@@ -32,7 +32,7 @@ const Regression kRegressions[] = {
 };
 
 // Every format that writes a file.
-const char* const kFileFormats[] = {"TIF", "BMP", "RGB", "Q0", "PMT", "PMY", "DJP"};
+const char* const kFileFormats[] = {"TIF", "BMP", "RGB", "Q0", "PMT", "PMY", "DJP", "PNG"};
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,25 +31,11 @@ namespace {
 // for whom permission bits do not stop a write.
 constexpr int kNobody = 65534;
 
-void putWord(PicBitWriter& bits, uint16_t value) { bits.put(value, 16); }
-
 // A sound picture of one colour, a few bytes long, that takes long to convert: a
 // machine-0, 15-bit header and one change point whose run covers the whole picture.
 std::string onePicture(uint16_t width, uint16_t height) {
-    PicBitWriter bits;
-    for (char c : std::string("PIC")) bits.put(static_cast<uint8_t>(c), 8);  // ID
-    bits.put(0x1A, 8);         // end of the (empty) comment
-    bits.put(0x00, 8);         // separator
-    putWord(bits, 0x0000);     // type word: machine 0, mode 0
-    putWord(bits, 15);         // depth
-    putWord(bits, width);      // width
-    putWord(bits, height);     // height
-    putPicLength(bits, 1);     // first length
-    bits.put(0, 1);            // a new colour, not from the cache
-    bits.put(0x1234, 15);      // the colour code
-    bits.put(0, 1);            // no chain
-    putPicLength(bits, uint64_t{width} * height - 1);  // the rest of the picture
-    return std::string(bits.bytes.begin(), bits.bytes.end());
+    std::vector<uint8_t> bytes = oneRunPicture(15, 0x1234, width, height);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string longPicture() { return onePicture(16383, 16383); }
@@ -79,7 +64,7 @@ struct Format {
 const Format kFormats[] = {
     {".tif", "TIF", true, nullptr}, {".bmp", "BMP", true, nullptr}, {".rgb", "RGB", true, "P.FAL"},
     {".q0", "Q0", true, "P.FAL"},   {".pmt", "PMT", false, nullptr}, {".pmy", "PMY", false, nullptr},
-    {".djp", "DJP", false, nullptr},
+    {".djp", "DJP", false, nullptr}, {".png", "PNG", true, nullptr},
 };
 
 using Snapshot = std::map<std::string, std::string>;
@@ -100,24 +85,6 @@ bool runningAsRoot() { return ::geteuid() == 0; }
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// The bytes of the format's conversion of the picture in a clean directory.
-// The picture as P.PIC, with a fixed date: the outputs that copy the input's date
-// (PMT keeps it inside the file) are then the same whenever they are made.
-void writePicture(const TempDir& dir, const std::string& picture) {
-    dir.write("P.PIC", picture);
-    const timespec fixed[2] = {{1700000000, 0}, {1700000000, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("P.PIC").c_str(), fixed, 0), 0);
-}
-
-std::string cleanConversion(const std::string& selector, const std::string& extension, const std::string& picture,
-                            const std::string& file = "") {
-    TempDir dir;
-    writePicture(dir, picture);
-    ProgramResult run = runTovixBinary({selector, "P.PIC"}, dir.path());
-    EXPECT_EQ(run.status, 0);
-    return dir.read(file.empty() ? "P." + extension : file);
 }
 
 // How long the format's conversion of the picture takes here, in milliseconds.
@@ -160,7 +127,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                 permissions ? smallOne : c.fault == Fault::secondOverrun ? cutPicture() : longOne;
 
             TempDir dir;
-            writePicture(dir, picture);
+            writeDatedPicture(dir, picture);
             dir.write(target, "old target");
             dir.write("P.bak", "old backup");
             if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
@@ -220,10 +187,10 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
                     // replaces it, and the old one becomes the backup where there is one.
                     EXPECT_EQ(run.status, 0);
                     Snapshot expected = before;
-                    expected[target] = cleanConversion(format.selector, format.extension, picture);
+                    expected[target] = cleanConversion(format.selector, picture, target);
                     if (format.backup) expected["P.bak"] = "old target";
                     if (format.infoFile != nullptr)
-                        expected[format.infoFile] = cleanConversion(format.selector, format.extension, picture, format.infoFile);
+                        expected[format.infoFile] = cleanConversion(format.selector, picture, format.infoFile);
                     EXPECT_EQ(after, expected);
                     break;
                 }
@@ -240,7 +207,7 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
 // from then on the run ends with the status of a converted picture, 0.
 TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
     const std::string picture = onePicture(4000, 4000);
-    const std::string converted = cleanConversion(".bmp", "BMP", picture);
+    const std::string converted = cleanConversion(".bmp", picture, "P.BMP");
     ASSERT_GT(converted.size(), 48000000u);
 
     // How long a conversion takes here, so that the moments cover all of it.

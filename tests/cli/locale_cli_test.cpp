@@ -5,7 +5,6 @@
 // the long options, names in UTF-8, and --keep-going.
 #include <gtest/gtest.h>
 
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <string>
@@ -17,19 +16,6 @@
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string utf8OfCp932(const std::string& bytes) {
-    iconv_t cd = ::iconv_open("UTF-8", "CP932");
-    std::string out(bytes.size() * 3 + 4, '\0');
-    char* in = const_cast<char*>(bytes.data());
-    std::size_t inLeft = bytes.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    ::iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    ::iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
 
 // "絵 ｶﾅ" in Shift-JIS: a double-byte character and two half-width katakana.
 const std::string kComment = "/MM/AUme/:\x8A\x47 \xB6\xC5";
@@ -135,12 +121,12 @@ TEST(Locales, EveryCommandInEveryLocale) {
                     for (const auto& [line, name] : command.problems) {
                         report.erase(report.find(line), line.size());
                         problems += std::string("tovix: ") + (name != nullptr ? std::string(name) + ": " : "") +
-                                    utf8OfCp932(line);
+                                    fromCp932(line);
                     }
                     if (command.args.empty()) report = msg::help.sjis;  // the whole help, localised
                     if (command.what == std::string("a name that matches nothing"))
-                        problems = "tovix: " + utf8OfCp932(formatted(msg::noMatch.sjis, "NONE.PIC"));
-                    EXPECT_EQ(run.output, utf8OfCp932(report));
+                        problems = "tovix: " + fromCp932(formatted(msg::noMatch.sjis, "NONE.PIC"));
+                    EXPECT_EQ(run.output, fromCp932(report));
                     EXPECT_EQ(run.errors, problems);
                     break;
                 }
@@ -261,7 +247,7 @@ TEST(KeepGoing, DamagedPicturesFailAlone) {
         ProgramResult run = runTovixBinary(args, dir.path(), settings);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(dir.read("D.BMP"), "the old D");
-        for (const std::string& name : dir.list()) EXPECT_NE(name[0], '.') << name;
+        EXPECT_EQ(dir.hiddenNames(), std::vector<std::string>{});
         if (keepGoing) {
             EXPECT_TRUE(dir.exists("A.BMP"));
             EXPECT_TRUE(dir.exists("E.BMP"));

@@ -35,29 +35,6 @@ namespace {
 
 // --- Other programs -------------------------------------------------------------
 
-// The colours of a file as Pillow sees them: red, green, blue of every pixel.
-std::string readWithPillow(const std::string& path, int& width, int& height) {
-    const char* script =
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
-        "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
-    CommandResult run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::dropped);
-    width = height = 0;
-    std::size_t end = run.out.find('\n');
-    if (end == std::string::npos || std::sscanf(run.out.c_str(), "%d %d", &width, &height) != 2) return run.out;
-    return run.out.substr(end + 1);
-}
-
-std::string readWithImageMagick(const std::string& path, int& width, int& height) {
-    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:");
-    std::istringstream in(size.out);
-    width = height = 0;
-    in >> width >> height;
-    CommandResult pixels = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::dropped);
-    return pixels.out;
-}
-
 // pngcheck -v: what it says when it finds an error or a warning, or "" when it
 // finds none.
 std::string pngcheckComplaints(const std::string& path) {
@@ -116,11 +93,10 @@ Bmp parseBmp(const std::string& file) {
     return bmp;
 }
 
-// Runs the program in the directory; its result.
+// Runs the program in the directory (in the C locale, as runTovixBinary runs it
+// unless told otherwise); its result.
 ProgramResult tovix(const TempDir& dir, const std::vector<std::string>& args, const RunSettings& settings = {}) {
-    RunSettings withLocale = settings;
-    withLocale.env.push_back("LC_ALL=C");
-    return runTovixBinary(args, dir.path(), withLocale);
+    return runTovixBinary(args, dir.path(), settings);
 }
 
 std::vector<std::string> splitWords(const std::string& text) {
@@ -132,27 +108,7 @@ std::vector<std::string> splitWords(const std::string& text) {
 
 // --- Encoder pictures -------------------------------------------------------------
 
-const PicKind kX68k4 = {"x68k4", 0x0000, 4, 8};
-const PicKind kX68k8 = {"x68k8", 0x0000, 8, 8};
-const PicKind kX68k12 = {"x68k12", 0x0000, 12, 8};
-const PicKind kX68k15 = {"x68k15", 0x0000, 15, 8};
-const PicKind kX68k16 = {"x68k16", 0x0000, 16, 8};
-const PicKind kX68k24 = {"x68k24", 0x0000, 24, 8};
-const PicKind kM1_8 = {"m1_8 (no palette)", 0x0001, 8, 8};
-const PicKind kM1_16 = {"m1_16", 0x0001, 16, 8};
-const PicKind kM1Pairs = {"m1 type 0x0021", 0x0021, 8, 8};
-const PicKind kM2_4 = {"m2_4 (no palette)", 0x0002, 4, 8};
-const PicKind kM2_16 = {"m2_16", 0x0002, 16, 8};
-const PicKind kM3_12 = {"m3_12", 0x0003, 12, 8};
-const PicKind kM3_15 = {"m3_15", 0x0003, 15, 8};
-const PicKind kM3_16 = {"m3_16", 0x0003, 16, 8};
-const PicKind kM3_24 = {"m3_24", 0x0003, 24, 8};
-const PicKind kM15_4 = {"m15_4", 0x000F, 4, 3};
-const PicKind kM15_8 = {"m15_8", 0x000F, 8, 6};
-const PicKind kM15_15 = {"m15_15", 0x000F, 15, 8};
-const PicKind kM15_16 = {"m15_16", 0x000F, 16, 8};
-const PicKind kM15_24 = {"m15_24", 0x000F, 24, 8};
-const PicKind kM7_16 = {"m7_16 (unknown machine)", 0x0007, 16, 8};
+using namespace pickind;
 
 // The test pattern of the kind; machine 15 sits at (3, 5) with 13:9 pixels.
 PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height) {
@@ -247,18 +203,16 @@ void expectRoundTrip(const TempDir& dir, const std::string& options, const std::
     EXPECT_EQ(bits, expectedBits);
 
     if (!pillowPython().empty()) {
-        int width = 0, height = 0;
-        std::string rgb = readWithPillow(dir.file("P.PNG"), width, height);
-        EXPECT_EQ(width, static_cast<int>(png.width));
-        EXPECT_EQ(height, static_cast<int>(png.height));
-        EXPECT_TRUE(rgb == asString(png.rgb)) << "Pillow";
+        const ReadBack seen = readWithPillow(dir.file("P.PNG"));
+        EXPECT_EQ(seen.width, static_cast<int>(png.width));
+        EXPECT_EQ(seen.height, static_cast<int>(png.height));
+        EXPECT_TRUE(seen.rgb == asString(png.rgb)) << "Pillow";
     }
     if (!imageMagick().empty()) {
-        int width = 0, height = 0;
-        std::string rgb = readWithImageMagick(dir.file("P.PNG"), width, height);
-        EXPECT_EQ(width, static_cast<int>(png.width));
-        EXPECT_EQ(height, static_cast<int>(png.height));
-        EXPECT_TRUE(rgb == asString(png.rgb)) << "ImageMagick";
+        const ReadBack seen = readWithImageMagick(dir.file("P.PNG"));
+        EXPECT_EQ(seen.width, static_cast<int>(png.width));
+        EXPECT_EQ(seen.height, static_cast<int>(png.height));
+        EXPECT_TRUE(seen.rgb == asString(png.rgb)) << "ImageMagick";
     }
     if (onPath("pngcheck")) {
         EXPECT_EQ(pngcheckComplaints(dir.file("P.PNG")), "");
@@ -281,16 +235,16 @@ struct RoundTripCase {
 // pictures without a palette, widening and line repeat (machine 1 at 640 x 200),
 // each dither and a forced aspect.
 const RoundTripCase kRoundTrips[] = {
-    {&kX68k4, 13, 7, ""},     {&kX68k4, 1, 5, ""},      {&kX68k8, 13, 7, ""},     {&kX68k8, 13, 7, "-x"},
-    {&kX68k12, 13, 7, ""},    {&kX68k15, 13, 7, ""},    {&kX68k15, 1, 5, ""},     {&kX68k15, 64, 33, "-x"},
-    {&kX68k15, 64, 33, "-a"}, {&kX68k15, 64, 33, "-a -x"}, {&kX68k16, 13, 7, ""}, {&kX68k24, 13, 7, ""},
-    {&kX68k24, 1, 1, ""},     {&kX68k24, 64, 33, "-x2"}, {&kM1_8, 13, 7, ""},     {&kM1_16, 13, 7, ""},
-    {&kM1_16, 640, 200, "-x"},    {&kM1Pairs, 13, 7, ""},   {&kM1Pairs, 1, 3, ""},    {&kM2_4, 13, 7, ""},
-    {&kM2_4, 1, 4, ""},       {&kM2_16, 13, 7, ""},     {&kM3_12, 13, 7, ""},     {&kM3_15, 13, 7, ""},
-    {&kM3_16, 13, 7, ""},     {&kM3_24, 13, 7, ""},     {&kM15_4, 13, 7, ""},     {&kM15_8, 13, 7, ""},
-    {&kM15_8, 13, 7, "-x"},   {&kM15_15, 13, 7, ""},    {&kM15_16, 13, 7, ""},    {&kM15_24, 13, 7, "-x"},
-    {&kM7_16, 13, 7, ""},     {&kX68k24, 64, 33, "-m3"}, {&kX68k24, 64, 33, "-m4"}, {&kX68k24, 64, 33, "-m8"},
-    {&kX68k15, 64, 33, "-m8:2"}, {&kX68k15, 63, 33, "-x -m4"}, {&kX68k8, 13, 7, "-m4"}, {&kM1_8, 13, 7, "-m3"},
+    {&x68k4, 13, 7, ""},     {&x68k4, 1, 5, ""},      {&x68k8, 13, 7, ""},     {&x68k8, 13, 7, "-x"},
+    {&x68k12, 13, 7, ""},    {&x68k15, 13, 7, ""},    {&x68k15, 1, 5, ""},     {&x68k15, 64, 33, "-x"},
+    {&x68k15, 64, 33, "-a"}, {&x68k15, 64, 33, "-a -x"}, {&x68k16, 13, 7, ""}, {&x68k24, 13, 7, ""},
+    {&x68k24, 1, 1, ""},     {&x68k24, 64, 33, "-x2"}, {&m1_8, 13, 7, ""},     {&m1_16, 13, 7, ""},
+    {&m1_16, 640, 200, "-x"},    {&m1_pairs, 13, 7, ""},   {&m1_pairs, 1, 3, ""},    {&m2_4, 13, 7, ""},
+    {&m2_4, 1, 4, ""},       {&m2_16, 13, 7, ""},     {&m3_12, 13, 7, ""},     {&m3_15, 13, 7, ""},
+    {&m3_16, 13, 7, ""},     {&m3_24, 13, 7, ""},     {&m15_4, 13, 7, ""},     {&m15_8, 13, 7, ""},
+    {&m15_8, 13, 7, "-x"},   {&m15_15, 13, 7, ""},    {&m15_16, 13, 7, ""},    {&m15_24, 13, 7, "-x"},
+    {&m7_16, 13, 7, ""},     {&x68k24, 64, 33, "-m3"}, {&x68k24, 64, 33, "-m4"}, {&x68k24, 64, 33, "-m8"},
+    {&x68k15, 64, 33, "-m8:2"}, {&x68k15, 63, 33, "-x -m4"}, {&x68k8, 13, 7, "-m4"}, {&m1_8, 13, 7, "-m3"},
 };
 
 TEST(PngOutput, EncoderPicturesRoundTrip) {
@@ -316,17 +270,14 @@ TEST(PngOutput, EncoderPicturesRoundTrip) {
 
 // Every picture of the corpus.
 TEST(PngOutput, CorpusPicturesRoundTrip) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
+    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
     noteMissingReaders();
-    std::vector<std::string> names;
-    for (const std::string& name : splitWords(runCommand("ls " + shellQuoted(corpus)).out))
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pic") == 0) names.push_back(name);
-    ASSERT_FALSE(names.empty());
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
+    const std::vector<std::string> pictures = corpusPictures();
+    ASSERT_FALSE(pictures.empty());
+    for (const std::string& path : pictures) {
+        SCOPED_TRACE(path);
         TempDir dir;
-        dir.write("P.PIC", readFileBytes(corpus + "/" + name));
+        dir.write("P.PIC", readFileBytes(path));
         // The depth as -i states it, after the size on the line with the "*".
         ProgramResult header = tovix(dir, {"-i", "P.PIC"});
         ASSERT_EQ(header.status, 0);
@@ -345,7 +296,7 @@ TEST(PngOutput, CorpusPicturesRoundTrip) {
 // --- Selector, names and report -----------------------------------------------------
 
 std::string picture15(uint16_t width, uint16_t height, const std::string& comment = "") {
-    PicPicture picture = makePicture(kX68k15, width, height);
+    PicPicture picture = makePicture(x68k15, width, height);
     picture.comment = comment;
     return asString(encodePic(picture).bytes);
 }
@@ -506,16 +457,9 @@ TEST(PngOutput, TimeIsTheInputsDateUnlessDatesAreNotCopied) {
 
 // --- Faults and the backup ----------------------------------------------------------------
 
-std::vector<std::string> hiddenNames(const TempDir& dir) {
-    std::vector<std::string> found;
-    for (const std::string& name : dir.list())
-        if (name[0] == '.') found.push_back(name);
-    return found;
-}
-
 // Noise of 24 bits that deflate cannot shrink, so that a file-size limit is met.
 std::string noisePicture(uint16_t width, uint16_t height) {
-    PicPicture picture = pictureOfKind(kX68k24, width, height);
+    PicPicture picture = pictureOfKind(x68k24, width, height);
     uint32_t seed = 7;
     for (int i = 0; i < width * height; ++i) {
         seed = seed * 1103515245u + 12345u;
@@ -525,21 +469,7 @@ std::string noisePicture(uint16_t width, uint16_t height) {
 }
 
 // One colour over 16383 x 16383 pixels: a few bytes that take seconds to convert.
-std::string longPicture() {
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);            // separator
-    bits.put(0x0000, 16);         // type word: machine 0
-    bits.put(15, 16);             // depth
-    bits.put(16383, 16);          // width
-    bits.put(16383, 16);          // height
-    putPicLength(bits, 1);        // first length
-    bits.put(0, 1);               // a new colour
-    bits.put(0x1234, 15);         // its code
-    bits.put(0, 1);               // no chain
-    putPicLength(bits, uint64_t{16383} * 16383);  // to the end of the picture
-    return asString(bits.bytes);
-}
+std::string longPicture() { return asString(oneRunPicture(15, 0x1234, 16383, 16383)); }
 
 // A full disk and Ctrl-C in mid-picture: status 1 with the write error or the
 // interrupt message, and the directory exactly as it was, the old target and its
@@ -568,7 +498,7 @@ TEST(PngOutput, FaultsLeaveTheDirectoryAsItWas) {
         EXPECT_EQ(dir.list(), before);
         EXPECT_EQ(dir.read("P.PNG"), "old target");
         EXPECT_EQ(dir.read("P.bak"), "old backup");
-        EXPECT_TRUE(hiddenNames(dir).empty());
+        EXPECT_TRUE(dir.hiddenNames().empty());
     }
 }
 
@@ -585,7 +515,7 @@ TEST(PngOutput, TheOldTargetIsKeptAsBackup) {
     ASSERT_EQ(tovix(dir, {".png", "P.PIC"}).status, 0);
     EXPECT_EQ(dir.read("P.bak"), first);
     EXPECT_EQ(readPngFile(dir.file("P.PNG")).width, 11u);
-    EXPECT_TRUE(hiddenNames(dir).empty());
+    EXPECT_TRUE(dir.hiddenNames().empty());
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"P.PIC", "P.PNG", "P.bak"}));
 }
 
@@ -593,7 +523,7 @@ TEST(PngOutput, TheOldTargetIsKeptAsBackup) {
 // made, an old target kept.
 TEST(PngOutput, AnEmptyPictureIsRefused) {
     TempDir dir;
-    dir.write("P.PIC", asString(encodePic(pictureOfKind(kX68k15, 8, 0)).bytes));
+    dir.write("P.PIC", asString(encodePic(pictureOfKind(x68k15, 8, 0)).bytes));
     dir.write("P.PNG", "old target");
     ProgramResult run = tovix(dir, {".png", "P.PIC"});
     EXPECT_EQ(run.status, 1);
@@ -603,21 +533,7 @@ TEST(PngOutput, AnEmptyPictureIsRefused) {
 }
 
 // A picture of one colour, 24 bits, as a header and one change point.
-std::string flatPicture(uint16_t width, uint16_t height) {
-    PicBitWriter bits;
-    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
-    bits.put(0x00, 8);       // separator
-    bits.put(0x0000, 16);    // type word: machine 0
-    bits.put(24, 16);        // depth 24: the RGB rows
-    bits.put(width, 16);
-    bits.put(height, 16);
-    putPicLength(bits, 1);   // first length
-    bits.put(0, 1);          // a new colour
-    bits.put(0x123456, 24);  // the colour: green, red, blue
-    bits.put(0, 1);          // no chain
-    putPicLength(bits, uint64_t{width} * height);
-    return asString(bits.bytes);
-}
+std::string flatPicture(uint16_t width, uint16_t height) { return asString(oneRunPicture(24, 0x123456, width, height)); }
 
 // Nothing holds the picture: a 4096 x 4096 conversion stays within W x H / 2 + 4 MiB
 // (the decoder's code map and what every format needs). Under AddressSanitizer,
@@ -664,8 +580,8 @@ TEST(PngOutput, ABrowserDrawsThePixels) {
         std::string picture;
         int left;
     };
-    PicPicture palette = makePicture(kX68k8, 40, 24);
-    PicPicture grey = makePicture(kM2_4, 40, 24);
+    PicPicture palette = makePicture(x68k8, 40, 24);
+    PicPicture grey = makePicture(m2_4, 40, 24);
     const Shown shown[] = {
         {"A", picture15(40, 24), 0},
         {"B", asString(encodePic(palette).bytes), 50},

@@ -11,14 +11,12 @@
 namespace {
 
 TEST(CorpusRoundTrip, EveryPictureComesBackExactlyAndSmall) {
-    std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
+    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus beside the source tree";
     std::uintmax_t originals = 0, ours = 0;
     int pictures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".pic") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        DecodedPicture original = decodePicFile(entry.path().string());
+    for (const std::string& path : corpusPictures()) {
+        SCOPED_TRACE(std::filesystem::path(path).filename().string());
+        DecodedPicture original = decodePicFile(path);
         if (original.result != PicResult::ok || original.pixels.empty()) continue;
         SourceBuffers buffers = sourceOf(original, true);
         FitRequest request;
@@ -45,7 +43,7 @@ TEST(CorpusRoundTrip, EveryPictureComesBackExactlyAndSmall) {
         EXPECT_EQ(back.posX, original.posX);
         EXPECT_EQ(back.author, original.author);
         EXPECT_EQ(back.shownComment, original.shownComment);
-        std::uintmax_t size = entry.file_size();
+        std::uintmax_t size = std::filesystem::file_size(path);
         EXPECT_LE(file.size() * 100, size * 105) << file.size() << " bytes against " << size;
         originals += size;
         ours += file.size();

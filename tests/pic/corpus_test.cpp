@@ -89,9 +89,7 @@ TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
     ASSERT_FALSE(entries.empty());
     std::set<std::string> listed, present;
     for (const CorpusEntry& e : entries) listed.insert(e.file);
-    for (const auto& item : std::filesystem::directory_iterator(directory)) {
-        if (item.path().extension() == ".pic") present.insert(item.path().filename().string());
-    }
+    for (const std::string& path : corpusPictures()) present.insert(std::filesystem::path(path).filename().string());
     EXPECT_EQ(listed, present) << "every picture is in the manifest";
     for (const CorpusEntry& e : entries) {
         SCOPED_TRACE(e.file);

@@ -3,7 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The corpus folder, or an empty string when it is not there (the tests that need
 // it skip).
 std::string corpusDirectory();
+
+// The paths of the corpus's pictures, its files whose names end in ".pic" in any
+// case, sorted; none without the corpus.
+std::vector<std::string> corpusPictures();

@@ -60,11 +60,45 @@ std::string imageMagick() {
     return found;
 }
 
+#ifndef TOVIX_PYTHON
+#define TOVIX_PYTHON ""
+#endif
+
 std::string pillowPython() {
     static const std::string found = [] {
-        for (const char* candidate : {"/usr/bin/python3", "python3"})
-            if (runCommand(std::string(candidate) + " -c 'import PIL'").status == 0) return std::string(candidate);
+        for (const char* candidate : {TOVIX_PYTHON, "/usr/bin/python3", "python3"})
+            if (*candidate != '\0' && runCommand(std::string(candidate) + " -c 'import PIL'").status == 0)
+                return std::string(candidate);
         return std::string();
     }();
     return found;
+}
+
+ReadBack readWithPillow(const std::string& path) {
+    // "W H" on the first line, then the RGB bytes as they are.
+    const char* script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "im = Image.open(sys.argv[1]).convert('RGB')\n"
+        "sys.stdout.buffer.write(b'%d %d\\n' % im.size + im.tobytes())\n";
+    CommandResult run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::apart);
+    ReadBack read;
+    read.status = run.status;
+    read.err = run.err;
+    std::size_t end = run.out.find('\n');
+    if (end != std::string::npos && std::sscanf(run.out.c_str(), "%d %d", &read.width, &read.height) == 2)
+        read.rgb = run.out.substr(end + 1);
+    return read;
+}
+
+ReadBack readWithImageMagick(const std::string& path) {
+    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:", ErrorStream::apart);
+    CommandResult pixels = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::apart);
+    ReadBack read;
+    read.status = size.status != 0 ? size.status : pixels.status;
+    read.err = size.err + pixels.err;
+    std::istringstream in(size.out);
+    in >> read.width >> read.height;
+    read.rgb = pixels.out;
+    return read;
 }

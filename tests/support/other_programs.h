@@ -26,6 +26,23 @@ bool onPath(const std::string& tool);
 // (another program of that name may come first on the path); empty when absent.
 std::string imageMagick();
 
-// A Python with Pillow, the system's first (the first python3 on the path may be
-// another one without it); empty when absent.
+// A Python with Pillow: the one the build chose for the Python package
+// (TOVIX_PYTHON), else the system's (the first python3 on the path may be another
+// one without it); empty when absent.
 std::string pillowPython();
+
+// What another program read from a picture file: its exit status, the size, the
+// red, green and blue bytes of every pixel, top line first, and what it said on
+// standard error.
+struct ReadBack {
+    int status = -1;
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+    std::string err;
+};
+
+// The file as Pillow reads it; pillowPython() must have found one.
+ReadBack readWithPillow(const std::string& path);
+// The file as ImageMagick reads it; imageMagick() must have found it.
+ReadBack readWithImageMagick(const std::string& path);

@@ -265,6 +265,22 @@ void putPicLength(PicBitWriter& bits, uint64_t length) {
     bits.put(static_cast<uint32_t>(length - ((uint64_t{1} << b) - 1)), b);
 }
 
+std::vector<uint8_t> oneRunPicture(uint16_t depth, uint32_t code, uint16_t width, uint16_t height) {
+    PicBitWriter bits;
+    for (char c : std::string("PIC\x1A")) bits.put(static_cast<uint8_t>(c), 8);  // ID, empty comment
+    bits.put(0x00, 8);                             // separator
+    bits.put(0x0000, 16);                          // type word: machine 0, mode 0
+    bits.put(depth, 16);                           // depth
+    bits.put(width, 16);                           // width
+    bits.put(height, 16);                          // height
+    putPicLength(bits, 1);                         // first length
+    bits.put(0, 1);                                // a new colour, not from the cache
+    bits.put(code, depth);                         // its code
+    bits.put(0, 1);                                // no chain
+    putPicLength(bits, uint64_t{width} * height);  // to the end of the picture
+    return bits.bytes;
+}
+
 PicReader readerOf(const PicPicture& picture) {
     int machine = machineOf(picture);
     if (machine == 1 && modeOf(picture) == 2) return PicReader::p8va;

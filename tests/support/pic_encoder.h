@@ -114,6 +114,12 @@ struct PicBitWriter {
 // Writes a run length (at least 1) in the variable-length code.
 void putPicLength(PicBitWriter& bits, uint64_t length);
 
+// A picture of one colour in a few bytes however large it is, which takes long to
+// convert: machine 0 at a depth whose reader has the colour cache (12, 15, 16 or
+// 24), an empty comment, and one change point at the first pixel, whose colour code
+// (depth bits) is new and whose run covers the whole picture.
+std::vector<uint8_t> oneRunPicture(uint16_t depth, uint32_t code, uint16_t width, uint16_t height);
+
 PicReader readerOf(const PicPicture& picture);
 // Width in bits of one colour code of the picture's reader; 0 for none.
 int codeBitsOf(const PicPicture& picture);

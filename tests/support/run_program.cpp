@@ -1,5 +1,7 @@
 #include "support/run_program.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 
 #include "platform/console.h"
+#include "support/temp_dir.h"
 
 #ifndef TOVIX_BINARY
 #define TOVIX_BINARY "tovix"
@@ -130,6 +133,18 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     return result;
 }
 
+void writeDatedPicture(const TempDir& dir, const std::string& picture) {
+    dir.write("P.PIC", picture);
+    setFileLocalTime(dir.file("P.PIC"), 2001, 2, 3, 4, 5, 6);
+}
+
+std::string cleanConversion(const std::string& selector, const std::string& picture, const std::string& output) {
+    TempDir dir;
+    writeDatedPicture(dir, picture);
+    EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0) << selector;
+    return dir.read(output);
+}
+
 ChildResult runWithFileSizeLimit(long sizeLimit, const std::function<void()>& body) {
     std::fflush(nullptr);
     int out[2];
@@ -185,6 +200,22 @@ std::string toCp932(const std::string& utf8) {
     std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
     ::iconv_close(cd);
     if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("text not representable in CP932");
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+std::string fromCp932(const std::string& cp932) {
+    iconv_t cd = ::iconv_open("UTF-8", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv has no CP932");
+    // A half-width katakana takes one byte in CP932 and three in UTF-8.
+    std::string out(cp932.size() * 3 + 16, '\0');
+    char* inPtr = const_cast<char*>(cp932.data());
+    std::size_t inLeft = cp932.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    std::size_t rc = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    ::iconv_close(cd);
+    if (rc == static_cast<std::size_t>(-1)) throw std::runtime_error("bytes that are not CP932 text");
     out.resize(out.size() - outLeft);
     return out;
 }

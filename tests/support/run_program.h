@@ -30,6 +30,16 @@ struct RunSettings {
 ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
                              const RunSettings& settings = {});
 
+class TempDir;
+
+// Writes the picture as P.PIC in the directory, dated 2001-02-03 04:05:06 local
+// time: the outputs that copy the input's date (PMT and PMY keep it inside the
+// file) are then the same bytes wherever and whenever they are made.
+void writeDatedPicture(const TempDir& dir, const std::string& picture);
+// Converts the picture, written so, with the selector in a fresh directory and
+// gives the bytes of the output file of that name; the run must succeed.
+std::string cleanConversion(const std::string& selector, const std::string& picture, const std::string& output);
+
 // The end of a body run in a child process: its exit status (the status it ended
 // the program with, 0 when it returned, 128 + signal when it was killed) and what
 // it printed.
@@ -64,6 +74,8 @@ int exitStatusOf(const std::function<void()>& body);
 // Converts UTF-8 text to the CP932 bytes the program prints (through iconv), so that
 // tests can write expected output readably.
 std::string toCp932(const std::string& utf8);
+// Converts CP932 bytes, as the program prints them, to UTF-8 text (through iconv).
+std::string fromCp932(const std::string& cp932);
 
 // printf into a string (up to 255 bytes), for the program's messages with their
 // numbers and names filled in.

@@ -51,6 +51,13 @@ std::vector<std::string> TempDir::list() const {
     return names;
 }
 
+std::vector<std::string> TempDir::hiddenNames() const {
+    std::vector<std::string> hidden;
+    for (const std::string& name : list())
+        if (name[0] == '.') hidden.push_back(name);
+    return hidden;
+}
+
 std::string readFileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;

@@ -21,6 +21,9 @@ public:
     bool exists(const std::string& name) const;
     // The names in the directory, sorted.
     std::vector<std::string> list() const;
+    // The hidden names among them (a leading "."), where outputs keep their
+    // temporary files until the commit.
+    std::vector<std::string> hiddenNames() const;
 
 private:
     std::string path_;

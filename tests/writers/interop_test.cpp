@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,44 +107,17 @@ std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expecte
     return path;
 }
 
-// "W H" on the first line, then the RGB bytes in hex: what Pillow makes of a file.
-Picture readWithPillow(const std::string& path, CommandResult& run) {
-    const char* script =
-        "import sys\n"
-        "from PIL import Image\n"
-        "im = Image.open(sys.argv[1]).convert('RGB')\n"
-        "sys.stdout.write('%d %d\\n' % im.size + im.tobytes().hex())\n";
-    run = runCommand(pillowPython() + " -c \"" + script + "\" " + shellQuoted(path), ErrorStream::apart);
-    Picture picture;
-    std::istringstream in(run.out);
-    std::string hex;
-    in >> picture.width >> picture.height >> hex;
-    picture.rgb = hexBytes(hex.c_str());
-    return picture;
-}
-
-Picture readWithImageMagick(const std::string& path, CommandResult& run) {
-    Picture picture;
-    CommandResult size = runCommand(imageMagick() + " " + shellQuoted(path) + " -format '%w %h' info:", ErrorStream::apart);
-    std::istringstream in(size.out);
-    in >> picture.width >> picture.height;
-    run = runCommand(imageMagick() + " " + shellQuoted(path) + " -depth 8 rgb:-", ErrorStream::apart);
-    picture.rgb = run.out;
-    return picture;
-}
-
 // Every case written by our writers and read back by another program gives the
 // pixels that were written.
-void expectEveryFormReadBy(Picture (*read)(const std::string&, CommandResult&)) {
+void expectEveryFormReadBy(ReadBack (*read)(const std::string&)) {
     for (const InteropCase& c : kCases) {
         SCOPED_TRACE(caseName(c));
         TempDir dir;
         Picture expected;
         std::string path = writeCase(dir, c, expected);
         ASSERT_FALSE(path.empty());
-        CommandResult run;
-        Picture seen = read(path, run);
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadBack seen = read(path);
+        ASSERT_EQ(seen.status, 0) << seen.err;
         EXPECT_EQ(seen.width, expected.width);
         EXPECT_EQ(seen.height, expected.height);
         EXPECT_EQ(seen.rgb, expected.rgb);
@@ -186,9 +158,8 @@ TEST(WriterInterop, LibtiffToolsReadEveryTiff) {
         CommandResult convert = runCommand("tiff2rgba -c none -n " + shellQuoted(path) + " " + shellQuoted(rgba), ErrorStream::apart);
         ASSERT_EQ(convert.status, 0) << convert.err;
         if (pillowPython().empty() && imageMagick().empty()) continue;
-        CommandResult run;
-        Picture seen = pillowPython().empty() ? readWithImageMagick(rgba, run) : readWithPillow(rgba, run);
-        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadBack seen = pillowPython().empty() ? readWithImageMagick(rgba) : readWithPillow(rgba);
+        ASSERT_EQ(seen.status, 0) << seen.err;
         EXPECT_EQ(seen.width, expected.width);
         EXPECT_EQ(seen.height, expected.height);
         EXPECT_EQ(seen.rgb, expected.rgb);

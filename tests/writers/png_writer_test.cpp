@@ -17,27 +17,11 @@
 #include "support/refuse_one.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
+#include "writers/writer_test_support.h"
 
 namespace {
 
-// Line y of a test picture: neighbours differ in every colour byte and in the
-// index, so a swapped byte or nibble or a line in the wrong place shows.
-std::vector<PixelWord> testLine(int width, int y, int colours) {
-    std::vector<PixelWord> line(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x)
-        line[static_cast<std::size_t>(x)] =
-            makePixel(static_cast<uint8_t>(x * 7 + y * 3 + 1), static_cast<uint8_t>(x * 13 + y * 5 + 2),
-                      static_cast<uint8_t>(x * 29 + y * 11 + 3), static_cast<uint8_t>((x * 5 + y * 3 + 1) % colours));
-    return line;
-}
-
-std::vector<uint8_t> testPalette(int colours) {
-    std::vector<uint8_t> palette;
-    for (int i = 0; i < colours; ++i)
-        palette.insert(palette.end(), {static_cast<uint8_t>(i * 37 + 5), static_cast<uint8_t>(255 - i * 11),
-                                       static_cast<uint8_t>(i * 71 + 128)});
-    return palette;
-}
+using namespace writertest;
 
 WriterOpenArgs argsFor(const std::string& path, int16_t depth, int16_t width, int16_t height,
                        const std::vector<uint8_t>* palette, EventLog& log) {

@@ -54,13 +54,7 @@ void writeLines(const FormatWriter& format, void* context, int width, int height
 }
 
 // The temporary files of outputs are hidden names beside their targets.
-int temporaryFiles(const TempDir& dir) {
-    int count = 0;
-    for (const std::string& name : dir.list()) count += name[0] == '.' ? 1 : 0;
-    return count;
-}
-
-bool hasTemporaryFile(const TempDir& dir) { return temporaryFiles(dir) > 0; }
+bool hasTemporaryFile(const TempDir& dir) { return !dir.hiddenNames().empty(); }
 
 TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
     for (const FormatCase& c : kFormats) {
@@ -73,7 +67,7 @@ TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
         ASSERT_NE(context, nullptr);
         writeLines(*c.format, context, 8, 4);
         // Until the close the output lives under its temporary name.
-        EXPECT_EQ(temporaryFiles(dir), c.format == &rawFormat ? 2 : 1);  // Q0 with its info file
+        EXPECT_EQ(dir.hiddenNames().size(), c.format == &rawFormat ? 2u : 1u);  // Q0 with its info file
         EXPECT_EQ(dir.read(c.target), kOldTarget);
         EXPECT_EQ(c.format->close(context), OutputResult::done);
         EXPECT_EQ(dir.read("PIC.bak"), kOldTarget);
