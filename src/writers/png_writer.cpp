@@ -138,14 +138,7 @@ struct PngHeader {
 // The input's DOS date and time (local time) as the UTC moment tIME holds; false
 // for a date that names no day.
 bool pngTimeOf(uint16_t date, uint16_t time, png_time& out) {
-    std::tm local{};
-    local.tm_year = (date >> 9) + 80;
-    local.tm_mon = (date >> 5 & 0x0F) - 1;
-    local.tm_mday = date & 0x1F;
-    local.tm_hour = time >> 11;
-    local.tm_min = time >> 5 & 0x3F;
-    local.tm_sec = (time & 0x1F) * 2;
-    local.tm_isdst = -1;
+    std::tm local = dosStampParts(date, time);
     if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return false;
     std::time_t moment = std::mktime(&local);
     std::tm utc{};
