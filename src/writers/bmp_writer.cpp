@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "base/file_services.h"
 #include "writers/byte_order.h"
@@ -89,11 +88,8 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // with the same message when it cannot be had.
     uint32_t fitting = writer->rowStride > 0 ? kBlockBytes / writer->rowStride : 1;
     writer->blockRows = static_cast<int32_t>(std::clamp<uint32_t>(fitting, 1, std::max<int32_t>(writer->height, 1)));
-    std::size_t blockBytes = static_cast<std::size_t>(writer->rowStride) * static_cast<std::size_t>(writer->blockRows);
-    if (writer->rowStride <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(writer->rowStride), 1))
-        writer->rows.reset(new (std::nothrow) uint8_t[blockBytes == 0 ? 1 : blockBytes]());
+    writer->rows = allocateBytes(writer->rowStride, 1, args.events, static_cast<std::size_t>(writer->blockRows));
     if (!writer->rows) {
-        report(args.events, Event::noMemory, static_cast<long>(writer->rowStride), 1);
         releaseBmp(std::move(writer));
         return nullptr;
     }

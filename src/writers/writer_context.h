@@ -40,10 +40,13 @@ std::unique_ptr<Context> allocateContext(uint16_t dosSize, const EventSink& even
 // A zeroed block of count items of size bytes each (a line of 3-byte pixels is
 // asked for as width items of 3), under the 64 KB rule; nothing with the
 // noMemory event. The count is taken in 32 bits so that a row size past
-// 16 bits is refused, not wrapped.
-inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events) {
+// 16 bits is refused, not wrapped. A block of several copies of such a row
+// (rows held together) is asked for, checked and told as the one row it stands
+// for, and holds them all.
+inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events,
+                                                std::size_t copies = 1) {
     std::unique_ptr<uint8_t[]> block;
-    std::size_t bytes = static_cast<std::size_t>(count) * size;
+    std::size_t bytes = static_cast<std::size_t>(count) * size * copies;
     if (count <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(count), size))
         block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
     if (!block) report(events, Event::noMemory, static_cast<long>(count), size);
