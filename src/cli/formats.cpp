@@ -23,16 +23,16 @@ bool equalIgnoringCase(const char* a, const char* b) {
 // RGB and Q0 share one writer (only the name differs), PMT and PMY another (told
 // apart by alwaysRgb, the open's PMY flag).
 const OutputFormat kFormats[] = {
-    // name  writer         resolution            dither backup info   screen rgb
-    {"TIF", &tiffFormat, ResolutionKind::Tiff, true, true, false, false, false},
-    {"BMP", &bmpFormat, ResolutionKind::Bmp, true, true, false, false, false},
-    {"RGB", &rawFormat, ResolutionKind::None, false, true, true, false, false},
-    {"Q0", &rawFormat, ResolutionKind::None, false, true, true, false, false},
-    {"PMT", &pmtFormat, ResolutionKind::None, true, false, false, false, false},
-    {"PMY", &pmtFormat, ResolutionKind::None, true, false, false, false, true},
-    {"DJP", &djpFormat, ResolutionKind::None, true, false, false, false, false},
-    {"", &displayFormat, ResolutionKind::None, true, false, false, true, false},
-    {"PNG", &pngFormat, ResolutionKind::Png, true, true, false, false, false},
+    // name  writer         resolution            dither info   screen rgb
+    {"TIF", &tiffFormat, ResolutionKind::Tiff, true, false, false, false},
+    {"BMP", &bmpFormat, ResolutionKind::Bmp, true, false, false, false},
+    {"RGB", &rawFormat, ResolutionKind::None, false, true, false, false},
+    {"Q0", &rawFormat, ResolutionKind::None, false, true, false, false},
+    {"PMT", &pmtFormat, ResolutionKind::None, true, false, false, false},
+    {"PMY", &pmtFormat, ResolutionKind::None, true, false, false, true},
+    {"DJP", &djpFormat, ResolutionKind::None, true, false, false, false},
+    {"", &displayFormat, ResolutionKind::None, true, false, true, false},
+    {"PNG", &pngFormat, ResolutionKind::Png, true, false, false, false},
 };
 
 }  // namespace

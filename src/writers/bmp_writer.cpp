@@ -93,7 +93,7 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
+    if (!createOutputFile(writer->output, args.outputName, bmpFormat.backup, args.events)) {
         releaseBmp(std::move(writer));
         return nullptr;
     }
@@ -181,4 +181,4 @@ void releaseBmp(std::unique_ptr<BmpWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, releaseBmp>();
+const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, releaseBmp, Backup::keep>();

@@ -43,7 +43,7 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
         std::memcpy(h + kDjpHeaderSize, args.palette, (std::size_t{1} << bits) * 3);
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, args.events)) {
+    if (!openDirectOutput(writer->output, args.outputName, djpFormat.backup, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, args.events)) {
         releaseDjp(std::move(writer));
         return nullptr;
     }
@@ -67,4 +67,4 @@ void releaseDjp(std::unique_ptr<DjpWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, releaseDjp>();
+const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, releaseDjp, Backup::none>();

@@ -66,7 +66,7 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
         putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, args.events)) {
+    if (!openDirectOutput(writer->output, args.outputName, pmtFormat.backup, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, args.events)) {
         releasePmt(std::move(writer));
         return nullptr;
     }
@@ -96,4 +96,4 @@ void releasePmt(std::unique_ptr<PmtWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, releasePmt>();
+const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, releasePmt, Backup::none>();

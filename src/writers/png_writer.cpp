@@ -276,7 +276,7 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
         releasePng(std::move(writer));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
+    if (!createOutputFile(writer->output, args.outputName, pngFormat.backup, args.events)) {
         releasePng(std::move(writer));
         return nullptr;
     }
@@ -332,4 +332,4 @@ void releasePng(std::unique_ptr<PngWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, releasePng>();
+const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, releasePng, Backup::keep>();

@@ -43,7 +43,7 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     writer->width = args.width;
     writer->linesLeft = args.height;
     if (!writeInfoFile(args, writer->info) ||
-        !createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
+        !createOutputFile(writer->output, args.outputName, rawFormat.backup, args.events)) {
         releaseRaw(std::move(writer));
         return nullptr;
     }
@@ -90,4 +90,4 @@ void releaseRaw(std::unique_ptr<RawWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, releaseRaw>();
+const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, releaseRaw, Backup::keep>();

@@ -182,7 +182,7 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
         writer->width += 1;
     }
 
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
+    if (!createOutputFile(writer->output, args.outputName, tiffFormat.backup, args.events)) {
         releaseTiff(std::move(writer));
         return nullptr;
     }
@@ -251,4 +251,4 @@ void releaseTiff(std::unique_ptr<TiffWriter> writer) {
     writer.reset();
 }
 
-const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, releaseTiff>();
+const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, releaseTiff, Backup::keep>();

@@ -53,8 +53,9 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
     return block;
 }
 
-// The row of a format: the driver's untyped operations over the writer's own.
-template <class Context, auto Open, auto WriteLine, auto Close, auto Discard>
+// The row of a format: the driver's untyped operations over the writer's own, and
+// whether its output keeps a backup.
+template <class Context, auto Open, auto WriteLine, auto Close, auto Discard, Backup KeepsBackup>
 constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
         [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
@@ -62,5 +63,6 @@ constexpr FormatWriter formatWriterOf() {
         [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },
+        KeepsBackup,
     };
 }
