@@ -228,17 +228,13 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
     // A PNG has at least one pixel: an empty picture cannot be written as one.
     if (args.width == 0 || args.height == 0) {
         tellFailure(*writer, Event::writeError);
-        releasePng(std::move(writer));
         return nullptr;
     }
     writer->form = formOf(args);
     writer->width = args.width;
     writer->rowsLeft = args.height;
     writer->lineBuffer = allocateBytes(rowBytesOf(writer->form, writer->width), 1, args.events);
-    if (!writer->lineBuffer) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
 
     PngHeader header;
     header.form = writer->form;
@@ -273,18 +269,11 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
     if (writer->png != nullptr) writer->info = png_create_info_struct(writer->png);
     if (writer->info == nullptr) {
         tellFailure(*writer, Event::noMemory, static_cast<long>(sizeof(PngWriter)));
-        releasePng(std::move(writer));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, pngFormat.backup, args.events)) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!createOutputFile(writer->output, args.outputName, pngFormat.backup, args.events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
-    if (!startPngFile(*writer, header)) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!startPngFile(*writer, header)) return nullptr;
     return writer;
 }
 
@@ -311,25 +300,14 @@ bool writePngLine(PngWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closePng(std::unique_ptr<PngWriter> writer) {
-    if (!writer) return OutputResult::refused;
-    OutputResult result = OutputResult::writeFailed;
-    if (!writer->failed && writer->output.stream) {
-        // A decoder that ran short of memory delivers fewer lines than IHDR
-        // announces: zero rows make up the rest, as libpng needs every row.
-        if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
-        bool written = true;
-        for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
-        if (written) written = endPngFile(*writer);
-        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    }
-    releasePng(std::move(writer));
-    return result;
+    if (writer->failed) return OutputResult::writeFailed;
+    // A decoder that ran short of memory delivers fewer lines than IHDR
+    // announces: zero rows make up the rest, as libpng needs every row.
+    if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
+    bool written = true;
+    for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
+    if (written) written = endPngFile(*writer);
+    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releasePng(std::unique_ptr<PngWriter> writer) {
-    // libpng's records, the output, the line buffer and the stream go with the
-    // record; an output not committed takes its temporary file with it.
-    writer.reset();
-}
-
-const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, releasePng, Backup::keep>();
+const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, Backup::keep>();

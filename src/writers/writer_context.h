@@ -54,14 +54,19 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
 }
 
 // The row of a format: the driver's untyped operations over the writer's own, and
-// whether its output keeps a backup.
-template <class Context, auto Open, auto WriteLine, auto Close, auto Discard, Backup KeepsBackup>
+// whether its output keeps a backup. The discard destroys the context: an output
+// not committed takes its temporary file with it (the target is not touched), and
+// a stream still open is closed without a word, as nobody is left to hear of its
+// errors. A failed open does the same by letting go of its context. An open of
+// these writers gives a context only with its output's stream open, which their
+// closes count on.
+template <class Context, auto Open, auto WriteLine, auto Close, Backup KeepsBackup>
 constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
         [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
         [](void* context, const PixelWord* line) { return WriteLine(*static_cast<Context*>(context), line); },
         [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
-        [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
+        [](void* context) { delete static_cast<Context*>(context); },
         [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },
         KeepsBackup,
     };
