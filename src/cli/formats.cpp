@@ -2,6 +2,7 @@
 #include "cli/formats.h"
 
 #include "pc98/pc98_display.h"
+#include "platform/dos_path.h"
 #include "writers/bmp_writer.h"
 #include "writers/djp_writer.h"
 #include "writers/pmt_writer.h"
@@ -11,11 +12,9 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equalIgnoringCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
+        if (upperAscii(static_cast<unsigned char>(*a)) != upperAscii(static_cast<unsigned char>(*b))) return false;
     }
     return *a == *b;
 }
