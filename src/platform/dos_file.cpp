@@ -1,5 +1,5 @@
 // MS-DOS file streams on host stdio: text-mode line ends, held scratch files,
-// DOS-style rename and delete, and the packed date and time of an open file.
+// DOS-style delete, and the packed date and time of an open file.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
@@ -158,15 +158,6 @@ int dosClose(DosFilePtr& file) {
     if (std::fclose(raw->fp) != 0) result = -1;
     delete raw;
     return result;
-}
-
-int dosRename(const char* fromDosPath, const char* toDosPath) {
-    std::string from = hostPath(fromDosPath);
-    std::string to = hostPath(toDosPath);
-    // DOS refuses to rename onto an existing file; callers delete first.
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0 && from != to) return -1;
-    return std::rename(from.c_str(), to.c_str());
 }
 
 long dosFileSize(const DosFile& file) {

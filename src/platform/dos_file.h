@@ -1,5 +1,5 @@
-// MS-DOS file services on the host: buffered streams in binary or text mode, rename
-// and delete, and a file's date and time in the packed DOS form. Paths are DOS-style
+// MS-DOS file services on the host: buffered streams in binary or text mode,
+// delete, and a file's date and time in the packed DOS form. Paths are DOS-style
 // and mapped by hostPath (dos_path.h).
 #pragma once
 
@@ -64,7 +64,6 @@ long dosFileSize(const DosFile& file);
 // link); false when the path names no file.
 bool dosIsSameFile(const DosFile& file, const char* dosPath);
 
-int dosRename(const char* fromDosPath, const char* toDosPath);
 int dosRemove(const char* dosPath);
 
 // The file's date and time as DOS packs them: date = (year - 1980) * 512 +
