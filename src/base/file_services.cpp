@@ -3,6 +3,7 @@
 #include "base/file_services.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -138,8 +139,17 @@ std::string backupNameOf(const std::string& target) {
 namespace {
 
 // Two names for one directory entry, as the host resolves them ("P.BAK" and
-// "P.bak" are one name when a file has either spelling).
-bool sameEntry(const std::string& a, const std::string& b) { return dosNamesEqual(a, b) || hostPath(a) == hostPath(b); }
+// "P.bak" are one name when a file has either spelling). hostPath spells a name
+// part as given or as the entry that equals it as a DOS drive sees names, so two
+// name parts that differ even so name two entries, and neither directory is read
+// for them. A path ending in a separator has an empty name part: it goes to hostPath.
+bool sameEntry(const std::string& a, const std::string& b) {
+    if (dosNamesEqual(a, b)) return true;
+    std::string_view nameA = std::string_view(a).substr(dosNamePart(a));
+    std::string_view nameB = std::string_view(b).substr(dosNamePart(b));
+    if (!nameA.empty() && !nameB.empty() && !dosNamesEqual(nameA, nameB)) return false;
+    return hostPath(a) == hostPath(b);
+}
 
 // The backup an output's commit makes, or an empty text when it makes none: outputs
 // without backups, and a target that is its own ".bak" namesake ("-oP.BAK").
@@ -291,9 +301,10 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
     output.events = events;
     NameKind kind = dosNameKind(target);
     if (kind == NameKind::other) return refuse(output, target);
-    std::string backupName = backupOf(output);
-    if (kind == NameKind::regular && !backupName.empty() && dosNameKind(backupName) == NameKind::other)
-        return refuse(output, backupName);
+    if (kind == NameKind::regular) {
+        std::string backupName = backupOf(output);
+        if (!backupName.empty() && dosNameKind(backupName) == NameKind::other) return refuse(output, backupName);
+    }
     output.stream = dosCreateScratch(target, textMode, output.tempPath);
     if (!output.stream) return refuse(output, target);
     return true;

@@ -73,7 +73,8 @@ void addDefaultExtension(std::string& path, const char* extension);
 // --- Output files ---------------------------------------------------------------
 
 // Whether an old target is kept as its ".bak" namesake when the output replaces it
-// (TIF, BMP, RGB and Q0), or simply replaced (PMT, PMY, DJP and the info files).
+// (TIF, BMP, PNG, RGB and Q0), or simply replaced (PMT, PMY, DJP and the info
+// files). Each format's writer row says which (FormatWriter::backup).
 enum class Backup : bool { none, keep };
 
 // An output being made: written under a temporary name of its own in the target's

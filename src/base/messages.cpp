@@ -51,58 +51,55 @@ constexpr const char* kEnglishHelp =
     const Text name{name##Sjis.bytes, reinterpret_cast<const char*>(japanese), english, kind, \
                     namesPicture};
 
+// The lines that the usage and the help share, word for word: the options from
+// -o to -d, those of the PC-9801 display, and the closing paragraph.
+#define TOVIX_USAGE_OPTIONS \
+    u8" -o<FILE>   出力ファイルを FILE にする（１ファイルのみ）\n" \
+    u8" -i         ヘッダ情報のみ表示\n" \
+    u8" -ipr       RGB,Q0 出力で一緒に生成する情報ﾌｧｲﾙを.FALでなく .IPRにする\n" \
+    u8" -ti        .TIF 指定時、インテル(II)なTIFFで出力\n" \
+    u8" -tm        .TIF 指定時、モトローラ(MM)なTIFFで出力\n" \
+    u8" -a[M:N]    入力したPICのｱｽﾍﾟｸﾄ比を強制的に M:N とする\n" \
+    u8" -mm        コメントから MM ヘッダを取り除かないようにする\n" \
+    u8" -m<N>[:M]  ﾃﾞｨｻﾞで減色. -m3:8色(16色)  -m4:16色  -m8:256色\n" \
+    u8"            M:ﾃﾞｨｻﾞ･ﾊﾟﾀｰﾝを別のものに変更(0=8x8 他は4x4)\n" \
+    u8" -d[-]      入力ファイルの日付も複写. -d- で日付の複写を禁止\n"
+#define TOVIX_USAGE_DISPLAY \
+    u8" -98        PC9801 のVRAMに表示(手抜き:-) 同時に-x4を指定したことになる.\n" \
+    u8" -k         PC9801表示(-98)のとき、表示ごとにキー入力待ち\n" \
+    u8"            ESC:中止 CR:次 SPC,TAB:画面表裏切換 T,t:ﾃｷｽﾄ on/off\n"
+#define TOVIX_USAGE_CLOSING \
+    u8"\n" \
+    u8"picfileを入力してpicを .FMT で指定したフォーマットにして出力します\n" \
+    u8"ファイル名は複数指定できます(-f無指定時）\n" \
+    u8"デフォルトで .q0(q0出力) -d(日付複写) オプションが設定されています\n" \
+    u8"\n"
+
 // Command line and batch loop.
 TOVIX_TEXT(usage, R, false,
     u8"Tovix v0.82    PIC -> 無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
     u8" .FMT       出力フォーマット指定 .tif .bmp .rgb .q0 .djp .pmt\n"
-    u8" -o<FILE>   出力ファイルを FILE にする（１ファイルのみ）\n"
-    u8" -i         ヘッダ情報のみ表示\n"
-    u8" -ipr       RGB,Q0 出力で一緒に生成する情報ﾌｧｲﾙを.FALでなく .IPRにする\n"
-    u8" -ti        .TIF 指定時、インテル(II)なTIFFで出力\n"
-    u8" -tm        .TIF 指定時、モトローラ(MM)なTIFFで出力\n"
-    u8" -a[M:N]    入力したPICのｱｽﾍﾟｸﾄ比を強制的に M:N とする\n"
-    u8" -mm        コメントから MM ヘッダを取り除かないようにする\n"
-    u8" -m<N>[:M]  ﾃﾞｨｻﾞで減色. -m3:8色(16色)  -m4:16色  -m8:256色\n"
-    u8"            M:ﾃﾞｨｻﾞ･ﾊﾟﾀｰﾝを別のものに変更(0=8x8 他は4x4)\n"
-    u8" -d[-]      入力ファイルの日付も複写. -d- で日付の複写を禁止\n"
+    TOVIX_USAGE_OPTIONS
     u8" -x[N]      X68Kなｱｽﾍﾟｸﾄ比のとき, 横幅を(N+1)/N 倍する. N:2～5 (省略 3)\n"
-    u8" -98        PC9801 のVRAMに表示(手抜き:-) 同時に-x4を指定したことになる.\n"
-    u8" -k         PC9801表示(-98)のとき、表示ごとにキー入力待ち\n"
-    u8"            ESC:中止 CR:次 SPC,TAB:画面表裏切換 T,t:ﾃｷｽﾄ on/off\n"
-    u8"\n"
-    u8"picfileを入力してpicを .FMT で指定したフォーマットにして出力します\n"
-    u8"ファイル名は複数指定できます(-f無指定時）\n"
-    u8"デフォルトで .q0(q0出力) -d(日付複写) オプションが設定されています\n"
-    u8"\n",
+    TOVIX_USAGE_DISPLAY
+    TOVIX_USAGE_CLOSING,
     kEnglishHelp)
 TOVIX_TEXT(help, R, false,
     u8"Tovix v0.82    PIC -> PNG,無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
     u8" .FMT       出力フォーマット指定 .tif .bmp .png .rgb .q0 .djp .pmt .pmy\n"
-    u8" -o<FILE>   出力ファイルを FILE にする（１ファイルのみ）\n"
-    u8" -i         ヘッダ情報のみ表示\n"
-    u8" -ipr       RGB,Q0 出力で一緒に生成する情報ﾌｧｲﾙを.FALでなく .IPRにする\n"
-    u8" -ti        .TIF 指定時、インテル(II)なTIFFで出力\n"
-    u8" -tm        .TIF 指定時、モトローラ(MM)なTIFFで出力\n"
-    u8" -a[M:N]    入力したPICのｱｽﾍﾟｸﾄ比を強制的に M:N とする\n"
-    u8" -mm        コメントから MM ヘッダを取り除かないようにする\n"
-    u8" -m<N>[:M]  ﾃﾞｨｻﾞで減色. -m3:8色(16色)  -m4:16色  -m8:256色\n"
-    u8"            M:ﾃﾞｨｻﾞ･ﾊﾟﾀｰﾝを別のものに変更(0=8x8 他は4x4)\n"
-    u8" -d[-]      入力ファイルの日付も複写. -d- で日付の複写を禁止\n"
+    TOVIX_USAGE_OPTIONS
     u8" -x[N]      X68Kなｱｽﾍﾟｸﾄ比のとき, 横幅を(N+1)/N 倍する. N:1～5 (省略 3)\n"
-    u8" -98        PC9801 のVRAMに表示(手抜き:-) 同時に-x4を指定したことになる.\n"
-    u8" -k         PC9801表示(-98)のとき、表示ごとにキー入力待ち\n"
-    u8"            ESC:中止 CR:次 SPC,TAB:画面表裏切換 T,t:ﾃｷｽﾄ on/off\n"
+    TOVIX_USAGE_DISPLAY
     u8" --keep-going  変換できない画像があっても残りの画像を変換する\n"
     u8" -h, --help    この説明を表示する\n"
     u8" --version     版と使用許諾を表示する\n"
-    u8"\n"
-    u8"picfileを入力してpicを .FMT で指定したフォーマットにして出力します\n"
-    u8"ファイル名は複数指定できます(-f無指定時）\n"
-    u8"デフォルトで .q0(q0出力) -d(日付複写) オプションが設定されています\n"
-    u8"\n",
+    TOVIX_USAGE_CLOSING,
     kEnglishHelp)
+#undef TOVIX_USAGE_OPTIONS
+#undef TOVIX_USAGE_DISPLAY
+#undef TOVIX_USAGE_CLOSING
 TOVIX_TEXT(version, R, false,
     u8"tovix 0.82\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
     "tovix 0.82\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")

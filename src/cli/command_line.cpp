@@ -18,8 +18,6 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // ".bmp" is a format selector; "..", "./" and ".\" begin relative paths.
 bool isFormatSelector(const char* arg) {
     return arg[0] == '.' && arg[1] != '.' && arg[1] != '/' && arg[1] != '\\';
@@ -112,7 +110,7 @@ void applyOption(const char* arg, RunOptions& options) {
         applyLongOption(arg, options);
         return;
     }
-    char letter = upper(arg[1]);
+    char letter = static_cast<char>(upperAscii(static_cast<unsigned char>(arg[1])));
     const char* tail = letter == '\0' ? arg + 1 : arg + 2;
     switch (letter) {
         case '\0':

@@ -37,7 +37,7 @@ using HeldContext = std::unique_ptr<void, WriterHold>;
 // The name of a file that the conversion would replace and that is the picture
 // being read (through any spelling, link or case of its name), or an empty text:
 // the target itself, the info file of RGB and Q0, and the ".bak" name that an old
-// target of TIF, BMP, RGB or Q0 takes. The picture is never given up for its own
+// target takes where the format keeps a backup. The picture is never given up for its own
 // conversion, not even into a backup that the next conversion would replace.
 std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format, const char* outputName,
                              const RunOptions& options) {
@@ -47,7 +47,7 @@ std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format
         names.emplace_back(outputName);
         replaceExtension(names.back(), options.infoIpr ? "IPR" : "FAL");
     }
-    if (format.keepsBackup) names.push_back(backupNameOf(outputName));
+    if (format.writer->backup == Backup::keep) names.push_back(backupNameOf(outputName));
     for (const std::string& name : names)
         if (dosIsSameFile(*picture.in.file, name.c_str())) return name;
     return "";

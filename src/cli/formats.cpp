@@ -2,6 +2,7 @@
 #include "cli/formats.h"
 
 #include "pc98/pc98_display.h"
+#include "platform/dos_path.h"
 #include "writers/bmp_writer.h"
 #include "writers/djp_writer.h"
 #include "writers/pmt_writer.h"
@@ -11,11 +12,9 @@
 
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool equalIgnoringCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
+        if (upperAscii(static_cast<unsigned char>(*a)) != upperAscii(static_cast<unsigned char>(*b))) return false;
     }
     return *a == *b;
 }
@@ -23,16 +22,16 @@ bool equalIgnoringCase(const char* a, const char* b) {
 // RGB and Q0 share one writer (only the name differs), PMT and PMY another (told
 // apart by alwaysRgb, the open's PMY flag).
 const OutputFormat kFormats[] = {
-    // name  writer         resolution            dither backup info   screen rgb
-    {"TIF", &tiffFormat, ResolutionKind::Tiff, true, true, false, false, false},
-    {"BMP", &bmpFormat, ResolutionKind::Bmp, true, true, false, false, false},
-    {"RGB", &rawFormat, ResolutionKind::None, false, true, true, false, false},
-    {"Q0", &rawFormat, ResolutionKind::None, false, true, true, false, false},
-    {"PMT", &pmtFormat, ResolutionKind::None, true, false, false, false, false},
-    {"PMY", &pmtFormat, ResolutionKind::None, true, false, false, false, true},
-    {"DJP", &djpFormat, ResolutionKind::None, true, false, false, false, false},
-    {"", &displayFormat, ResolutionKind::None, true, false, false, true, false},
-    {"PNG", &pngFormat, ResolutionKind::Png, true, true, false, false, false},
+    // name  writer         resolution            dither info   screen rgb
+    {"TIF", &tiffFormat, ResolutionKind::Tiff, true, false, false, false},
+    {"BMP", &bmpFormat, ResolutionKind::Bmp, true, false, false, false},
+    {"RGB", &rawFormat, ResolutionKind::None, false, true, false, false},
+    {"Q0", &rawFormat, ResolutionKind::None, false, true, false, false},
+    {"PMT", &pmtFormat, ResolutionKind::None, true, false, false, false},
+    {"PMY", &pmtFormat, ResolutionKind::None, true, false, false, true},
+    {"DJP", &djpFormat, ResolutionKind::None, true, false, false, false},
+    {"", &displayFormat, ResolutionKind::None, true, false, true, false},
+    {"PNG", &pngFormat, ResolutionKind::Png, true, false, false, false},
 };
 
 }  // namespace

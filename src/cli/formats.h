@@ -13,11 +13,11 @@ enum class ResolutionKind { Tiff, Bmp, Png, None };
 struct OutputFormat {
     const char* name;            // the selector (".tif", any case), the extension of derived
                                  // names and the tag of the conversion line; "" for the display
-    const FormatWriter* writer;  // open, writeLine, close
+    const FormatWriter* writer;  // open, writeLine, close; whether an old target is kept
+                                 // as its ".bak" namesake
     ResolutionKind resolution;   // the resolution line of its report
     bool tellsDither;            // the report says when the picture is dithered (RGB and Q0
                                  // write the colours as decoded, so they do not)
-    bool keepsBackup;            // an old target becomes its ".bak" namesake
     bool hasInfoFile;            // an info file (.FAL, or .IPR) goes beside the output
     bool onScreen;               // the PC-9801 display: reduced to 16 colours, no file
     bool alwaysRgb;              // PMY: palette pictures too in red, green, blue

@@ -84,16 +84,9 @@ Unit takeNameUnit(const unsigned char*& n) {
 
 bool isSingle(const Unit& unit, char c) { return !unit.multiByte && unit.value == static_cast<unsigned char>(c); }
 
-unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c; }
-
 // The name with its ASCII letters in upper case, for matching (the UTF-8 style keeps
 // the names as they are on disk; the DOS style has them in upper case already).
-std::string matchForm(const std::string& name) {
-    if (nameStyle() == NameStyle::dos) return name;
-    std::string out = name;
-    for (char& c : out) c = static_cast<char>(upperAscii(static_cast<unsigned char>(c)));
-    return out;
-}
+std::string matchForm(const std::string& name) { return nameStyle() == NameStyle::dos ? name : dosUpperCase(name); }
 
 // Reads a class after its '[' (p is just after it) against the name unit u. On a
 // match p is left after the closing ']'. The end of the pattern inside the class

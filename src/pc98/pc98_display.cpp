@@ -55,7 +55,7 @@ DosFile* displayStream(void*) { return nullptr; }  // the screen has no file to 
 }  // namespace
 
 const FormatWriter displayFormat{openDisplayContext, writeDisplayContextLine, closeDisplayContext,
-                                 discardDisplayContext, displayStream};
+                                 discardDisplayContext, displayStream, Backup::none};
 
 void selectPage(int page) {
     outPort(kPortDrawBank, static_cast<uint8_t>(page));

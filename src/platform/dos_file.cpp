@@ -1,5 +1,5 @@
 // MS-DOS file streams on host stdio: text-mode line ends, held scratch files,
-// DOS-style rename and delete, and the packed date and time of an open file.
+// DOS-style delete, and the packed date and time of an open file.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
@@ -21,16 +21,9 @@ int lastDosError = 0;
 constexpr int kInvalidHandle = 6;
 
 // Applies a pending date and time to the open file: mktime reads the packed local
-// time; DOS keeps seconds in steps of two.
+// time.
 int applyStamp(DosFile& file) {
-    std::tm parts{};
-    parts.tm_year = ((file.stampDate >> 9) & 0x7F) + 80;
-    parts.tm_mon = ((file.stampDate >> 5) & 0x0F) - 1;
-    parts.tm_mday = file.stampDate & 0x1F;
-    parts.tm_hour = (file.stampTime >> 11) & 0x1F;
-    parts.tm_min = (file.stampTime >> 5) & 0x3F;
-    parts.tm_sec = (file.stampTime & 0x1F) * 2;
-    parts.tm_isdst = -1;
+    std::tm parts = dosStampParts(file.stampDate, file.stampTime);
     std::time_t when = std::mktime(&parts);
     if (when == static_cast<std::time_t>(-1)) return -1;
     struct timespec times[2];
@@ -167,15 +160,6 @@ int dosClose(DosFilePtr& file) {
     return result;
 }
 
-int dosRename(const char* fromDosPath, const char* toDosPath) {
-    std::string from = hostPath(fromDosPath);
-    std::string to = hostPath(toDosPath);
-    // DOS refuses to rename onto an existing file; callers delete first.
-    struct stat info;
-    if (::lstat(to.c_str(), &info) == 0 && from != to) return -1;
-    return std::rename(from.c_str(), to.c_str());
-}
-
 long dosFileSize(const DosFile& file) {
     struct stat info;
     if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0) return -1;
@@ -195,6 +179,18 @@ int dosRemove(const char* dosPath) {
     struct stat info;
     if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
     return ::unlink(host.c_str());
+}
+
+std::tm dosStampParts(uint16_t date, uint16_t time) {
+    std::tm parts{};
+    parts.tm_year = ((date >> 9) & 0x7F) + 80;
+    parts.tm_mon = ((date >> 5) & 0x0F) - 1;
+    parts.tm_mday = date & 0x1F;
+    parts.tm_hour = (time >> 11) & 0x1F;
+    parts.tm_min = (time >> 5) & 0x3F;
+    parts.tm_sec = (time & 0x1F) * 2;  // DOS keeps seconds in steps of two
+    parts.tm_isdst = -1;
+    return parts;
 }
 
 int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time) {

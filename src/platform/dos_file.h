@@ -1,11 +1,12 @@
-// MS-DOS file services on the host: buffered streams in binary or text mode, rename
-// and delete, and a file's date and time in the packed DOS form. Paths are DOS-style
+// MS-DOS file services on the host: buffered streams in binary or text mode,
+// delete, and a file's date and time in the packed DOS form. Paths are DOS-style
 // and mapped by hostPath (dos_path.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -63,13 +64,16 @@ long dosFileSize(const DosFile& file);
 // link); false when the path names no file.
 bool dosIsSameFile(const DosFile& file, const char* dosPath);
 
-int dosRename(const char* fromDosPath, const char* toDosPath);
 int dosRemove(const char* dosPath);
 
 // The file's date and time as DOS packs them: date = (year - 1980) * 512 +
 // month * 32 + day; time = hours * 2048 + minutes * 32 + seconds / 2, local time.
 // 0, or a DOS error code (6: invalid handle).
 int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time);
+// A packed DOS date and time as the parts of a local time, for mktime: the year
+// counted from 1900, the month from 0, the seconds doubled, and whether summer time
+// applies left to mktime (tm_isdst -1). A date that names no day is not checked.
+std::tm dosStampParts(uint16_t date, uint16_t time);
 // Remembers the date and time for the file; like DOS, the file carries them once it
 // is closed, whatever is written after this call.
 int dosSetStamp(DosFile& file, uint16_t date, uint16_t time);

@@ -11,8 +11,6 @@ namespace {
 
 NameStyle style = NameStyle::dos;
 
-unsigned char upperAscii(unsigned char c) { return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 32) : c; }
-
 std::vector<std::string> splitComponents(std::string_view path) {
     std::vector<std::string> parts;
     std::string current;

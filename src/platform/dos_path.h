@@ -48,5 +48,10 @@ std::size_t dosNamePart(std::string_view dosPath);
 // characters exactly.
 bool dosNamesEqual(std::string_view a, std::string_view b);
 
+// An ASCII letter in upper case; every other byte as it is.
+inline unsigned char upperAscii(unsigned char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
 // The name with its ASCII letters in upper case, double-byte characters unchanged.
 std::string dosUpperCase(std::string_view name);

@@ -17,18 +17,29 @@ int interruptFd = 1;
 volatile sig_atomic_t interruptStatus = 1;
 sigset_t maskBeforeHold;
 
-constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGQUIT};
-constexpr int kHangUps[] = {SIGHUP, SIGPIPE};
+// The stop signals: the interrupts, which print the message, then the hang-ups,
+// which end the run silently by the signal itself. A hold takes what came
+// meanwhile in this order, so that a pending interrupt wins over a hang-up.
+struct StopSignal {
+    int number;
+    bool hangUp;
+};
+constexpr StopSignal kStopSignals[] = {
+    {SIGINT, false}, {SIGTERM, false}, {SIGQUIT, false}, {SIGHUP, true}, {SIGPIPE, true},
+};
 
 sigset_t stopSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : kInterrupts) sigaddset(&set, signal);
-    for (int signal : kHangUps) sigaddset(&set, signal);
+    for (const StopSignal& stop : kStopSignals) sigaddset(&set, stop.number);
     return set;
 }
 
-bool isHangUp(int signal) { return signal == SIGHUP || signal == SIGPIPE; }
+bool isHangUp(int signal) {
+    for (const StopSignal& stop : kStopSignals)
+        if (stop.number == signal) return stop.hangUp;
+    return false;
+}
 
 // Ends the program for a stop signal: the scratch files go, the terminal is put
 // back, then the message and the status, or death by the signal itself.
@@ -68,8 +79,7 @@ void installInterruptHandler(const char* message, int fd) {
     action.sa_handler = onStopSignal;
     // One stop at a time: the handler is not entered again by a second signal.
     action.sa_mask = stopSignals();
-    for (int signal : kInterrupts) sigaction(signal, &action, nullptr);
-    for (int signal : kHangUps) sigaction(signal, &action, nullptr);
+    for (const StopSignal& stop : kStopSignals) sigaction(stop.number, &action, nullptr);
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
@@ -81,9 +91,7 @@ StopSignalHold::StopSignalHold() {
 StopSignalHold::~StopSignalHold() {
     sigset_t pending;
     sigpending(&pending);
-    for (int signal : kInterrupts)
-        if (sigismember(&pending, signal) == 1) endBySignal(signal, interruptStatus);
-    for (int signal : kHangUps)
-        if (sigismember(&pending, signal) == 1) endBySignal(signal, interruptStatus);
+    for (const StopSignal& stop : kStopSignals)
+        if (sigismember(&pending, stop.number) == 1) endBySignal(stop.number, interruptStatus);
     sigprocmask(SIG_SETMASK, &maskBeforeHold, nullptr);
 }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "base/file_services.h"
 #include "base/line_packing.h"
@@ -89,18 +88,9 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // with the same message when it cannot be had.
     uint32_t fitting = writer->rowStride > 0 ? kBlockBytes / writer->rowStride : 1;
     writer->blockRows = static_cast<int32_t>(std::clamp<uint32_t>(fitting, 1, std::max<int32_t>(writer->height, 1)));
-    std::size_t blockBytes = static_cast<std::size_t>(writer->rowStride) * static_cast<std::size_t>(writer->blockRows);
-    if (writer->rowStride <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(writer->rowStride), 1))
-        writer->rows.reset(new (std::nothrow) uint8_t[blockBytes == 0 ? 1 : blockBytes]());
-    if (!writer->rows) {
-        report(args.events, Event::noMemory, static_cast<long>(writer->rowStride), 1);
-        releaseBmp(std::move(writer));
-        return nullptr;
-    }
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
-        releaseBmp(std::move(writer));
-        return nullptr;
-    }
+    writer->rows = allocateBytes(writer->rowStride, 1, args.events, static_cast<std::size_t>(writer->blockRows));
+    if (!writer->rows) return nullptr;
+    if (!createOutputFile(writer->output, args.outputName, bmpFormat.backup, args.events)) return nullptr;
     DosFile& stream = *writer->output.stream;
     dosSetBuffer(stream, kWriterStreamBuffer);
     writeBmpHeader(stream, *writer, args, colours, dataOffset);
@@ -110,7 +100,6 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     long end = static_cast<long>(dataOffset) + static_cast<long>(args.height) * static_cast<long>(writer->rowStride);
     if (dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
         report(args.events, Event::bmpSeekError);
-        releaseBmp(std::move(writer));
         return nullptr;
     }
     // Only a picture of no lines can fail here (it would have to step back over the
@@ -162,27 +151,13 @@ bool writeBmpLine(BmpWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closeBmp(std::unique_ptr<BmpWriter> writer) {
-    if (!writer) return OutputResult::refused;
-    OutputResult result = OutputResult::refused;
-    if (writer->output.stream) {
-        // The first line written makes the file as long as its header says; when no
-        // line came at all, a zero row at the top does that instead, and every row
-        // reads as zeros. Rows that later lines did not reach are zeros as well.
-        bool written = writeHeldRows(*writer);
-        if (written && writer->height > 0 && writer->rowsLeft == writer->height)
-            written = writeOrReport(writer->rows.get(), 1, writer->rowStride, *writer->output.stream,
-                                    writer->output.events);
-        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    }
-    releaseBmp(std::move(writer));
-    return result;
+    // The first line written makes the file as long as its header says; when no
+    // line came at all, a zero row at the top does that instead, and every row
+    // reads as zeros. Rows that later lines did not reach are zeros as well.
+    bool written = writeHeldRows(*writer);
+    if (written && writer->height > 0 && writer->rowsLeft == writer->height)
+        written = writeOrReport(writer->rows.get(), 1, writer->rowStride, *writer->output.stream, writer->output.events);
+    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releaseBmp(std::unique_ptr<BmpWriter> writer) {
-    // The output, the line buffer and the stream go with the record; an output not
-    // committed takes its temporary file with it, and a stream still open is closed
-    // without a word, as nobody is left to hear of its errors.
-    writer.reset();
-}
-
-const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, releaseBmp>();
+const FormatWriter bmpFormat = formatWriterOf<BmpWriter, openBmp, writeBmpLine, closeBmp, Backup::keep>();

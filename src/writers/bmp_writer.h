@@ -69,8 +69,4 @@ bool writeBmpLine(BmpWriter& writer, const PixelWord* line);
 // it was), else done.
 OutputResult closeBmp(std::unique_ptr<BmpWriter> writer);
 
-// Frees the context and gives up the output: the temporary file is closed and
-// removed, the target is not touched. Used on a failed open and as the discard.
-void releaseBmp(std::unique_ptr<BmpWriter> writer);
-
 extern const FormatWriter bmpFormat;

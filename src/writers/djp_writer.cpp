@@ -27,10 +27,7 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
     writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
-    if (!writer->lineBuffer) {
-        releaseDjp(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
 
     uint8_t* h = writer->header;
     std::memcpy(h, "DJ505J", 6);                                      // printer model
@@ -43,10 +40,8 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
         std::memcpy(h + kDjpHeaderSize, args.palette, (std::size_t{1} << bits) * 3);
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kDjpHeaderSize : kDjpImageSize, args.events)) {
-        releaseDjp(std::move(writer));
-        return nullptr;
-    }
+    std::size_t headerSize = writer->colourKind ? kDjpHeaderSize : kDjpImageSize;
+    if (!openDirectOutput(writer->output, args.outputName, djpFormat.backup, h, headerSize, args.events)) return nullptr;
     return writer;
 }
 
@@ -56,15 +51,7 @@ bool writeDjpLine(DjpWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closeDjp(std::unique_ptr<DjpWriter> writer) {
-    OutputResult result = padToAnnouncedHeight(*writer) ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    releaseDjp(std::move(writer));
-    return result;
+    return padToAnnouncedHeight(*writer) ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releaseDjp(std::unique_ptr<DjpWriter> writer) {
-    // The output goes with the record: its stream is closed without a word, as
-    // nobody is left to hear of its errors, and its temporary file is removed.
-    writer.reset();
-}
-
-const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, releaseDjp>();
+const FormatWriter djpFormat = formatWriterOf<DjpWriter, openDjp, writeDjpLine, closeDjp, Backup::none>();

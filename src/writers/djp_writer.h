@@ -54,10 +54,5 @@ bool writeDjpLine(DjpWriter& writer, const PixelWord* line);
 // last write failed (after the writeError event).
 OutputResult closeDjp(std::unique_ptr<DjpWriter> writer);
 
-// Lets go of the context and gives up the output: the temporary file is closed
-// without a check and removed, the target is not touched. Used on a failed open and
-// as the discard.
-void releaseDjp(std::unique_ptr<DjpWriter> writer);
-
 // The writer's row for the DJP format.
 extern const FormatWriter djpFormat;

@@ -10,7 +10,9 @@
 // target is as it was) and writeFailed when the last writes failed. discard frees
 // the context without committing (the temporary file is removed, the target
 // untouched). stream gives the driver the output stream, on which it sets the
-// file's date before the close.
+// file's date before the close. backup says whether the output keeps an old target
+// as its ".bak" namesake: the open creates its output with it, and the driver
+// knows from it which names a conversion writes over.
 #pragma once
 
 #include <cstdint>
@@ -53,4 +55,5 @@ struct FormatWriter {
     OutputResult (*close)(void* context);
     void (*discard)(void* context);
     DosFile* (*stream)(void* context);
+    Backup backup;
 };

@@ -36,10 +36,7 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
     writer->width = static_cast<uint16_t>(args.width);
     writer->height = static_cast<uint16_t>(args.height);
     writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
-    if (!writer->lineBuffer) {
-        releasePmt(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
 
     uint8_t* h = writer->header;
     h[0x00] = 'P';                                                        // magic
@@ -66,10 +63,8 @@ std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
         putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
     }
 
-    if (!openDirectOutput(writer->output, args.outputName, h, writer->colourKind ? kPmtHeaderSize : kPmtImageSize, args.events)) {
-        releasePmt(std::move(writer));
-        return nullptr;
-    }
+    std::size_t headerSize = writer->colourKind ? kPmtHeaderSize : kPmtImageSize;
+    if (!openDirectOutput(writer->output, args.outputName, pmtFormat.backup, h, headerSize, args.events)) return nullptr;
     return writer;
 }
 
@@ -85,15 +80,7 @@ OutputResult closePmt(std::unique_ptr<PmtWriter> writer) {
     if (written && writer->comment != nullptr)
         written = writeOrReport(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->output.stream,
                                 writer->output.events);
-    OutputResult result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    releasePmt(std::move(writer));
-    return result;
+    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releasePmt(std::unique_ptr<PmtWriter> writer) {
-    // The output goes with the record: its stream is closed without a word, as
-    // nobody is left to hear of its errors, and its temporary file is removed.
-    writer.reset();
-}
-
-const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, releasePmt>();
+const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, Backup::none>();

@@ -68,10 +68,5 @@ bool writePmtLine(PmtWriter& writer, const PixelWord* line);
 // last write failed (after the writeError event).
 OutputResult closePmt(std::unique_ptr<PmtWriter> writer);
 
-// Lets go of the context and gives up the output: the temporary file is closed
-// without a check and removed, the target is not touched. Used on a failed open and
-// as the discard.
-void releasePmt(std::unique_ptr<PmtWriter> writer);
-
 // The writer's row for the PMT and PMY formats (WriterOpenArgs::pmy chooses).
 extern const FormatWriter pmtFormat;

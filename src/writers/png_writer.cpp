@@ -138,14 +138,7 @@ struct PngHeader {
 // The input's DOS date and time (local time) as the UTC moment tIME holds; false
 // for a date that names no day.
 bool pngTimeOf(uint16_t date, uint16_t time, png_time& out) {
-    std::tm local{};
-    local.tm_year = (date >> 9) + 80;
-    local.tm_mon = (date >> 5 & 0x0F) - 1;
-    local.tm_mday = date & 0x1F;
-    local.tm_hour = time >> 11;
-    local.tm_min = time >> 5 & 0x3F;
-    local.tm_sec = (time & 0x1F) * 2;
-    local.tm_isdst = -1;
+    std::tm local = dosStampParts(date, time);
     if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return false;
     std::time_t moment = std::mktime(&local);
     std::tm utc{};
@@ -235,17 +228,13 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
     // A PNG has at least one pixel: an empty picture cannot be written as one.
     if (args.width == 0 || args.height == 0) {
         tellFailure(*writer, Event::writeError);
-        releasePng(std::move(writer));
         return nullptr;
     }
     writer->form = formOf(args);
     writer->width = args.width;
     writer->rowsLeft = args.height;
     writer->lineBuffer = allocateBytes(rowBytesOf(writer->form, writer->width), 1, args.events);
-    if (!writer->lineBuffer) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
 
     PngHeader header;
     header.form = writer->form;
@@ -280,18 +269,11 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
     if (writer->png != nullptr) writer->info = png_create_info_struct(writer->png);
     if (writer->info == nullptr) {
         tellFailure(*writer, Event::noMemory, static_cast<long>(sizeof(PngWriter)));
-        releasePng(std::move(writer));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!createOutputFile(writer->output, args.outputName, pngFormat.backup, args.events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
-    if (!startPngFile(*writer, header)) {
-        releasePng(std::move(writer));
-        return nullptr;
-    }
+    if (!startPngFile(*writer, header)) return nullptr;
     return writer;
 }
 
@@ -318,25 +300,14 @@ bool writePngLine(PngWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closePng(std::unique_ptr<PngWriter> writer) {
-    if (!writer) return OutputResult::refused;
-    OutputResult result = OutputResult::writeFailed;
-    if (!writer->failed && writer->output.stream) {
-        // A decoder that ran short of memory delivers fewer lines than IHDR
-        // announces: zero rows make up the rest, as libpng needs every row.
-        if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
-        bool written = true;
-        for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
-        if (written) written = endPngFile(*writer);
-        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    }
-    releasePng(std::move(writer));
-    return result;
+    if (writer->failed) return OutputResult::writeFailed;
+    // A decoder that ran short of memory delivers fewer lines than IHDR
+    // announces: zero rows make up the rest, as libpng needs every row.
+    if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
+    bool written = true;
+    for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
+    if (written) written = endPngFile(*writer);
+    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releasePng(std::unique_ptr<PngWriter> writer) {
-    // libpng's records, the output, the line buffer and the stream go with the
-    // record; an output not committed takes its temporary file with it.
-    writer.reset();
-}
-
-const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, releasePng>();
+const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, Backup::keep>();

@@ -76,8 +76,4 @@ bool writePngLine(PngWriter& writer, const PixelWord* line);
 // refused (the target as it was), else done.
 OutputResult closePng(std::unique_ptr<PngWriter> writer);
 
-// Frees the context and gives up the output: the temporary file is closed and
-// removed, the target is not touched. Used on a failed open and as the discard.
-void releasePng(std::unique_ptr<PngWriter> writer);
-
 extern const FormatWriter pngFormat;

@@ -42,17 +42,11 @@ std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
     if (!writer) return nullptr;
     writer->width = args.width;
     writer->linesLeft = args.height;
-    if (!writeInfoFile(args, writer->info) ||
-        !createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
-        releaseRaw(std::move(writer));
-        return nullptr;
-    }
+    if (!writeInfoFile(args, writer->info)) return nullptr;
+    if (!createOutputFile(writer->output, args.outputName, rawFormat.backup, args.events)) return nullptr;
     dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
     writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3, args.events);
-    if (!writer->lineBuffer) {
-        releaseRaw(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
     return writer;
 }
 
@@ -66,28 +60,15 @@ bool writeRawLine(RawWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closeRaw(std::unique_ptr<RawWriter> writer) {
-    if (!writer) return OutputResult::refused;
-    OutputResult result = OutputResult::refused;
-    if (writer->output.stream) {
-        // A decoder that ran short of memory delivers fewer lines than the info file
-        // announces: black lines make up the rest, so the file has the size it states.
-        if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
-        bool written = true;
-        for (; written && writer->linesLeft > 0; --writer->linesLeft)
-            written = writeOrReport(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width),
-                                    *writer->output.stream, writer->output.events);
-        OutputFile* const pair[] = {&writer->output, &writer->info};
-        result = written ? commitOutputFiles(pair, 2) : OutputResult::writeFailed;
-    }
-    releaseRaw(std::move(writer));
-    return result;
+    // A decoder that ran short of memory delivers fewer lines than the info file
+    // announces: black lines make up the rest, so the file has the size it states.
+    if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
+    bool written = true;
+    for (; written && writer->linesLeft > 0; --writer->linesLeft)
+        written = writeOrReport(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width),
+                                *writer->output.stream, writer->output.events);
+    OutputFile* const pair[] = {&writer->output, &writer->info};
+    return written ? commitOutputFiles(pair, 2) : OutputResult::writeFailed;
 }
 
-void releaseRaw(std::unique_ptr<RawWriter> writer) {
-    // The outputs, the line buffer and the stream go with the record; outputs not
-    // committed take their temporary files with them, and a stream still open is
-    // closed without a word, as nobody is left to hear of its errors.
-    writer.reset();
-}
-
-const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, releaseRaw>();
+const FormatWriter rawFormat = formatWriterOf<RawWriter, openRaw, writeRawLine, closeRaw, Backup::keep>();

@@ -45,9 +45,4 @@ bool writeRawLine(RawWriter& writer, const PixelWord* line);
 // targets as they were), else done.
 OutputResult closeRaw(std::unique_ptr<RawWriter> writer);
 
-// Frees the context and gives up the output and its info file: both temporary
-// files are removed, the targets are not touched. Used on a failed open and as the
-// discard.
-void releaseRaw(std::unique_ptr<RawWriter> writer);
-
 extern const FormatWriter rawFormat;

@@ -182,18 +182,12 @@ std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
         writer->width += 1;
     }
 
-    if (!createOutputFile(writer->output, args.outputName, Backup::keep, args.events)) {
-        releaseTiff(std::move(writer));
-        return nullptr;
-    }
+    if (!createOutputFile(writer->output, args.outputName, tiffFormat.backup, args.events)) return nullptr;
     dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
     writeTiffHeader(*writer->output.stream, *writer, args);
 
     writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, args.events);
-    if (!writer->lineBuffer) {
-        releaseTiff(std::move(writer));
-        return nullptr;
-    }
+    if (!writer->lineBuffer) return nullptr;
     return writer;
 }
 
@@ -228,27 +222,14 @@ bool writeTiffLine(TiffWriter& writer, const PixelWord* line) {
 }
 
 OutputResult closeTiff(std::unique_ptr<TiffWriter> writer) {
-    if (!writer) return OutputResult::refused;
-    OutputResult result = OutputResult::refused;
-    if (writer->output.stream) {
-        // A decoder that ran short of memory delivers fewer lines than the header
-        // announces: zero lines make up the rest, so the strip is as long as
-        // ImageLength says.
-        std::size_t lineBytes = static_cast<std::size_t>(writer->width) * (writer->depth == 24 ? 3 : 1);
-        if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, lineBytes);
-        bool written = true;
-        for (; written && writer->linesLeft > 0; --writer->linesLeft) written = storeLine(*writer);
-        result = written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-    }
-    releaseTiff(std::move(writer));
-    return result;
+    // A decoder that ran short of memory delivers fewer lines than the header
+    // announces: zero lines make up the rest, so the strip is as long as
+    // ImageLength says.
+    std::size_t lineBytes = static_cast<std::size_t>(writer->width) * (writer->depth == 24 ? 3 : 1);
+    if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, lineBytes);
+    bool written = true;
+    for (; written && writer->linesLeft > 0; --writer->linesLeft) written = storeLine(*writer);
+    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
-void releaseTiff(std::unique_ptr<TiffWriter> writer) {
-    // The output, the line buffer and the stream go with the record; an output not
-    // committed takes its temporary file with it, and a stream still open is closed
-    // without a word, as nobody is left to hear of its errors.
-    writer.reset();
-}
-
-const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, releaseTiff>();
+const FormatWriter tiffFormat = formatWriterOf<TiffWriter, openTiff, writeTiffLine, closeTiff, Backup::keep>();

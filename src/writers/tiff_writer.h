@@ -52,8 +52,4 @@ bool writeTiffLine(TiffWriter& writer, const PixelWord* line);
 // event), a failed commit refused (the target as it was), else done.
 OutputResult closeTiff(std::unique_ptr<TiffWriter> writer);
 
-// Frees the context and gives up the output: the temporary file is closed and
-// removed, the target is not touched. Used on a failed open and as the discard.
-void releaseTiff(std::unique_ptr<TiffWriter> writer);
-
 extern const FormatWriter tiffFormat;

@@ -40,24 +40,34 @@ std::unique_ptr<Context> allocateContext(uint16_t dosSize, const EventSink& even
 // A zeroed block of count items of size bytes each (a line of 3-byte pixels is
 // asked for as width items of 3), under the 64 KB rule; nothing with the
 // noMemory event. The count is taken in 32 bits so that a row size past
-// 16 bits is refused, not wrapped.
-inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events) {
+// 16 bits is refused, not wrapped. A block of several copies of such a row
+// (rows held together) is asked for, checked and told as the one row it stands
+// for, and holds them all.
+inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, const EventSink& events,
+                                                std::size_t copies = 1) {
     std::unique_ptr<uint8_t[]> block;
-    std::size_t bytes = static_cast<std::size_t>(count) * size;
+    std::size_t bytes = static_cast<std::size_t>(count) * size * copies;
     if (count <= 0xFFFF && allocationAllowed(static_cast<uint16_t>(count), size))
         block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
     if (!block) report(events, Event::noMemory, static_cast<long>(count), size);
     return block;
 }
 
-// The row of a format: the driver's untyped operations over the writer's own.
-template <class Context, auto Open, auto WriteLine, auto Close, auto Discard>
+// The row of a format: the driver's untyped operations over the writer's own, and
+// whether its output keeps a backup. The discard destroys the context: an output
+// not committed takes its temporary file with it (the target is not touched), and
+// a stream still open is closed without a word, as nobody is left to hear of its
+// errors. A failed open does the same by letting go of its context. An open of
+// these writers gives a context only with its output's stream open, which their
+// closes count on.
+template <class Context, auto Open, auto WriteLine, auto Close, Backup KeepsBackup>
 constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
         [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
         [](void* context, const PixelWord* line) { return WriteLine(*static_cast<Context*>(context), line); },
         [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
-        [](void* context) { Discard(std::unique_ptr<Context>(static_cast<Context*>(context))); },
+        [](void* context) { delete static_cast<Context*>(context); },
         [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },
+        KeepsBackup,
     };
 }

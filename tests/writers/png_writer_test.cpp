@@ -44,7 +44,7 @@ OutputResult writePng(const WriterOpenArgs& args, int lines, int colours = 256) 
     if (!writer) return OutputResult::refused;
     for (int y = 0; y < lines; ++y)
         if (!writePngLine(*writer, testLine(args.width, y, colours).data())) {
-            releasePng(std::move(writer));
+            writer.reset();
             return OutputResult::writeFailed;
         }
     return closePng(std::move(writer));
@@ -335,7 +335,7 @@ TEST(PngWriter, CommitKeepsTheOldTargetAsBackupAndDiscardLeavesItAlone) {
     ASSERT_TRUE(writePngLine(*writer, testLine(8, 0, 256).data()));
     EXPECT_EQ(dir.read("OUT.PNG"), "old target");
     EXPECT_EQ(dir.list().size(), 3u);  // the temporary file beside the two
-    releasePng(std::move(writer));
+    writer.reset();
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"OUT.PNG", "OUT.bak"}));
     EXPECT_EQ(dir.read("OUT.PNG"), "old target");
     EXPECT_EQ(dir.read("OUT.bak"), "old backup");
@@ -409,7 +409,7 @@ TEST(PngWriter, AFullDiskFailsTheOutputAndLeavesTheTarget) {
                 p = seed >> 8 & 0xFFFFFF;
             }
             if (!writePngLine(*writer, line.data())) {
-                releasePng(std::move(writer));
+                writer.reset();
                 std::_Exit(log.kinds() == std::vector<Event>{Event::writeError} ? 20 : 21);
             }
         }
@@ -443,7 +443,7 @@ TEST(PngWriter, NothingIsWrittenAfterAFailure) {
         }
         if (ok) std::_Exit(11);
         bool laterFails = !writePngLine(*writer, line.data()) && !writePngLine(*writer, line.data());
-        releasePng(std::move(writer));
+        writer.reset();
         std::_Exit(laterFails && log.events().size() == 1 ? 0 : 12);
     });
     EXPECT_EQ(child.status, 0);
