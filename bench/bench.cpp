@@ -34,6 +34,7 @@
 #include "bench/bench_pictures.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "support/opened_picture.h"
 #include "support/pic_encoder.h"
 #include "support/temp_dir.h"
 
@@ -215,7 +216,7 @@ double decodeOnceMs(const std::string& path) {
         ::close(channel[0]);
         auto start = Clock::now();
         PicResult result = PicResult::ok;
-        std::unique_ptr<PicImage> picture = openPic(path.c_str(), PicOpenOptions{}, result);
+        OpenedPicture picture = openPicFile(path.c_str(), PicOpenOptions{}, result);
         if (picture) {
             while (decodeNextLine(*picture, result) != nullptr) {
             }

@@ -28,6 +28,7 @@
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "support/corpus.h"
+#include "support/opened_picture.h"
 #include "support/temp_dir.h"
 
 #ifndef TOVIX_ENCODE_BINARY
@@ -79,15 +80,15 @@ struct Row {
 };
 
 // The header values of a PIC file through the decoder's own open.
-std::unique_ptr<PicImage> openHeader(const fs::path& path) {
+OpenedPicture openHeader(const fs::path& path) {
     PicOpenOptions options;
     options.smallBuffer = true;
     PicResult result = PicResult::ok;
-    return openPic(path.c_str(), options, result);
+    return openPicFile(path.c_str(), options, result);
 }
 
 bool encodeBack(const fs::path& pic, const fs::path& work, Row& row) {
-    std::unique_ptr<PicImage> header = openHeader(pic);
+    OpenedPicture header = openHeader(pic);
     if (!header) return false;
     row.depth = header->depth;
     row.width = header->width;
@@ -118,7 +119,7 @@ double decodeCore(const fs::path& pic) {
     Clock::time_point start = Clock::now();
     PicOpenOptions options;
     PicResult result = PicResult::ok;
-    std::unique_ptr<PicImage> picture = openPic(pic.c_str(), options, result);
+    OpenedPicture picture = openPicFile(pic.c_str(), options, result);
     std::vector<PixelWord> pixels;
     while (const PixelWord* line = decodeNextLine(*picture, result)) pixels.insert(pixels.end(), line, line + picture->width);
     closePic(std::move(picture));
@@ -130,7 +131,7 @@ double decodeCore(const fs::path& pic) {
 double encodeCore(const fs::path& pic, std::size_t& bytes) {
     PicOpenOptions options;
     PicResult result = PicResult::ok;
-    std::unique_ptr<PicImage> picture = openPic(pic.c_str(), options, result);
+    OpenedPicture picture = openPicFile(pic.c_str(), options, result);
     std::vector<uint8_t> rgb;
     int width = picture->width, height = picture->height, depth = picture->depth;
     while (const PixelWord* line = decodeNextLine(*picture, result))

@@ -37,11 +37,13 @@ extern "C" {
 #endif
 
 #define TOVIX_VERSION_MAJOR 1
-#define TOVIX_VERSION_MINOR 0
+#define TOVIX_VERSION_MINOR 1
 
 /* Results. Errors are negative. */
 #define TOVIX_OK 0                  /* a row was delivered, or the call did what it says */
 #define TOVIX_DONE 1                /* every row has been delivered */
+#define TOVIX_NEED_MORE 2           /* the reader has no bytes yet (TOVIX_READ_WAIT): call again
+                                       once it has more */
 #define TOVIX_ERROR_OPEN (-1)       /* the file cannot be opened */
 #define TOVIX_ERROR_NOT_PIC (-2)    /* the data does not begin with "PIC" */
 #define TOVIX_ERROR_HEADER (-3)     /* a damaged header, or the data ends inside it */
@@ -49,7 +51,31 @@ extern "C" {
 #define TOVIX_ERROR_NO_MEMORY (-5)  /* memory cannot be had (pictures are at most 16383 x 16383) */
 #define TOVIX_ERROR_TRUNCATED (-6)  /* the picture data ends too early to go on */
 #define TOVIX_ERROR_ARGUMENT (-7)   /* a null pointer, or a buffer too small for a row */
-#define TOVIX_ERROR_STATE (-8)      /* not possible any more: rows have been decoded */
+#define TOVIX_ERROR_STATE (-8)      /* not possible now: rows have been decoded, or some remain */
+#define TOVIX_ERROR_LIMIT (-9)      /* larger than the options' max_pixels or max_memory */
+#define TOVIX_ERROR_READ (-10)      /* the reader or the file failed (an I/O error, a directory) */
+
+/* What a reader gives: the number of bytes it put into the buffer (at most size),
+ * 0 at the end of the data, TOVIX_READ_FAILED when it cannot read, or
+ * TOVIX_READ_WAIT when its bytes have not come yet but will (a host that is handed
+ * the file piece by piece): the call that read then gives TOVIX_NEED_MORE and can
+ * be made again once the reader has more. The decoder asks for blocks of about 24 KB
+ * and never seeks. */
+typedef ptrdiff_t (*tovix_read_fn)(void *user, void *buffer, size_t size);
+#define TOVIX_READ_FAILED (-1)
+#define TOVIX_READ_WAIT (-2)
+
+/* What a host may ask of a decoder when it opens one; NULL, or a record set to
+ * zeros, asks for nothing. struct_size is sizeof(tovix_options) as the caller knows
+ * it, so that later versions can add fields. */
+typedef struct tovix_options {
+    size_t struct_size;
+    uint64_t max_pixels;      /* rows x width the decoder may deliver; 0: no limit */
+    uint64_t max_memory;      /* bytes the decoder may hold; 0: no limit */
+    void *(*alloc)(void *user, size_t size);   /* every block of the decoder; both or */
+    void (*release)(void *user, void *block);  /* neither (the C allocator) */
+    void *alloc_user;         /* handed to alloc and release */
+} tovix_options;
 
 typedef struct tovix_decoder tovix_decoder;
 
@@ -78,6 +104,19 @@ typedef struct tovix_info {
 TOVIX_API tovix_decoder *tovix_open_file(const char *path, int *error);
 TOVIX_API tovix_decoder *tovix_open_memory(const void *data, size_t size, int *error);
 
+/* The same with options: limits checked before anything of the picture's size is
+ * allocated (TOVIX_ERROR_LIMIT) and the allocator of every block. */
+TOVIX_API tovix_decoder *tovix_open_file_with(const char *path, const tovix_options *options, int *error);
+TOVIX_API tovix_decoder *tovix_open_memory_with(const void *data, size_t size, const tovix_options *options,
+                                                int *error);
+
+/* The same from the host's read function (a device, a file object, an archive
+ * member, a buffer that grows). A reader that gives TOVIX_READ_WAIT while the header
+ * has not come whole makes the open fail with TOVIX_NEED_MORE: open again, reading
+ * from the start of the data, once more has come. */
+TOVIX_API tovix_decoder *tovix_open_reader(tovix_read_fn read, void *user, const tovix_options *options,
+                                           int *error);
+
 /* The same from a stream the caller opened (a file, a pipe, a socket), read from
  * where it stands. The stream stays the caller's: it must stay open until
  * tovix_close, which leaves it open. The decoder reads it in blocks and so may read
@@ -95,18 +134,42 @@ TOVIX_API int tovix_get_info(const tovix_decoder *decoder, tovix_info *info);
  * 512 pixels becoming 683), pictures with pixels twice as wide to twice the width,
  * and pictures with pixels twice as tall by handing every row twice. 0 turns it off.
  * Only before the first row: TOVIX_ERROR_STATE after. tovix_get_info then gives
- * the widened size. */
+ * the widened size; TOVIX_ERROR_LIMIT when that passes the options' limits (the
+ * rows stay as they were). */
 TOVIX_API int tovix_set_widening(tovix_decoder *decoder, int divisor);
 
 /* The next row, top first, as width x 3 bytes of red, green, blue, with exactly
  * the values the converter writes to a Q0 file. TOVIX_OK for a row, TOVIX_DONE once
  * every row has been delivered (a call with size 0 after the last row says so too),
- * a negative code on an error; after an error every further call gives it again. */
+ * a negative code on an error; after a decoding error every further call gives it
+ * again. TOVIX_ERROR_ARGUMENT and TOVIX_ERROR_STATE leave the decoder as it was, and
+ * TOVIX_NEED_MORE takes nothing: the next call asks for the same row. */
 TOVIX_API int tovix_decode_row(tovix_decoder *decoder, uint8_t *rgb, size_t size);
 
 /* The same row as palette indices, width bytes (palette pictures; other pictures
  * give 0 for every pixel). Either function takes the next row. */
 TOVIX_API int tovix_decode_row_indices(tovix_decoder *decoder, uint8_t *indices, size_t size);
+
+/* Every remaining row into one buffer, as tovix_decode_row gives them: the first at
+ * pixels, each next one stride bytes further (stride at least width x 3); size is
+ * the buffer's, which must hold them all. TOVIX_DONE once they are all in, or what
+ * ended them (the rows before it are in place). With a reader that waits,
+ * TOVIX_NEED_MORE with the rows so far in place: call again with the same
+ * arguments once it has more, and the rest follow. */
+TOVIX_API int tovix_decode_all(tovix_decoder *decoder, void *pixels, size_t stride, size_t size);
+
+/* How the picture ended, once every row has been taken: TOVIX_OK when it was whole,
+ * TOVIX_ERROR_TRUNCATED when rows were made up past the end of its data (see
+ * ran_past_end), the error that ended the rows when one did, TOVIX_ERROR_STATE while
+ * rows remain. */
+TOVIX_API int tovix_finish(tovix_decoder *decoder);
+
+/* The resolution (dots per inch, horizontal and vertical) that the converter's
+ * TIFF, BMP and PNG files give a pixel aspect width:height: 100:100 for square
+ * pixels and for an aspect with a 0; a pixel wider than tall gets the smaller
+ * horizontal number, small pairs scaled up to useful numbers (13:9 gives 90:130).
+ * TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null pointer. */
+TOVIX_API int tovix_resolution(int aspect_x, int aspect_y, int *horizontal, int *vertical);
 
 /* The palette of a palette picture, palette_size entries of red, green, blue into
  * rgb (size at least 3 x palette_size). The number of entries, 0 for a picture
@@ -119,7 +182,7 @@ TOVIX_API void tovix_close(tovix_decoder *decoder);
 /* A short English text for a result code. */
 TOVIX_API const char *tovix_strerror(int error);
 
-/* The library's version, "1.0.0". */
+/* The library's version, "1.1.0". */
 TOVIX_API const char *tovix_version(void);
 
 #ifdef __cplusplus

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/events.h"
+#include "base/memory_hooks.h"
 #include "platform/dos_file.h"
 #include "platform/scratch_files.h"
 
@@ -37,6 +38,21 @@ std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSi
 template <class T>
 std::unique_ptr<T[]> callocOrReport(uint16_t count, uint16_t size, const EventSink& events) {
     return callocOrReport<T>(count, size, events, count);
+}
+
+// The same rule for a block of a picture, taken from the picture's hooks.
+template <class T>
+Block<T> blockOrReport(const MemoryHooks* hooks, uint16_t count, uint16_t size, const EventSink& events,
+                       std::size_t items) {
+    Block<T> block(nullptr, BlockRelease<T>{hooks});
+    if (allocationAllowed(count, size)) block = allocateBlock<T>(hooks, items == 0 ? 1 : items);
+    if (!block) report(events, Event::noMemory, count, size);
+    return block;
+}
+
+template <class T>
+Block<T> blockOrReport(const MemoryHooks* hooks, uint16_t count, uint16_t size, const EventSink& events) {
+    return blockOrReport<T>(hooks, count, size, events, count);
 }
 
 // Tests refuse chosen allocations: the filter sees each request and returns false

@@ -4,6 +4,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -128,4 +129,12 @@ std::string shownInCharset(std::string_view utf8, const char* charset) {
         while (n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80) ++n;
         return n;
     });
+}
+
+std::size_t utf8FromSjis(std::string_view sjis, char* out) {
+    std::string text = utf8FromSjis(sjis);
+    std::size_t length = text.size() < utf8Capacity(sjis.size()) ? text.size() : utf8Capacity(sjis.size()) - 1;
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+    return length;
 }

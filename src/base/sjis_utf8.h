@@ -3,12 +3,20 @@
 // back, for the texts that the encoder writes into a PIC file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 // The text in UTF-8. A byte or pair that CP932 does not define becomes U+FFFD, so a
 // damaged comment still comes out as valid UTF-8.
 std::string utf8FromSjis(std::string_view sjis);
+
+// The most bytes the UTF-8 form of so many bytes of Shift-JIS takes, with its
+// terminator: three a byte (a half-width katakana, or a replacement character).
+constexpr std::size_t utf8Capacity(std::size_t sjisBytes) { return 3 * sjisBytes + 1; }
+// The same into out, which has room for utf8Capacity(sjis.size()) bytes; zero-ended,
+// and the length without the terminator.
+std::size_t utf8FromSjis(std::string_view sjis, char* out);
 
 // The text in CP932, when every character of it has a CP932 form. Otherwise false,
 // with `refused` holding the first character that has none (or, for bytes that are

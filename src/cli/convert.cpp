@@ -1,28 +1,25 @@
 // The conversion of one picture: open it, apply the command-line overrides, decide on
-// widening and dither, print the report block, open the writer, let the decoder run
-// the picture through the line hooks into it, give the output the input's date, and
-// put it in place.
+// widening and dither, print the report block, open the writer, hand it the picture's
+// rows, give the output the input's date, and put it in place.
 #include "cli/convert.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/file_services.h"
 #include "base/messages.h"
-#include "voice/voice.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "cli/run_rules.h"
 #include "lineproc/dither.h"
-#include "lineproc/line_hooks.h"
-#include "lineproc/widen.h"
+#include "lineproc/row_source.h"
 #include "pic/colour_readers.h"
-#include "pic/pic_open.h"
-#include "pic/reconstruct.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/interrupt.h"
+#include "voice/voice.h"
 
 namespace {
 
@@ -34,12 +31,25 @@ struct WriterHold {
 };
 using HeldContext = std::unique_ptr<void, WriterHold>;
 
+// One picture on its way to the writer: its file and rows, and what the run has
+// decided for it.
+struct Conversion {
+    DosFilePtr file;
+    RowSource rows;
+    uint16_t fileDate = 0, fileTime = 0;  // the input's, when the run copies them
+    int16_t depth = 0;                    // after the dither
+    const uint8_t* palette = nullptr;     // the picture's, or the dither's
+    int16_t outHeight = 0;                // the rows the writer is told of
+    Resolution resolution;
+    uint16_t ditherRequest = 0;
+};
+
 // The name of a file that the conversion would replace and that is the picture
 // being read (through any spelling, link or case of its name), or an empty text:
 // the target itself, the info file of RGB and Q0, and the ".bak" name that an old
 // target takes where the format keeps a backup. The picture is never given up for its own
 // conversion, not even into a backup that the next conversion would replace.
-std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format, const char* outputName,
+std::string inputWrittenOver(const DosFile& input, const OutputFormat& format, const char* outputName,
                              const RunOptions& options) {
     if (format.onScreen) return "";
     std::vector<std::string> names{outputName};
@@ -49,8 +59,133 @@ std::string inputWrittenOver(const PicImage& picture, const OutputFormat& format
     }
     if (format.writer->backup == Backup::keep) names.push_back(backupNameOf(outputName));
     for (const std::string& name : names)
-        if (dosIsSameFile(*picture.in.file, name.c_str())) return name;
+        if (dosIsSameFile(input, name.c_str())) return name;
     return "";
+}
+
+// Opens the input and its rows as the run reads pictures. False when it does not
+// open (after its message; a result the run does not survive ends it).
+bool openInput(Conversion& c, const char* inputName, const RunOptions& options) {
+    c.file = openInputFile(inputName);
+    if (!c.file) return false;
+    RowSourceOptions open;
+    open.open = openOptionsForRun(options, false);
+    PicResult opened = openRowSource(c.rows, fileSource(*c.file), open);
+    if (opened != PicResult::ok) {
+        endRunAfter(opened, options);
+        return false;
+    }
+    return true;
+}
+
+// What the command line changes and the format asks for: the date to copy, the
+// aspect of -a, the widening of -x, the resolution and the dither request.
+void applyRunChoices(Conversion& c, const RunOptions& options) {
+    PicImage& picture = *c.rows.picture;
+    if (options.copyDate) getFileStamp(*c.file, c.fileDate, c.fileTime);
+    c.depth = picture.depth;
+    c.palette = picture.palette.get();
+    // The output aspect is the picture's own, as the open read it: -a changes what
+    // the report and PMT say and what the widening sees, not the resolution.
+    if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
+    if (options.forcedAspectN != 0) picture.aspectY = options.forcedAspectN;
+    if (options.widenDivisor != 0) setRowWidening(c.rows, options.widenDivisor);
+    // The writers take 16-bit heights, as they always have.
+    c.outHeight = static_cast<int16_t>(rowCount(c.rows));
+    c.resolution = aspectToResolution(c.rows.lines.outAspectX, c.rows.lines.outAspectY);
+    c.ditherRequest = options.ditherRequest;
+    // The screen shows 16 colours: deeper pictures are reduced unless 8 were asked for.
+    const uint16_t colours = c.ditherRequest & 0xFF;
+    if (options.format->onScreen && c.depth > 4 && (colours == 8 || colours == 0))
+        c.ditherRequest = static_cast<uint16_t>((c.ditherRequest & 0xFF00) | 4);
+}
+
+// The conversion line, the report block and the widening line; then the dither,
+// whose palette replaces the picture's. False when the dither cannot be had (the
+// run ends, or the picture fails alone).
+bool reportAndDither(Conversion& c, const char* inputName, const char* outputName, const RunOptions& options) {
+    const OutputFormat& format = *options.format;
+    const PicImage& picture = *c.rows.picture;
+    const LineProcessing& lines = c.rows.lines;
+    tell(msg::conversion, format.name, inputName, outputName);
+    printPictureReport(picture, format.resolution, c.resolution);
+    if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture.width, lines.outWidth);
+    if (c.ditherRequest == 0) return true;
+    if (format.tellsDither) tell(msg::dither, c.ditherRequest & 0xFF);
+    c.palette = setupDither(c.rows.lines, c.ditherRequest);
+    if (c.palette == nullptr) {
+        endRunAfter(PicResult::noFixedMemory, options);
+        return false;
+    }
+    c.depth = (c.ditherRequest & 0xFF) == 8 ? 8 : 4;
+    return true;
+}
+
+// The arguments of the writer's open, from the picture and the run's decisions.
+WriterOpenArgs writerArgs(const Conversion& c, const char* outputName, const RunOptions& options) {
+    const PicImage& picture = *c.rows.picture;
+    const LineProcessing& lines = c.rows.lines;
+    WriterOpenArgs args;
+    args.outputName = outputName;
+    args.clampedDepth = c.depth > 8 ? 24 : c.depth;
+    args.depth = c.depth;
+    args.pictureDepth = picture.depth;
+    args.width = lines.outWidth;
+    args.height = c.outHeight;
+    args.dpiX = c.resolution.horizontal;
+    args.dpiY = c.resolution.vertical;
+    args.ppmX = c.resolution.horizontal * 40;
+    args.ppmY = c.resolution.vertical * 40;
+    args.posX = picture.posX;
+    args.posY = picture.posY;
+    args.aspectX = picture.aspectX;
+    args.aspectY = picture.aspectY;
+    args.outAspectX = lines.outAspectX;
+    args.outAspectY = lines.outAspectY;
+    args.palette = c.palette;
+    args.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
+    args.author = picture.author;
+    args.fileTime = c.fileTime;
+    args.fileDate = c.fileDate;
+    // The averages that widening puts between pixels need all eight bits.
+    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
+    args.colourBits[0] = bits.red;
+    args.colourBits[1] = bits.green;
+    args.colourBits[2] = bits.blue;
+    args.codedBytes = dosFileSize(*c.file);
+    args.tiffMotorola = options.tiffMotorola;
+    args.infoIpr = options.infoIpr;
+    args.pmy = options.format->alwaysRgb;
+    args.waitForKeys = options.waitKeyPerPicture;
+    args.events = programEvents();
+    return args;
+}
+
+// Hands every row to the writer: the rows' result, or refused when the writer
+// refused one (nothing more is decoded then).
+PicResult writeRows(RowSource& rows, const FormatWriter& writer, void* context) {
+    PicResult result = PicResult::ok;
+    while (const PixelWord* row = nextRow(rows, result)) {
+        if (!writer.writeLine(context, row)) return PicResult::refused;
+    }
+    return result;
+}
+
+// Gives the output the input's date and puts it in place: 0, or 1 when it could not
+// be (a failed write ends the run).
+int commitOutput(HeldContext context, const Conversion& c, const RunOptions& options) {
+    const FormatWriter& writer = *options.format->writer;
+    if (options.copyDate && !options.format->onScreen) {
+        DosFile* stream = writer.stream(context.get());
+        if (stream != nullptr) setFileStamp(*stream, c.fileDate, c.fileTime);
+    }
+    switch (writer.close(context.release())) {
+        case OutputResult::done: return 0;
+        case OutputResult::refused: return 1;
+        case OutputResult::writeFailed: endRunAfter(PicResult::refused, options); return 1;
+        case OutputResult::stopped: exitProgram(1);
+    }
+    return 1;
 }
 
 }  // namespace
@@ -59,91 +194,14 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
     setPictureName(inputName);
-    const OutputFormat& format = *options.format;
-    PicResult opened = PicResult::ok;
-    std::unique_ptr<PicImage> picture = openPic(inputName, openOptionsForRun(options, false), opened);
-    if (!picture) {
-        endRunAfter(opened, options);
-        return 1;
-    }
-
-    uint16_t fileDate = 0;
-    uint16_t fileTime = 0;
-    if (options.copyDate) getFileStamp(*picture->in.file, fileDate, fileTime);
-
-    int16_t depth = picture->depth;
-    const uint8_t* palette = picture->palette.get();
-    // Type word 0x0021 codes two output lines per decoded line.
-    int16_t outHeight = picture->typeWord == 0x0021 ? static_cast<int16_t>(picture->lines * 2) : picture->lines;
-
-    // The output aspect is the picture's own, as the open read it: -a changes what
-    // the report and PMT say and what the widening sees, not the resolution.
-    LineProcessing lines;
-    startLineProcessing(lines, *picture);
-    if (options.forcedAspectM != 0) picture->aspectX = options.forcedAspectM;
-    if (options.forcedAspectN != 0) picture->aspectY = options.forcedAspectN;
-    if (options.widenDivisor != 0) {
-        setupWidening(lines, *picture, options.widenDivisor);
-        if (lines.widen < 0) outHeight = static_cast<int16_t>(outHeight * (1 - lines.widen));
-    }
-
-    Resolution resolution = aspectToResolution(lines.outAspectX, lines.outAspectY);
-
-    uint16_t ditherRequest = options.ditherRequest;
-    // The screen shows 16 colours: deeper pictures are reduced unless 8 were asked for.
-    if (format.onScreen && depth > 4 && ((ditherRequest & 0xFF) == 8 || (ditherRequest & 0xFF) == 0)) {
-        ditherRequest = static_cast<uint16_t>((ditherRequest & 0xFF00) | 4);
-    }
-
-    tell(msg::conversion, format.name, inputName, outputName);
-    printPictureReport(*picture, format.resolution, resolution);
-    if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture->width, lines.outWidth);
-    if (ditherRequest != 0) {
-        if (format.tellsDither) tell(msg::dither, ditherRequest & 0xFF);
-        palette = setupDither(lines, ditherRequest);
-        if (palette == nullptr) {
-            endRunAfter(PicResult::noFixedMemory, options);
-            return 1;
-        }
-        depth = (ditherRequest & 0xFF) == 8 ? 8 : 4;
-    }
-
-    WriterOpenArgs args;
-    args.outputName = outputName;
-    args.clampedDepth = depth > 8 ? 24 : depth;
-    args.depth = depth;
-    args.pictureDepth = picture->depth;
-    args.width = lines.outWidth;
-    args.height = outHeight;
-    args.dpiX = resolution.horizontal;
-    args.dpiY = resolution.vertical;
-    args.ppmX = resolution.horizontal * 40;
-    args.ppmY = resolution.vertical * 40;
-    args.posX = picture->posX;
-    args.posY = picture->posY;
-    args.aspectX = picture->aspectX;
-    args.aspectY = picture->aspectY;
-    args.outAspectX = lines.outAspectX;
-    args.outAspectY = lines.outAspectY;
-    args.palette = palette;
-    args.comment = options.keepMmHeader ? picture->comment.c_str() : shownCommentOf(*picture);
-    args.author = picture->author;
-    args.fileTime = fileTime;
-    args.fileDate = fileDate;
-    // The averages that widening puts between pixels need all eight bits.
-    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(*picture);
-    args.colourBits[0] = bits.red;
-    args.colourBits[1] = bits.green;
-    args.colourBits[2] = bits.blue;
-    args.codedBytes = dosFileSize(*picture->in.file);
-    args.tiffMotorola = options.tiffMotorola;
-    args.infoIpr = options.infoIpr;
-    args.pmy = format.alwaysRgb;
-    args.waitForKeys = options.waitKeyPerPicture;
-    args.events = programEvents();
+    Conversion c;
+    if (!openInput(c, inputName, options)) return 1;
+    applyRunChoices(c, options);
+    if (!reportAndDither(c, inputName, outputName, options)) return 1;
+    WriterOpenArgs args = writerArgs(c, outputName, options);
 
     // Writing over the picture while it is read would lose it and spoil the output.
-    std::string clash = inputWrittenOver(*picture, format, outputName, options);
+    std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
     if (!clash.empty()) {
         tell(msg::cannotOpen, clash.c_str());
         return 1;
@@ -151,35 +209,24 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
 
     // An undecodable picture (no memory for its lines) is given up before the writer
     // opens, so that no file is touched for it.
-    PicResult prepared = prepareDecoding(*picture);
+    PicResult prepared = prepareRows(c.rows);
     if (prepared != PicResult::ok) {
         endRunAfter(prepared, options);
         return 1;
     }
 
-    const FormatWriter* writer = format.writer;
+    const FormatWriter* writer = options.format->writer;
     HeldContext context(writer->open(args), WriterHold{writer});
     if (context == nullptr) return 1;
 
     // When not one line could be decoded (the first code-map row could not be had)
     // the output would be an empty picture: it is given up instead, and an existing
     // target stays as it was.
-    PicResult decoded = runPicture(*picture, lines, LineTarget{context.get(), writer->writeLine});
+    PicResult decoded = writeRows(c.rows, *writer, context.get());
     if (decoded != PicResult::ok) {
         context.reset();
         endRunAfter(decoded, options);
         return 1;
     }
-
-    if (options.copyDate && !format.onScreen) {
-        DosFile* stream = writer->stream(context.get());
-        if (stream != nullptr) setFileStamp(*stream, fileDate, fileTime);
-    }
-    switch (writer->close(context.release())) {
-        case OutputResult::done: return 0;
-        case OutputResult::refused: return 1;
-        case OutputResult::writeFailed: endRunAfter(PicResult::refused, options); return 1;
-        case OutputResult::stopped: exitProgram(1);
-    }
-    return 1;
+    return commitOutput(std::move(context), c, options);
 }

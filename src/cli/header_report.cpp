@@ -3,6 +3,7 @@
 // numbers; and the header-only mode.
 #include "cli/header_report.h"
 
+#include "base/byte_source.h"
 #include "base/messages.h"
 #include "voice/voice.h"
 #include "cli/run_rules.h"
@@ -10,26 +11,9 @@
 #include "platform/console.h"
 
 Resolution aspectToResolution(int16_t aspectX, int16_t aspectY) {
-    Resolution result;
-    int16_t m = aspectX;
-    int16_t n = aspectY;
-    while ((m & 1) == 0 && (n & 1) == 0 && !(m == 0 && n == 0)) {
-        m = static_cast<int16_t>(m >> 1);
-        n = static_cast<int16_t>(n >> 1);
-    }
-    if (m == 0 || n == 0) {
-        tell(msg::badAspect);
-        return result;
-    }
-    if (m == n) return result;
-    // The pair reads pixel width : pixel height, so a pixel wider than tall gets the
-    // smaller horizontal resolution; small pairs are scaled up to useful numbers.
-    int32_t factor = 1;
-    if (m <= 5 && n <= 5) factor = 50;
-    else if (m <= 10 && n <= 10) factor = 25;
-    else if (m <= 50 && n <= 50) factor = 10;
-    result.horizontal = static_cast<int32_t>(n) * factor;
-    result.vertical = static_cast<int32_t>(m) * factor;
+    bool known = true;
+    Resolution result = resolutionOf(aspectX, aspectY, known);
+    if (!known) tell(msg::badAspect);
     return result;
 }
 
@@ -50,8 +34,10 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
 
 int showHeader(const char* fileName, const RunOptions& options) {
     setPictureName(fileName);
+    DosFilePtr file = openInputFile(fileName);
+    if (!file) return 1;
     PicResult opened = PicResult::ok;
-    std::unique_ptr<PicImage> picture = openPic(fileName, openOptionsForRun(options, true), opened);
+    PicPtr picture = openPic(fileSource(*file), openOptionsForRun(options, true), opened);
     if (!picture) {
         endRunAfter(opened, options);
         return 1;

@@ -6,15 +6,11 @@
 
 #include "cli/formats.h"
 #include "cli/run_options.h"
+#include "lineproc/resolution.h"
 #include "pic/pic_image.h"
 
-struct Resolution {
-    int32_t horizontal = 100;
-    int32_t vertical = 100;
-};
-
-// Resolution numbers (dots per inch) of a pixel aspect width:height; prints the aspect
-// warning for a zero value and gives 100, 100 then.
+// Resolution numbers (dots per inch) of a pixel aspect width:height (resolutionOf);
+// prints the aspect warning for a zero value and gives 100, 100 then.
 Resolution aspectToResolution(int16_t aspectX, int16_t aspectY);
 
 // The size line, the resolution line of the kind (bmp and png: values times 40, the

@@ -1,6 +1,7 @@
 // The run's rules for its pictures.
 #include "cli/run_rules.h"
 
+#include "base/file_services.h"
 #include "cli/program_events.h"
 #include "platform/console.h"
 
@@ -12,6 +13,8 @@ PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly) {
     open.events = programEvents();
     return open;
 }
+
+DosFilePtr openInputFile(const char* name) { return openOrReport(name, "rb", programEvents()); }
 
 void endRunAfter(PicResult result, const RunOptions& options) {
     switch (result) {

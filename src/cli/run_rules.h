@@ -6,8 +6,12 @@
 #include "cli/run_options.h"
 #include "pic/pic_image.h"
 #include "pic/pic_open.h"
+#include "platform/dos_file.h"
 
 PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly);
+
+// Opens a picture's file for reading; nothing after the cannotOpen message.
+DosFilePtr openInputFile(const char* name);
 
 // Ends the program with status 1 after a result it does not survive, as the program
 // it was made as did (palette components wider than 8 bits, no memory for the colour

@@ -1,38 +1,41 @@
-// The C API of libtovix over the decoder and the line work: a decoder record that
-// holds the picture, its line processing (the widening of -x) and the few rows that
-// one decoded line gives, handed out one at a time.
+// The C API of libtovix over the row source: a decoder record that holds the row
+// source, the host's options and the comment and author in UTF-8, every block of
+// it from the host's allocator. No exception leaves an entry point: each would be a
+// shortage of memory, and is given as one.
 #include "tovix.h"
 
+#include <sys/stat.h>
+
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <new>
-#include <string>
-#include <vector>
 
+#include "base/byte_source.h"
 #include "base/line_packing.h"
+#include "base/memory_hooks.h"
 #include "base/sjis_utf8.h"
-#include "lineproc/line_hooks.h"
-#include "lineproc/line_processing.h"
-#include "lineproc/widen.h"
+#include "lineproc/resolution.h"
+#include "lineproc/row_source.h"
 #include "pic/pic_open.h"
-#include "pic/reconstruct.h"
 #include "platform/dos_file.h"
 
 struct tovix_decoder {
-    std::unique_ptr<PicImage> picture;
-    LineProcessing lines;
-    std::vector<PixelWord> rows;  // the rows the last decoded line gave, outWidth words each
-    std::size_t rowsReady = 0;    // rows in `rows`
-    std::size_t nextRow = 0;      // the next of them to hand out
-    int status = TOVIX_OK;        // TOVIX_DONE or an error, once decoding has ended
-    bool started = false;         // a row has been asked for
-    bool partial = false;         // memory ran short and only the top of the picture decodes
-    std::string comment;          // UTF-8
-    std::string author;           // UTF-8
+    MemoryHooks memory;           // every block of the decoder, this record's own among them
+    DosFilePtr file;              // a file of tovix_open_file, or a stream borrowed from the caller
+    MemoryBytes bytes;            // the data of tovix_open_memory
+    tovix_read_fn read = nullptr;  // the reader of tovix_open_reader
+    void* readUser = nullptr;
+    RowSource rows;
+    int status = TOVIX_OK;        // TOVIX_DONE or an error, once the rows have ended
+    int32_t rowsTaken = 0;        // rows handed out
+    Block<char> comment;          // UTF-8
+    Block<char> author;           // UTF-8
 };
 
 namespace {
+
+using DecoderPtr = Record<tovix_decoder>;
 
 int errorOf(PicResult result, bool opening) {
     switch (result) {
@@ -45,85 +48,152 @@ int errorOf(PicResult result, bool opening) {
         case PicResult::noMemory:
         case PicResult::noFixedMemory: return TOVIX_ERROR_NO_MEMORY;
         case PicResult::truncated: return opening ? TOVIX_ERROR_HEADER : TOVIX_ERROR_TRUNCATED;
+        case PicResult::overLimit: return TOVIX_ERROR_LIMIT;
+        case PicResult::readFailed: return TOVIX_ERROR_READ;
+        case PicResult::needMore: return TOVIX_NEED_MORE;
         case PicResult::refused: break;
     }
     return TOVIX_ERROR_STATE;
 }
 
-// What the decoder tells: the library keeps only that memory ran short in mid-picture.
-void takeEvent(void* context, Event event, const EventArgs&) {
-    if (event == Event::partialDecode) static_cast<tovix_decoder*>(context)->partial = true;
+tovix_decoder* fail(int* error, int code) {
+    if (error != nullptr) *error = code;
+    return nullptr;
 }
 
-// Opens over the file, which the picture then owns (tovix_close closes it, or not
-// for a borrowed stream); a null file is one that could not be opened.
-tovix_decoder* openStream(DosFilePtr file, const char* name, int* error) {
-    auto fail = [error](int code) -> tovix_decoder* {
-        if (error != nullptr) *error = code;
-        return nullptr;
-    };
-    if (!file) return fail(TOVIX_ERROR_OPEN);
-    std::unique_ptr<tovix_decoder> decoder(new (std::nothrow) tovix_decoder());
-    if (!decoder) return fail(TOVIX_ERROR_NO_MEMORY);
-    PicOpenOptions options;
-    options.events = EventSink{decoder.get(), takeEvent};
-    PicResult result = PicResult::ok;
-    decoder->picture = openPicStream(std::move(file), name, options, result);
-    if (!decoder->picture) return fail(errorOf(result, true));
-    // The line work tells through the picture's sink, which startLineProcessing copies.
-    startLineProcessing(decoder->lines, *decoder->picture);
-    decoder->comment = utf8FromSjis(shownCommentOf(*decoder->picture));
-    decoder->author = utf8FromSjis(decoder->picture->author);
+// The options as the hooks and limits of a row source; false for options that are
+// not whole (a struct_size too small for its first field, one hook without the
+// other).
+bool readOptions(const tovix_options* options, MemoryHooks& memory, RowSourceOptions& rows) {
+    if (options == nullptr) return true;
+    const std::size_t size = options->struct_size;
+    auto has = [size](std::size_t offset, std::size_t bytes) { return size >= offset + bytes; };
+    if (!has(0, sizeof options->struct_size)) return false;
+    if (has(offsetof(tovix_options, max_pixels), sizeof options->max_pixels)) rows.maxPixels = options->max_pixels;
+    if (has(offsetof(tovix_options, max_memory), sizeof options->max_memory)) rows.maxMemory = options->max_memory;
+    if (has(offsetof(tovix_options, alloc), sizeof options->alloc)) memory.alloc = options->alloc;
+    if (has(offsetof(tovix_options, release), sizeof options->release)) memory.release = options->release;
+    if (has(offsetof(tovix_options, alloc_user), sizeof options->alloc_user)) memory.user = options->alloc_user;
+    return (memory.alloc == nullptr) == (memory.release == nullptr);
+}
+
+std::ptrdiff_t readCallback(void* user, void* buffer, std::size_t size) {
+    tovix_decoder& decoder = *static_cast<tovix_decoder*>(user);
+    return decoder.read(decoder.readUser, buffer, size);
+}
+
+// A text of the picture in UTF-8, in a block of the decoder's hooks; false when the
+// block cannot be had.
+bool keepUtf8(tovix_decoder& decoder, const char* sjis, Block<char>& out) {
+    const std::size_t length = std::strlen(sjis);
+    out = allocateBlock<char>(&decoder.memory, utf8Capacity(length));
+    if (!out) return false;
+    utf8FromSjis(std::string_view(sjis, length), out.get());
+    return true;
+}
+
+// Opens the row source over the decoder's bytes, which the caller has set up: the
+// whole decoder, or nothing with the error.
+tovix_decoder* openDecoder(DecoderPtr decoder, const ByteSource& source, const RowSourceOptions& options,
+                           int* error) {
+    RowSourceOptions rows = options;
+    rows.open.memory = &decoder->memory;
+    // The library never stops a host's process, and a read error is the host's to
+    // know of: it ends the picture with TOVIX_ERROR_READ.
+    rows.open.stopAtReadError = true;
+    PicResult result = openRowSource(decoder->rows, source, rows);
+    if (result != PicResult::ok) return fail(error, errorOf(result, true));
+    // A depth without a colour reader is known from the header: no row could come.
+    if (decoder->rows.picture->reader.read == nullptr) return fail(error, TOVIX_ERROR_UNSUPPORTED);
+    const PicImage& picture = *decoder->rows.picture;
+    if (!keepUtf8(*decoder, shownCommentOf(picture), decoder->comment) ||
+        !keepUtf8(*decoder, picture.author, decoder->author)) {
+        return fail(error, TOVIX_ERROR_NO_MEMORY);
+    }
     if (error != nullptr) *error = TOVIX_OK;
     return decoder.release();
 }
 
-// The factor a decoded line gives rows by: two halves at type word 0x0021, and
-// each of them twice with the line repeat.
-uint32_t rowsPerLine(const tovix_decoder& decoder) {
-    uint32_t rows = decoder.picture->typeWord == 0x0021 ? 2 : 1;
-    if (decoder.lines.widen < 0) rows *= static_cast<uint32_t>(1 - decoder.lines.widen);
-    return rows;
+// A new decoder record from the options' allocator, holding that allocator; nothing
+// with the error for options that are not whole or memory that cannot be had.
+DecoderPtr newDecoder(const tovix_options* options, RowSourceOptions& rows, int* error) {
+    MemoryHooks memory;
+    if (!readOptions(options, memory, rows)) {
+        fail(error, TOVIX_ERROR_ARGUMENT);
+        return DecoderPtr(nullptr, RecordRelease<tovix_decoder>{nullptr});
+    }
+    DecoderPtr decoder = makeRecord<tovix_decoder>(&memory);
+    if (!decoder) {
+        fail(error, TOVIX_ERROR_NO_MEMORY);
+        return decoder;
+    }
+    decoder->memory = memory;
+    decoder.get_deleter().hooks = &decoder->memory;
+    decoder->comment = Block<char>(nullptr, BlockRelease<char>{&decoder->memory});
+    decoder->author = Block<char>(nullptr, BlockRelease<char>{&decoder->memory});
+    return decoder;
 }
 
-bool keepRow(void* context, const PixelWord* line) {
-    tovix_decoder& decoder = *static_cast<tovix_decoder*>(context);
-    const std::size_t width = static_cast<std::size_t>(decoder.lines.outWidth);
-    decoder.rows.insert(decoder.rows.end(), line, line + width);
-    ++decoder.rowsReady;
-    return true;
+// Opens over a DOS stream that the decoder then holds.
+tovix_decoder* openOverFile(DosFilePtr file, const tovix_options* options, int* error) {
+    RowSourceOptions rows;
+    DecoderPtr decoder = newDecoder(options, rows, error);
+    if (!decoder) return nullptr;
+    decoder->file = std::move(file);
+    ByteSource source = fileSource(*decoder->file);
+    return openDecoder(std::move(decoder), source, rows, error);
 }
 
-// Decodes the next line into the rows it gives; false when decoding has ended (the
-// status says how).
-bool decodeMore(tovix_decoder& decoder) {
-    PicImage& picture = *decoder.picture;
-    decoder.rows.clear();
-    decoder.rowsReady = 0;
-    decoder.nextRow = 0;
+// Whether another row can still come.
+bool rowsRemain(const tovix_decoder& decoder) {
+    return decoder.status == TOVIX_OK && decoder.rowsTaken < rowCount(decoder.rows);
+}
+
+// The status once the rows have ended with the result: done, or the error. A picture
+// of which memory allowed only the top ends without its last rows.
+int endStatus(const tovix_decoder& decoder, PicResult result) {
+    if (result != PicResult::ok) return errorOf(result, false);
+    return decoder.rows.partial ? TOVIX_ERROR_NO_MEMORY : TOVIX_DONE;
+}
+
+// The next row's pixel words, or nothing with the status to give: the end (kept),
+// or TOVIX_NEED_MORE (not kept).
+const PixelWord* takeRow(tovix_decoder& decoder, int& status) {
     PicResult result = PicResult::ok;
-    const int16_t y = picture.decoder.walk.y;
-    const PixelWord* decoded = decodeNextLine(picture, result);
-    if (decoded == nullptr) {
-        decoder.status = result != PicResult::ok ? errorOf(result, false)
-                         : decoder.partial       ? TOVIX_ERROR_NO_MEMORY
-                                                 : TOVIX_DONE;
-        return false;
+    const PixelWord* row = nextRow(decoder.rows, result);
+    if (row != nullptr) {
+        ++decoder.rowsTaken;
+        status = TOVIX_OK;
+        return row;
     }
-    // keepRow takes every row, so both halves of a split line are always kept.
-    passDecodedLine(picture, decoder.lines, decoded, y, LineTarget{&decoder, keepRow});
-    return true;
+    if (result == PicResult::needMore) {
+        status = TOVIX_NEED_MORE;
+        return nullptr;
+    }
+    decoder.status = endStatus(decoder, result);
+    status = decoder.status;
+    return nullptr;
 }
 
-// The next row's pixel words, or nothing with the status.
-const PixelWord* nextRow(tovix_decoder& decoder) {
-    decoder.started = true;
-    if (decoder.status != TOVIX_OK) return nullptr;
-    while (decoder.nextRow >= decoder.rowsReady) {
-        if (!decodeMore(decoder)) return nullptr;
+// One of the line packings of base/line_packing.h, the writers' own.
+using RowPacking = uint8_t* (*)(uint8_t* out, const PixelWord* line, int32_t width);
+
+// The next row into out, bytesPerPixel bytes a pixel as pack lays them out.
+int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, RowPacking pack) {
+    if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
+    if (decoder->status != TOVIX_OK) return decoder->status;
+    // A call without room once every row has been handed out tells how the picture
+    // ended.
+    int status = TOVIX_OK;
+    if (size == 0 && !rowsRemain(*decoder)) {
+        if (takeRow(*decoder, status) != nullptr) return TOVIX_ERROR_STATE;
+        return status;
     }
-    const std::size_t width = static_cast<std::size_t>(decoder.lines.outWidth);
-    return decoder.rows.data() + width * decoder.nextRow++;
+    const std::size_t needed = static_cast<std::size_t>(rowWidth(decoder->rows)) * bytesPerPixel;
+    if (size < needed || out == nullptr) return TOVIX_ERROR_ARGUMENT;
+    const PixelWord* row = takeRow(*decoder, status);
+    if (row != nullptr) pack(out, row, rowWidth(decoder->rows));
+    return status;
 }
 
 // The entries of the picture's palette: 2^depth, or 0 without one (the opening
@@ -132,82 +202,91 @@ std::size_t paletteEntries(const PicImage& picture) {
     return picture.palette ? std::size_t{1} << picture.depth : 0;
 }
 
-// TOVIX_OK when a row of bytesPerPixel bytes a pixel fits, else what the call gives.
-int rowCheck(tovix_decoder* decoder, const void* out, std::size_t size, std::size_t bytesPerPixel) {
-    if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
-    if (decoder->status != TOVIX_OK) return decoder->status;
-    // A call without room once every line has been decoded and handed out tells how
-    // the picture ended.
-    const PicImage& picture = *decoder->picture;
-    if (size == 0 && decoder->nextRow >= decoder->rowsReady && picture.decoder.walk.y >= picture.lines) {
-        nextRow(*decoder);
-        return decoder->status;
+// Runs an entry point's body; anything thrown inside (the C++ library's own memory
+// running out) comes out as a shortage of memory, through `failed`.
+template <class Body, class Failed>
+auto guarded(Body body, Failed failed) noexcept -> decltype(body()) {
+    try {
+        return body();
+    } catch (...) {
+        return failed();
     }
-    // A header whose width does not fit the decoder's 16 bits reads as a negative
-    // width: such a row needs no room, and the decoding then says what is wrong.
-    const int width = decoder->lines.outWidth;
-    std::size_t needed = width > 0 ? static_cast<std::size_t>(width) * bytesPerPixel : 0;
-    if (size < needed || (out == nullptr && needed > 0)) return TOVIX_ERROR_ARGUMENT;
-    return TOVIX_OK;
 }
 
-// One of the line packings of base/line_packing.h, the writers' own.
-using RowPacking = uint8_t* (*)(uint8_t* out, const PixelWord* line, int32_t width);
-
-// The next row into out, bytesPerPixel bytes a pixel as pack lays them out.
-int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, RowPacking pack) {
-    int checked = rowCheck(decoder, out, size, bytesPerPixel);
-    if (checked != TOVIX_OK) return checked;
-    const PixelWord* row = nextRow(*decoder);
-    if (row == nullptr) return decoder->status;
-    pack(out, row, decoder->lines.outWidth);
-    return TOVIX_OK;
+// The failure of an open that threw, and of a call that threw.
+auto openFailed(int* error) {
+    return [error] { return fail(error, TOVIX_ERROR_NO_MEMORY); };
 }
+int noMemory() { return TOVIX_ERROR_NO_MEMORY; }
 
 }  // namespace
 
 extern "C" {
 
-tovix_decoder* tovix_open_file(const char* path, int* error) {
-    if (path == nullptr) {
-        if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
-        return nullptr;
-    }
-    return openStream(dosAdopt(std::fopen(path, "rb")), path, error);
+tovix_decoder* tovix_open_file_with(const char* path, const tovix_options* options, int* error) {
+    return guarded([&]() -> tovix_decoder* {
+        if (path == nullptr) return fail(error, TOVIX_ERROR_ARGUMENT);
+        std::FILE* stream = std::fopen(path, "rb");
+        if (stream == nullptr) return fail(error, TOVIX_ERROR_OPEN);
+        DosFilePtr file = dosAdopt(stream);
+        // A directory opens for reading here, and a device may never end: only a file
+        // or a pipe holds a picture.
+        struct stat status {};
+        if (::fstat(::fileno(stream), &status) != 0 || !(S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode)))
+            return fail(error, TOVIX_ERROR_OPEN);
+        return openOverFile(std::move(file), options, error);
+    }, openFailed(error));
+}
+
+tovix_decoder* tovix_open_file(const char* path, int* error) { return tovix_open_file_with(path, nullptr, error); }
+
+tovix_decoder* tovix_open_memory_with(const void* data, size_t size, const tovix_options* options, int* error) {
+    return guarded([&]() -> tovix_decoder* {
+        if (data == nullptr && size > 0) return fail(error, TOVIX_ERROR_ARGUMENT);
+        // Nothing at all is not a picture.
+        if (size == 0) return fail(error, TOVIX_ERROR_NOT_PIC);
+        RowSourceOptions rows;
+        DecoderPtr decoder = newDecoder(options, rows, error);
+        if (!decoder) return nullptr;
+        decoder->bytes = MemoryBytes{static_cast<const uint8_t*>(data), size, 0};
+        ByteSource source = memorySource(decoder->bytes);
+        return openDecoder(std::move(decoder), source, rows, error);
+    }, openFailed(error));
 }
 
 tovix_decoder* tovix_open_memory(const void* data, size_t size, int* error) {
-    if (data == nullptr && size > 0) {
-        if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
-        return nullptr;
-    }
-    // Nothing at all is not a picture; fmemopen refuses an empty buffer.
-    if (size == 0) {
-        if (error != nullptr) *error = TOVIX_ERROR_NOT_PIC;
-        return nullptr;
-    }
-    // The stream only reads: the buffer is not written through the pointer.
-    return openStream(dosAdopt(::fmemopen(const_cast<void*>(data), size, "rb")), "(memory)", error);
+    return tovix_open_memory_with(data, size, nullptr, error);
+}
+
+tovix_decoder* tovix_open_reader(tovix_read_fn read, void* user, const tovix_options* options, int* error) {
+    return guarded([&]() -> tovix_decoder* {
+        if (read == nullptr) return fail(error, TOVIX_ERROR_ARGUMENT);
+        RowSourceOptions rows;
+        DecoderPtr decoder = newDecoder(options, rows, error);
+        if (!decoder) return nullptr;
+        decoder->read = read;
+        decoder->readUser = user;
+        // Any reader may say that its bytes have not come yet.
+        ByteSource source{readCallback, decoder.get(), true};
+        return openDecoder(std::move(decoder), source, rows, error);
+    }, openFailed(error));
 }
 
 tovix_decoder* tovix_open_stream(FILE* stream, int* error) {
-    if (stream == nullptr) {
-        if (error != nullptr) *error = TOVIX_ERROR_ARGUMENT;
-        return nullptr;
-    }
-    return openStream(dosBorrow(stream), "(stream)", error);
+    return guarded([&]() -> tovix_decoder* {
+        if (stream == nullptr) return fail(error, TOVIX_ERROR_ARGUMENT);
+        return openOverFile(dosBorrow(stream), nullptr, error);
+    }, openFailed(error));
 }
 
 int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {
     if (decoder == nullptr || info == nullptr) return TOVIX_ERROR_ARGUMENT;
-    const PicImage& picture = *decoder->picture;
+    const PicImage& picture = *decoder->rows.picture;
     *info = tovix_info{};
-    info->width = static_cast<uint32_t>(decoder->lines.outWidth < 0 ? 0 : decoder->lines.outWidth);
-    // A picture without pixels gives no row at all.
-    bool empty = picture.width <= 0 || picture.height <= 0;
-    info->height = empty ? 0 : static_cast<uint32_t>(picture.height) * rowsPerLine(*decoder);
-    info->stored_width = static_cast<uint32_t>(picture.width < 0 ? 0 : picture.width);
-    info->stored_height = static_cast<uint32_t>(picture.height < 0 ? 0 : picture.height);
+    info->width = static_cast<uint32_t>(rowWidth(decoder->rows));
+    info->height = static_cast<uint32_t>(rowCount(decoder->rows));
+    info->stored_width = static_cast<uint32_t>(picture.width);
+    info->stored_height = static_cast<uint32_t>(picture.height);
     info->depth = picture.depth;
     info->machine = picture.machine;
     info->mode = picture.mode;
@@ -218,31 +297,77 @@ int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {
     info->position_y = picture.posY;
     info->has_palette = picture.palette ? 1 : 0;
     info->palette_size = static_cast<int>(paletteEntries(picture));
-    info->ran_past_end = picture.in.overruns > 0 ? 1 : 0;
-    info->comment = decoder->comment.c_str();
-    info->author = decoder->author.c_str();
+    info->ran_past_end = rowsRanPastEnd(decoder->rows) ? 1 : 0;
+    info->comment = decoder->comment.get();
+    info->author = decoder->author.get();
     return TOVIX_OK;
 }
 
 int tovix_set_widening(tovix_decoder* decoder, int divisor) {
     if (decoder == nullptr || divisor < 0 || divisor > 5) return TOVIX_ERROR_ARGUMENT;
-    if (decoder->started) return TOVIX_ERROR_STATE;
-    startLineProcessing(decoder->lines, *decoder->picture);
-    if (divisor > 0) setupWidening(decoder->lines, *decoder->picture, static_cast<int16_t>(divisor));
-    return TOVIX_OK;
+    if (decoder->rows.started) return TOVIX_ERROR_STATE;
+    return guarded([&] { return errorOf(setRowWidening(decoder->rows, static_cast<int16_t>(divisor)), false); },
+                   noMemory);
 }
 
 int tovix_decode_row(tovix_decoder* decoder, uint8_t* rgb, size_t size) {
-    return deliverRow(decoder, rgb, size, 3, packRgb);
+    return guarded([&] { return deliverRow(decoder, rgb, size, 3, packRgb); }, noMemory);
 }
 
 int tovix_decode_row_indices(tovix_decoder* decoder, uint8_t* indices, size_t size) {
-    return deliverRow(decoder, indices, size, 1, packIndices);
+    return guarded([&] { return deliverRow(decoder, indices, size, 1, packIndices); }, noMemory);
+}
+
+int tovix_decode_all(tovix_decoder* decoder, void* pixels, size_t stride, size_t size) {
+    return guarded([&]() -> int {
+        if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
+        if (decoder->status != TOVIX_OK) return decoder->status;
+        const std::size_t width = static_cast<std::size_t>(rowWidth(decoder->rows));
+        const std::size_t left = static_cast<std::size_t>(rowCount(decoder->rows) - decoder->rowsTaken);
+        // The buffer holds every remaining row, the last without the stride's padding.
+        if (left > 0 && (pixels == nullptr || stride < width * 3 || size < width * 3 ||
+                         (size - width * 3) / stride < left - 1)) {
+            return TOVIX_ERROR_ARGUMENT;
+        }
+        uint8_t* out = static_cast<uint8_t*>(pixels);
+        const int32_t first = decoder->rowsTaken;
+        for (;;) {
+            int status = TOVIX_OK;
+            const PixelWord* row = takeRow(*decoder, status);
+            if (row == nullptr) return status;
+            packRgb(out + static_cast<std::size_t>(decoder->rowsTaken - 1 - first) * stride, row,
+                    static_cast<int32_t>(width));
+        }
+    }, noMemory);
+}
+
+int tovix_finish(tovix_decoder* decoder) {
+    if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
+    return guarded([&]() -> int {
+        if (decoder->status == TOVIX_OK) {
+            // The rows may all have been taken without the call that sees their end.
+            if (rowsRemain(*decoder)) return TOVIX_ERROR_STATE;
+            int status = TOVIX_OK;
+            if (takeRow(*decoder, status) != nullptr) return TOVIX_ERROR_STATE;
+            if (status == TOVIX_NEED_MORE) return TOVIX_ERROR_STATE;
+        }
+        if (decoder->status != TOVIX_DONE) return decoder->status;
+        return rowsRanPastEnd(decoder->rows) ? TOVIX_ERROR_TRUNCATED : TOVIX_OK;
+    }, noMemory);
+}
+
+int tovix_resolution(int aspect_x, int aspect_y, int* horizontal, int* vertical) {
+    if (horizontal == nullptr || vertical == nullptr) return TOVIX_ERROR_ARGUMENT;
+    bool known = true;
+    Resolution resolution = resolutionOf(static_cast<int16_t>(aspect_x), static_cast<int16_t>(aspect_y), known);
+    *horizontal = resolution.horizontal;
+    *vertical = resolution.vertical;
+    return TOVIX_OK;
 }
 
 int tovix_get_palette(const tovix_decoder* decoder, uint8_t* rgb, size_t size) {
     if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
-    const PicImage& picture = *decoder->picture;
+    const PicImage& picture = *decoder->rows.picture;
     const std::size_t entries = paletteEntries(picture);
     if (entries == 0) return 0;
     if (rgb == nullptr || size < entries * 3) return TOVIX_ERROR_ARGUMENT;
@@ -252,14 +377,15 @@ int tovix_get_palette(const tovix_decoder* decoder, uint8_t* rgb, size_t size) {
 
 void tovix_close(tovix_decoder* decoder) {
     if (decoder == nullptr) return;
-    closePic(std::move(decoder->picture));
-    delete decoder;
+    closeRowSource(decoder->rows);
+    DecoderPtr(decoder, RecordRelease<tovix_decoder>{&decoder->memory}).reset();
 }
 
 const char* tovix_strerror(int error) {
     switch (error) {
         case TOVIX_OK: return "success";
         case TOVIX_DONE: return "every row has been delivered";
+        case TOVIX_NEED_MORE: return "the reader has no more bytes yet";
         case TOVIX_ERROR_OPEN: return "the file cannot be opened";
         case TOVIX_ERROR_NOT_PIC: return "not a PIC picture (it does not begin with \"PIC\")";
         case TOVIX_ERROR_HEADER: return "the PIC header is damaged or cut short";
@@ -267,11 +393,13 @@ const char* tovix_strerror(int error) {
         case TOVIX_ERROR_NO_MEMORY: return "not enough memory for the picture";
         case TOVIX_ERROR_TRUNCATED: return "the picture data ends too early";
         case TOVIX_ERROR_ARGUMENT: return "a bad argument: a null pointer or a buffer too small for a row";
-        case TOVIX_ERROR_STATE: return "no longer possible: rows have been decoded";
+        case TOVIX_ERROR_STATE: return "not possible now: rows have been decoded, or some remain";
+        case TOVIX_ERROR_LIMIT: return "the picture is larger than the limits set for it";
+        case TOVIX_ERROR_READ: return "the data cannot be read";
         default: return "unknown error";
     }
 }
 
-const char* tovix_version(void) { return "1.0.0"; }
+const char* tovix_version(void) { return "1.1.0"; }
 
 }  // extern "C"

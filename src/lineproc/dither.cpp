@@ -106,7 +106,7 @@ const uint8_t* setupDither(LineProcessing& lines, uint16_t request) {
         return palette16;
     default:
         lines.ditherLine = ditherTo256;
-        lines.ditherPalette = build256Palette(lines.events);
+        lines.ditherPalette = build256Palette(lines.memory, lines.events);
         return lines.ditherPalette.get();
     }
 }

@@ -2,6 +2,8 @@
 #include "lineproc/line_processing.h"
 
 void startLineProcessing(LineProcessing& lines, const PicImage& picture) {
+    lines = LineProcessing{};
+    lines.memory = &picture.memory;
     lines.width = picture.width;
     lines.outWidth = picture.width;
     lines.outAspectX = picture.aspectX;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/events.h"
+#include "base/memory_hooks.h"
 #include "base/pixel.h"
 #include "pic/pic_image.h"
 
@@ -26,16 +27,17 @@ struct LineProcessing {
     int16_t outWidth = 0;            // pixel words of a line handed on
     int16_t outAspectX = 0, outAspectY = 0;  // aspect for the report and the writers
     int16_t widen = 0;               // 0 none, N > 0 widen by (N+1)/N, negative: line repeat
-    std::unique_ptr<PixelWord[]> widenBuf;  // target of widening
+    Block<PixelWord> widenBuf;       // target of widening
     int16_t dither = 0;              // dither request; 0 = none
     DitherLine ditherLine = nullptr;
-    std::unique_ptr<uint8_t[]> ditherPalette;  // palette of the 256-colour dither
+    Block<uint8_t> ditherPalette;    // palette of the 256-colour dither
     int16_t ditherRow = 0;           // line counter of the dither
     ThresholdTables thresholds;
     int traceLevel = 0;              // the line-number trace (-z, -z2)
+    const MemoryHooks* memory = nullptr;  // the picture's hooks, for the buffers above
     EventSink events;
 };
 
 // The line work of a picture that is handed on as decoded: its width and aspect,
-// no widening and no dither yet.
+// no widening and no dither (whatever the record held before).
 void startLineProcessing(LineProcessing& lines, const PicImage& picture);

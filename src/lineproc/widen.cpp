@@ -23,9 +23,10 @@ constexpr int32_t kTallLow = 40, kTallHigh = 60;          // about 1:2: repeat e
 // The widened buffer is counted as the DOS program counted it: 4 bytes a pixel word.
 constexpr uint16_t kPixelWordDosSize = 4;
 
-// The mode for the picture's aspect: N > 0 widening by (N+1)/N, -1 line repeat, 0
-// neither.
-int16_t chooseMode(const PicImage& picture, int16_t divisor) {
+}  // namespace
+
+int16_t chooseWidening(const PicImage& picture, int16_t divisor) {
+    if (divisor <= 0) return 0;
     if (picture.aspectY == 0) return 0;
     int32_t ratio = static_cast<int32_t>(picture.aspectX) * 100 / picture.aspectY;
     if (ratio >= kWideLow && ratio <= kWideHigh) return divisor;
@@ -34,15 +35,13 @@ int16_t chooseMode(const PicImage& picture, int16_t divisor) {
     return 0;
 }
 
-// The widened width: W * (N + 1) / N, rounded up when N > 1. The product is formed
-// in 32 bits: wherever it fits in 16 bits this is the 16-bit result, and a wide
-// picture whose product would wrap gets its true width instead of a short buffer
-// that the line would overrun.
 int32_t widenedWidth(int32_t width, int32_t divisor) {
     int32_t product = width * (divisor + 1);
     if (divisor > 1 && product % divisor != 0) product += divisor;
     return product / divisor;
 }
+
+namespace {
 
 // The whole groups of n pixels of the line and the pixel inserted after each, from
 // input pixel j and output pixel k, which it leaves after the last group. n is N, a
@@ -62,7 +61,7 @@ void widenGroups(PixelWord* out, const PixelWord* line, int width, int& j, int& 
 void setupWidening(LineProcessing& lines, const PicImage& picture, int16_t divisor) {
     lines.widen = 0;
     if (divisor <= 0) return;
-    int16_t mode = chooseMode(picture, divisor);
+    int16_t mode = chooseWidening(picture, divisor);
     if (mode <= 0) {
         lines.widen = mode;
         return;
@@ -82,7 +81,8 @@ void setupWidening(LineProcessing& lines, const PicImage& picture, int16_t divis
         report(lines.events, Event::noMemory, count, kPixelWordDosSize);
         return;
     }
-    std::unique_ptr<PixelWord[]> buffer = callocOrReport<PixelWord>(static_cast<uint16_t>(count), kPixelWordDosSize, lines.events);
+    Block<PixelWord> buffer =
+        blockOrReport<PixelWord>(lines.memory, static_cast<uint16_t>(count), kPixelWordDosSize, lines.events);
     if (!buffer) return;
 
     lines.widenBuf = std::move(buffer);

@@ -28,6 +28,14 @@
 // decoder stops at the end of the line. The operations below tell them at once; the
 // decoder's walk tells them before each event of the detailed trace and at the end of
 // each line, which puts every message where reading bit by bit would have put it.
+//
+// A source that cannot read (an I/O error) is told once (readError) and ends the
+// data there. A source that may wait (ByteSource::mayWait) can say that its bytes
+// have not come yet: the reader then stops asking it, zeros stand in for the bytes
+// (markLimit tells which bits are still the data's), and the decoder, which set a
+// mark before the line, goes back to the mark (returnToMark) and decodes the line
+// again once the source has more. Every byte from the mark on is kept for that, in
+// `kept` as it leaves the buffer and in `replay` once it is to be read again.
 #pragma once
 
 #include <bit>
@@ -56,6 +64,13 @@ void refill(BitReader& in);
 
 // The bits taken from the file so far.
 inline uint64_t bitsTaken(const BitReader& in) { return in.consumedBefore * 8 + in.pos; }
+
+// Marks the reading position as the one to go back to, forgetting the bytes before
+// it; gives the position (bitsTaken).
+uint64_t markReader(BitReader& in);
+// Goes back to the mark at the position it gave, to read the bytes after it again
+// and the source's new ones after those. False when the bytes cannot be kept.
+bool returnToMark(BitReader& in, uint64_t bit);
 
 // Tells the reads past the end of the file that the bits up to pos make, and fails
 // the reader at the one after those allowed (see above). Cheap when there are none.

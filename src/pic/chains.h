@@ -39,19 +39,25 @@ inline constexpr uint8_t kChainSteps[16] = {
     0x23, 0x23, 0x23, 0x23,  // 11xx  x + 1
 };
 
+// How a line is walked: plainly; with the detailed trace, told after each field;
+// or for a source that may wait, where a chain step read partly from the zeros that
+// stand in for bytes still to come marks nothing (the line is decoded again from
+// its start once they have come, and a mark made of those zeros would stay).
+enum class WalkKind { plain, traced, resumable };
+
 // Reads the chain of the change point (x, y) from bit pos of the reader (which the
 // caller holds, see bit_reader.h) up to its end code, marking the code map below the
-// point, and gives the position after it. Traced tells each step and the end to the
-// detailed trace. Each step goes one line down and marks the new point with the code
-// that points back at the previous one. A step may leave the line (x below 0 or at
-// the width or beyond) only in a damaged file: such a point gets no mark, but the
-// chain goes on being read, and may come back into the line. Points below the last
-// decoded line are not stored either. The position is kept wider than 16 bits so that
-// no chain, however long, can wrap it round into the picture again.
-template <bool Traced>
+// point, and gives the position after it. A traced walk tells each step and the end
+// to the detailed trace. Each step goes one line down and marks the new point with
+// the code that points back at the previous one. A step may leave the line (x below
+// 0 or at the width or beyond) only in a damaged file: such a point gets no mark,
+// but the chain goes on being read, and may come back into the line. Points below
+// the last decoded line are not stored either. The position is kept wider than 16
+// bits so that no chain, however long, can wrap it round into the picture again.
+template <WalkKind Kind>
 inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
     BitReader& in = picture.in;
-    std::unique_ptr<uint8_t[]>* rows = picture.decoder.codeMap.get();
+    uint8_t* const* rows = picture.decoder.codeMap.rows.get();
     const unsigned long width = static_cast<unsigned long>(picture.width);
     const long lines = picture.lines;
     for (long steps = 0;; ++steps) {
@@ -60,13 +66,14 @@ inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
         pos += step >> 4;
         unsigned code = step & 0x0Fu;
         if (code == 0) {
-            if constexpr (Traced) traceAt(picture, pos, Event::chainEndTrace, steps);
+            if constexpr (Kind == WalkKind::traced) traceAt(picture, pos, Event::chainEndTrace, steps);
             return pos;
         }
         ++y;
         x += 4 - static_cast<long>(code);
-        if (y < lines && static_cast<unsigned long>(x) < width)
-            markCode(rows[y].get(), static_cast<unsigned>(x), code);
-        if constexpr (Traced) traceAt(picture, pos, Event::chainStepTrace, x, y);
+        bool own = Kind != WalkKind::resumable || pos <= in.markLimit;
+        if (y < lines && static_cast<unsigned long>(x) < width && own)
+            markCode(rows[y], static_cast<unsigned>(x), code);
+        if constexpr (Kind == WalkKind::traced) traceAt(picture, pos, Event::chainStepTrace, x, y);
     }
 }

@@ -35,7 +35,7 @@ PixelWord palettePixel(const PicImage& picture, uint8_t index, int bits) {
 }
 
 bool initColourCache(PicImage& picture) {
-    picture.decoder.cache = callocOrReport<ColourCacheSlot>(kCacheSlots, 8, picture.events);
+    picture.decoder.cache = blockOrReport<ColourCacheSlot>(&picture.memory, kCacheSlots, 8, picture.events);
     if (!picture.decoder.cache) return false;
     for (int i = 0; i < kCacheSlots; ++i) {
         picture.decoder.cache[i].colour = 0;
@@ -58,40 +58,41 @@ ColourBits colourBitsOf(const PicImage& picture) {
     }
 }
 
-bool chooseReader(PicImage& picture) {
+ReaderChoice chooseReader(const PicImage& picture) {
+    ReaderChoice choice;
     switch (picture.depth) {
-        case 4: picture.decoder.readColour = readP4; break;
-        case 8: picture.decoder.readColour = readP8; break;
-        case 12: picture.decoder.readColour = readP12; break;
-        case 15: picture.decoder.readColour = readP15; break;
-        case 16: picture.decoder.readColour = readP16; break;
-        case 24: picture.decoder.readColour = readP24; break;
-        case 32:
-            report(picture.events, Event::depth32);
-            return false;
-        default:
-            report(picture.events, Event::badDepth);
-            return false;
+        case 4: choice.read = readP4; break;
+        case 8: choice.read = readP8; break;
+        case 12: choice.read = readP12; break;
+        case 15: choice.read = readP15; break;
+        case 16: choice.read = readP16; break;
+        case 24: choice.read = readP24; break;
+        case 32: choice.depth32 = true; return choice;
+        default: return choice;
     }
     switch (picture.machine) {
         case 0:
         case 2:
         case 15: break;
         case 1:
-            if (picture.mode == 2) {
-                picture.depth = 8;
-                picture.decoder.readColour = readP8va;
-                uint16_t words = static_cast<uint16_t>(2 * picture.width + 1);
-                picture.decoder.splitLine = callocOrReport<PixelWord>(words, 4, picture.events);
-            } else if (picture.depth == 16) {
-                picture.decoder.readColour = readP16m1;
-            }
+            if (codesTwoPixels(picture)) choice.read = readP8va;
+            else if (picture.depth == 16) choice.read = readP16m1;
             break;
         case 3:
-            if (picture.depth == 15 || picture.depth == 16) picture.decoder.readColour = readPmac;
+            if (picture.depth == 15 || picture.depth == 16) choice.read = readPmac;
             break;
-        default: report(picture.events, Event::unknownType); break;
+        default: choice.unknownMachine = true; break;
     }
+    return choice;
+}
+
+bool tellReaderChoice(const PicImage& picture) {
+    const ReaderChoice& choice = picture.reader;
+    if (choice.read == nullptr) {
+        report(picture.events, choice.depth32 ? Event::depth32 : Event::badDepth);
+        return false;
+    }
+    if (choice.unknownMachine) report(picture.events, Event::unknownType);
     return true;
 }
 

@@ -27,8 +27,6 @@
 #include "pic/bit_reader.h"
 #include "pic/pic_image.h"
 
-constexpr int kCacheSlots = 128;
-
 // Allocates the 128 slots and links them: next of slot i is i+1, prev i-1, circular;
 // the head is slot 0, so the first new colours go into slots 1, 2, 3, ..., 127, 0.
 // False (after the noMemory event) when they cannot be had.
@@ -128,10 +126,13 @@ struct ColourBits {
 };
 ColourBits colourBitsOf(const PicImage& picture);
 
-// Chooses readColour by depth and machine; for machine 1 mode 2 also sets depth 8
-// and allocates splitLine. False for a depth without a reader (after the depth32 or
-// badDepth event).
-bool chooseReader(PicImage& picture);
+// The colour reader of the picture's depth and machine (the open has already made
+// the depth of two pixels a code 8). The open decides it; tellReaderChoice tells,
+// when the decoding is prepared, what is wrong with it: depth32 or badDepth for a
+// depth without a reader (false), or unknownType for a machine the decoder does not
+// know (it is then read by its depth alone).
+ReaderChoice chooseReader(const PicImage& picture);
+bool tellReaderChoice(const PicImage& picture);
 
 // A palette pixel: red, green and blue of the palette entry and the index in the top
 // byte. A picture that carries no palette (machines 1 to 14 at 8 bits or less) gets

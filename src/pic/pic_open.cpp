@@ -9,6 +9,7 @@
 
 #include "base/file_services.h"
 #include "pic/bit_reader.h"
+#include "pic/colour_readers.h"
 #include "pic/reconstruct.h"
 
 namespace {
@@ -17,8 +18,8 @@ constexpr int16_t kSmallBufferSize = 2048;
 constexpr int16_t kBufferSize = 0x6000;
 
 // A zero-filled block of count items of size bytes, as bytes.
-std::unique_ptr<uint8_t[]> callocBytes(uint16_t count, uint16_t size, const EventSink& events) {
-    return callocOrReport<uint8_t>(count, size, events, static_cast<std::size_t>(count) * size);
+Block<uint8_t> callocBytes(const MemoryHooks* memory, uint16_t count, uint16_t size, const EventSink& events) {
+    return blockOrReport<uint8_t>(memory, count, size, events, static_cast<std::size_t>(count) * size);
 }
 
 // A four-digit decimal field: each character counts as its code minus the code of
@@ -77,14 +78,14 @@ PicResult readMachinePart(PicImage& picture) {
             if (picture.depth > 8) return PicResult::ok;
             uint16_t entries = paletteEntries(picture.depth);
             if (entries == 0) return PicResult::ok;
-            picture.palette = callocBytes(entries, 3, picture.events);
+            picture.palette = callocBytes(&picture.memory, entries, 3, picture.events);
             if (!picture.palette) return PicResult::noMemory;
             readMachine0Palette(picture, entries);
             return PicResult::ok;
         }
         case 1:
-            if (picture.mode == 2) {
-                picture.palette = build256Palette(picture.events);
+            if (codesTwoPixels(picture)) {
+                picture.palette = build256Palette(&picture.memory, picture.events);
                 if (!picture.palette) return PicResult::noFixedMemory;
                 picture.depth = 8;
             }
@@ -122,7 +123,7 @@ PicResult readMachinePart(PicImage& picture) {
             }
             uint16_t entries = paletteEntries(picture.depth);
             if (entries == 0) return PicResult::ok;
-            picture.palette = callocBytes(entries, 3, picture.events);
+            picture.palette = callocBytes(&picture.memory, entries, 3, picture.events);
             if (!picture.palette) return PicResult::noMemory;
             readMachine15Palette(picture, entries);
             return PicResult::ok;
@@ -149,20 +150,22 @@ PicResult readHeader(PicImage& picture) {
     // are read and dropped, so that the header after a long comment is still found.
     // A file without the 0x1A runs into the end-of-file rule of the bit reader: the
     // zeros it supplies are no text, so the comment ends when the reader fails.
-    char text[kCommentCapacity + 2];
-    std::size_t length = 0;
+    // A source that waits supplies zeros too, which would never end the comment.
+    PicComment& stored = picture.comment;
     for (;;) {
         uint8_t c = getByte(picture.in);
         if (picture.in.failed) return PicResult::truncated;
+        if (picture.in.waiting) return PicResult::needMore;
         if (c == 0x1A) break;
         if (c == 0x00) continue;
-        if (length < kCommentCapacity) text[length++] = static_cast<char>(c);
+        if (stored.length < kCommentCapacity) stored.text[stored.length++] = static_cast<char>(c);
     }
-    picture.comment.assign(text, length);
+    stored.text[stored.length] = 0;
     picture.shownComment = 0;
 
     if (getByte(picture.in) != 0x00) {
         if (picture.in.failed) return PicResult::truncated;
+        if (picture.in.waiting) return PicResult::needMore;
         report(picture.events, Event::badHeader);
         return PicResult::badHeader;
     }
@@ -175,17 +178,22 @@ PicResult readHeader(PicImage& picture) {
     picture.height = static_cast<int16_t>(getWord(picture.in));
     picture.lines = picture.height;
     if (picture.in.failed) return PicResult::truncated;
+    if (picture.in.waiting) return PicResult::needMore;
 
     PicResult machinePart = readMachinePart(picture);
     if (picture.in.failed) return PicResult::truncated;
+    if (picture.in.waiting) return PicResult::needMore;
     if (machinePart != PicResult::ok) return machinePart;
     // A file that ends before its header and palette do is damaged, not a picture of
     // made-up size: the zeros supplied past its end would give it one (often of no
     // lines at all) and its conversion would replace a good output with nothing.
-    if (picture.in.overruns > 0) {
+    // Nor is a size of 0, or of 0x8000 and more (negative, read as the signed
+    // numbers the sizes are), a picture: nothing could be decoded or written of it.
+    if (picture.in.overruns > 0 || picture.width <= 0 || picture.height <= 0) {
         report(picture.events, Event::badHeader);
         return PicResult::badHeader;
     }
+    picture.reader = chooseReader(picture);
 
     const char* comment = picture.comment.c_str();
     if (startsWith(comment, "/mfged5/")) {
@@ -201,43 +209,44 @@ PicResult readHeader(PicImage& picture) {
 
 }  // namespace
 
-std::unique_ptr<PicImage> openPicStream(DosFilePtr file, const char* name, const PicOpenOptions& options,
-                                        PicResult& result) {
+PicPtr openPic(const ByteSource& source, const PicOpenOptions& options, PicResult& result) {
     result = PicResult::noMemory;
-    std::unique_ptr<PicImage> picture;
-    if (allocationAllowed(1, sizeof(PicImage))) picture.reset(new (std::nothrow) PicImage());
+    PicPtr picture(nullptr, RecordRelease<PicImage>{options.memory});
+    if (allocationAllowed(1, sizeof(PicImage))) picture = makeRecord<PicImage>(options.memory);
     if (!picture) {
         report(options.events, Event::noMemory, 1, static_cast<long>(sizeof(PicImage)));
-        return nullptr;
+        return picture;
     }
-    picture->path = name;
+    // From here on the record holds its hooks, and every block of it refers to them.
+    if (options.memory != nullptr) picture->memory = *options.memory;
+    picture.get_deleter().hooks = &picture->memory;
     picture->traceLevel = options.traceLevel;
+    picture->stopAtReadError = options.stopAtReadError;
     picture->events = options.events;
+    picture->in.memory = &picture->memory;
     picture->in.events = options.events;
     picture->in.overrunsAllowed = options.overrunsAllowed;
-    picture->in.file = std::move(file);
-    if (!startReader(picture->in, options.smallBuffer ? kSmallBufferSize : kBufferSize)) return nullptr;
+    picture->in.source = source;
+    picture->in.kept = Block<uint8_t>(nullptr, BlockRelease<uint8_t>{&picture->memory});
+    picture->in.replay = Block<uint8_t>(nullptr, BlockRelease<uint8_t>{&picture->memory});
+    picture->decoder.codeMap.memory = &picture->memory;
+    if (!startReader(picture->in, options.smallBuffer ? kSmallBufferSize : kBufferSize)) {
+        picture.reset();
+        return picture;
+    }
     result = readHeader(*picture);
-    if (result != PicResult::ok) {
-        closePic(std::move(picture));
-        return nullptr;
-    }
+    // A source that cannot be read is no picture of any kind, whatever its zeros made
+    // of the header.
+    if (result != PicResult::needMore && picture->in.readFailed && options.stopAtReadError)
+        result = PicResult::readFailed;
+    if (result != PicResult::ok) closePic(std::move(picture));
     return picture;
-}
-
-std::unique_ptr<PicImage> openPic(const char* path, const PicOpenOptions& options, PicResult& result) {
-    DosFilePtr file = openOrReport(path, "rb", options.events);
-    if (!file) {
-        result = PicResult::cannotOpen;
-        return nullptr;
-    }
-    return openPicStream(std::move(file), path, options, result);
 }
 
 void parseMmHeader(PicImage& picture) {
     trace(picture, Event::mmHeaderTrace);
     std::size_t size = std::strlen(picture.comment.c_str());
-    std::unique_ptr<char[]> copy(new (std::nothrow) char[size + 1]);
+    Block<char> copy = allocateBlock<char>(&picture.memory, size + 1);
     if (!copy) {
         report(picture.events, Event::mmNoMemory);
         return;
@@ -307,20 +316,17 @@ void parseMmHeader(PicImage& picture) {
     }
 }
 
-void closePic(std::unique_ptr<PicImage> picture) {
+void closePic(PicPtr picture) {
     if (!picture) return;
-    picture->in.file.reset();
-    picture->path.clear();
     picture->palette.reset();
     picture->in.buffer.reset();
-    picture->comment.clear();
     releaseDecodeBuffers(*picture);
     picture->decoder.splitLine.reset();
     picture.reset();
 }
 
-std::unique_ptr<uint8_t[]> build256Palette(const EventSink& events) {
-    std::unique_ptr<uint8_t[]> palette = callocBytes(256, 3, events);
+Block<uint8_t> build256Palette(const MemoryHooks* memory, const EventSink& events) {
+    Block<uint8_t> palette = callocBytes(memory, 256, 3, events);
     if (!palette) return nullptr;
     auto level = [](int value, int step, int top) { return static_cast<uint8_t>(value == 0 ? 0 : step * value + top); };
     uint8_t* entry = palette.get();

@@ -42,39 +42,38 @@
 
 #include "pic/pic_image.h"
 
-// What the open keeps of the comment (stored bytes, without the terminator) and of
-// the author key AU (characters).
-inline constexpr std::size_t kCommentCapacity = 4094;
-inline constexpr std::size_t kAuthorCapacity = 18;
-
 // The pixel aspect of an X68000 picture (machine 0) before its "/MM/" keys: square
 // pixels at 4 bits, 13:9 at every other depth.
 constexpr int machine0AspectX(int depth) { return depth == 4 ? 1 : 13; }
 constexpr int machine0AspectY(int depth) { return depth == 4 ? 1 : 9; }
 
-// What an open is given: the input buffer's size, the trace, how often the file may
-// be read past its end, and where the events go.
+// What an open is given: the input buffer's size, the trace, how often the data may
+// be read past its end, what a source that cannot be read means, where the memory
+// comes from and where the events go.
 struct PicOpenOptions {
     bool smallBuffer = false;  // a 2048-byte input buffer (header report) instead of 24576 bytes
     int traceLevel = 0;        // 0 none, 1 line numbers, 2 everything
     int overrunsAllowed = 1;   // reads past the end that still give zeros (bit_reader.h)
+    bool stopAtReadError = false;  // a source that cannot be read fails the picture (readFailed);
+                                   // otherwise the data ends there, as a file's end
+    const MemoryHooks* memory = nullptr;  // the hooks of every block (nullptr: the C allocator)
     EventSink events;
 };
 
-// Opens the file and reads everything up to the picture data; afterwards the bit
-// reader stands at the first bit of the picture data. On failure the reason has been
-// told to the sink, the result says which, and nothing is given. openPicStream reads
-// from a stream already open (its name is only kept for the record).
-std::unique_ptr<PicImage> openPic(const char* path, const PicOpenOptions& options, PicResult& result);
-std::unique_ptr<PicImage> openPicStream(DosFilePtr file, const char* name, const PicOpenOptions& options,
-                                        PicResult& result);
+// Reads everything up to the picture data from the source, which must outlive the
+// record; afterwards the bit reader stands at the first bit of the picture data, the
+// sizes are known to be 1 to 32767 and the colour reader is chosen. On failure the
+// reason has been told to the sink, the result says which, and nothing is given; a
+// source that may wait and has not given the whole header yet gives needMore, and
+// the open is made again from the start of the data once more has come.
+PicPtr openPic(const ByteSource& source, const PicOpenOptions& options, PicResult& result);
 
 // Reads the keys of a "/MM/" comment header into the record.
 void parseMmHeader(PicImage& picture);
 
 // Releases the record and everything it owns; safe on a partly built record.
-void closePic(std::unique_ptr<PicImage> picture);
+void closePic(PicPtr picture);
 
 // The fixed 256-colour palette: entry 32*g + 4*r + b with green and red levels 0-7
 // and blue levels 0-3. Nothing (after the noMemory event) when it cannot be had.
-std::unique_ptr<uint8_t[]> build256Palette(const EventSink& events);
+Block<uint8_t> build256Palette(const MemoryHooks* memory, const EventSink& events);

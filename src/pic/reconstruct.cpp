@@ -19,11 +19,6 @@ namespace {
 // machine the format comes from.
 long asLong(uint32_t value) { return static_cast<long>(static_cast<int32_t>(value)); }
 
-std::unique_ptr<uint8_t[]> allocateRow(const PicImage& picture, std::size_t bytes, int row) {
-    if (picture.decoder.rowAllocator != nullptr) return picture.decoder.rowAllocator(bytes, row);
-    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
-}
-
 // The first pixel from x on whose code in the code-map row is not 0, or the width when
 // there is none: sixteen pixels, eight bytes of the row (which has eight bytes to
 // spare after the line), at a time. The load's first byte is that of x's pair; when x
@@ -61,9 +56,9 @@ inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
 
 // A line buffer of width pixel words and kLineSpare more, allowed and told as the
 // width alone.
-std::unique_ptr<PixelWord[]> allocateLine(const PicImage& picture) {
+Block<PixelWord> allocateLine(PicImage& picture) {
     const uint16_t width = static_cast<uint16_t>(picture.width);
-    return callocOrReport<PixelWord>(width, 4, picture.events, std::size_t{width} + kLineSpare);
+    return blockOrReport<PixelWord>(&picture.memory, width, 4, picture.events, std::size_t{width} + kLineSpare);
 }
 
 // The end of the run from x: the next change point or the end of the line. A
@@ -83,16 +78,18 @@ int runEnd(int x, uint32_t remaining, int width) {
 // only the lines below, so the line's marks are known before it starts: the walk
 // keeps the next one at hand and fills the pixels between in bulk. Traced is the
 // detailed trace, told after each field; without it the reads past the end are told
-// at the end of the line, the only place where anything is told.
-template <class Coding, bool Traced>
+// at the end of the line, the only place where anything is told. A resumable walk
+// is the plain one whose chains mark only what the data says (chains.h).
+template <class Coding, WalkKind Kind>
 void walkLine(PicImage& picture) {
+    constexpr bool Traced = Kind == WalkKind::traced;
     DecoderState& d = picture.decoder;
     BitReader& in = picture.in;
     const int16_t y = d.walk.y;
     const int width = picture.width;
     PixelWord* const line = d.lineBuf[y & 1].get();
     const PixelWord* const above = d.lineBuf[(y - 1) & 1].get();
-    const uint8_t* const codes = d.codeMap[y].get();
+    const uint8_t* const codes = d.codeMap.rows[y];
     ColourCacheSlot* const cache = d.cache.get();
     const uint8_t* const buffer = in.buffer.get();
     int head = d.cacheHead;
@@ -110,7 +107,7 @@ void walkLine(PicImage& picture) {
             colour = takeColour<Coding, Traced>(picture, bits, pos, cache, head);
             ++pos;
             if (bits >> 63 != 0) {
-                pos = takeChain<Traced>(picture, pos, x, y);
+                pos = takeChain<Kind>(picture, pos, x, y);
                 remaining = takeLength(in, pos, 0, 0);
             } else {
                 remaining = takeLength(in, pos, bits << 1, 56 - kColourBits<Coding>);
@@ -145,12 +142,13 @@ using LineWalk = void (*)(PicImage& picture);
 
 template <class Coding>
 LineWalk walkOf(const PicImage& picture) {
-    return picture.traceLevel == 2 ? walkLine<Coding, true> : walkLine<Coding, false>;
+    if (picture.in.source.mayWait) return walkLine<Coding, WalkKind::resumable>;
+    return picture.traceLevel == 2 ? walkLine<Coding, WalkKind::traced> : walkLine<Coding, WalkKind::plain>;
 }
 
 // The walk made for the picture's colour reader.
 LineWalk walkFor(const PicImage& picture) {
-    ColourReader reader = picture.decoder.readColour;
+    ColourReader reader = picture.reader.read;
     if (reader == readP4) return walkOf<CodingP4>(picture);
     if (reader == readP8) return walkOf<CodingP8>(picture);
     if (reader == readP12) return walkOf<CodingP12>(picture);
@@ -170,16 +168,37 @@ PicResult finish(PicImage& picture, PicResult result) {
     return result;
 }
 
-// The code map, row by row, so that a shortage still leaves the top of the picture
-// to convert; then the first length and the walk for the picture.
-PicResult startDecoding(PicImage& picture) {
+// Where the decoding stands, kept before a line of a source that may wait.
+void setResumeMark(PicImage& picture) {
     DecoderState& d = picture.decoder;
-    d.started = true;
+    d.mark.bit = markReader(picture.in);
+    d.mark.walk = d.walk;
+    d.mark.cacheHead = d.cacheHead;
+    std::memcpy(d.mark.cache, d.cache.get(), sizeof d.mark.cache);
+}
+
+// Back to the mark, when the source ran out of bytes before the line was decoded:
+// needMore, or noMemory when the bytes since the mark could not be kept.
+PicResult returnToResumeMark(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    d.walk = d.mark.walk;
+    d.cacheHead = d.mark.cacheHead;
+    std::memcpy(d.cache.get(), d.mark.cache, sizeof d.mark.cache);
+    if (picture.in.outOfMemory || !returnToMark(picture.in, d.mark.bit)) return PicResult::noMemory;
+    return PicResult::needMore;
+}
+
+// The code map, row by row, so that a shortage still leaves the top of the picture
+// to convert.
+PicResult makeCodeMap(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    CodeMap& map = d.codeMap;
+    d.mapMade = true;
     // Eight bytes to spare after each row, for the loads of nextMarked.
     const std::size_t rowBytes = static_cast<std::size_t>((picture.width + 1) / 2) + 8;
     for (int16_t y = 0; y < picture.lines; ++y) {
-        std::unique_ptr<uint8_t[]> row = allocateRow(picture, rowBytes, y);
-        if (!row) {
+        uint8_t* row = static_cast<uint8_t*>(allocateZeroed(&picture.memory, rowBytes));
+        if (row == nullptr) {
             if (y == 0) {
                 report(picture.events, Event::decodeNoMemory);
                 return PicResult::noMemory;
@@ -188,10 +207,20 @@ PicResult startDecoding(PicImage& picture) {
             picture.lines = y;
             break;
         }
-        d.codeMap[y] = std::move(row);
+        map.rows[y] = row;
+        map.made = static_cast<int16_t>(y + 1);
     }
+    return PicResult::ok;
+}
 
+// The first length, and the walk for the picture.
+PicResult startDecoding(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    const bool resumable = picture.in.source.mayWait;
+    if (resumable) setResumeMark(picture);
     uint32_t first = getLength(picture.in);
+    if (picture.in.waiting || picture.in.outOfMemory) return returnToResumeMark(picture);
+    d.started = true;
     if (first != 1) {
         trace(picture, Event::lengthTrace, asLong(first));
         if (!picture.in.failed) report(picture.events, Event::firstLength, static_cast<int16_t>(first));
@@ -203,18 +232,28 @@ PicResult startDecoding(PicImage& picture) {
     return picture.in.failed ? PicResult::truncated : PicResult::ok;
 }
 
+// What the reader's state makes of a line just walked: ok, or the end of the
+// decoding.
+PicResult readerResult(const PicImage& picture) {
+    if (picture.in.readFailed && picture.stopAtReadError) return PicResult::readFailed;
+    if (picture.in.failed) return PicResult::truncated;
+    return PicResult::ok;
+}
+
 }  // namespace
+
+void CodeMap::release() {
+    // First to last: each row then joins the free block of the rows before it (see
+    // reconstruct.h).
+    for (int y = 0; y < made; ++y) releaseBlock(memory, rows[y]);
+    made = 0;
+    rows.reset();
+}
 
 void releaseDecodeBuffers(PicImage& picture) {
     DecoderState& d = picture.decoder;
     d.cache.reset();
-    // First to last: each row then joins the free block of the rows before it (see
-    // the header).
-    if (d.codeMap) {
-        int rows = picture.lines < picture.height ? picture.lines : picture.height;
-        for (int y = 0; y < rows; ++y) d.codeMap[y].reset();
-    }
-    d.codeMap.reset();
+    d.codeMap.release();
     d.lineBuf[1].reset();
     d.lineBuf[0].reset();
 }
@@ -231,22 +270,29 @@ PixelWord* splitPairs(PicImage& picture, const PixelWord* line) {
 
 PicResult prepareDecoding(PicImage& picture) {
     DecoderState& d = picture.decoder;
+    if (d.prepared) return PicResult::ok;
     // A line of pixel words counts 4 bytes a pixel and a row reference 4 bytes, so a
     // line of more than 16383 pixels or a picture of more than 16383 lines does not
     // fit a block and fails here.
     d.lineBuf[0] = allocateLine(picture);
     d.lineBuf[1] = allocateLine(picture);
     if (!initColourCache(picture)) return PicResult::noFixedMemory;
-    if (!chooseReader(picture)) return PicResult::badDepth;
-    d.codeMap = callocOrReport<std::unique_ptr<uint8_t[]>>(static_cast<uint16_t>(picture.height), 4, picture.events);
-    // The two-pixels-per-code mode cannot be split without its line, so it is not
+    if (!tellReaderChoice(picture)) return PicResult::badDepth;
+    // Two pixels a code cannot be split without their line, so such a picture is not
     // decoded at all rather than decoded into nowhere.
-    bool splitMissing = picture.machine == 1 && picture.mode == 2 && !d.splitLine;
-    if (!d.lineBuf[0] || !d.lineBuf[1] || !d.codeMap || splitMissing) {
-        d.codeMap.reset();
+    if (codesTwoPixels(picture)) {
+        uint16_t words = static_cast<uint16_t>(2 * picture.width + 1);
+        d.splitLine = blockOrReport<PixelWord>(&picture.memory, words, 4, picture.events);
+    }
+    d.codeMap.rows = blockOrReport<uint8_t*>(&picture.memory, static_cast<uint16_t>(picture.height), 4, picture.events,
+                                             static_cast<uint16_t>(picture.height));
+    bool splitMissing = codesTwoPixels(picture) && !d.splitLine;
+    if (!d.lineBuf[0] || !d.lineBuf[1] || !d.codeMap.rows || splitMissing) {
+        d.codeMap.rows.reset();
         report(picture.events, Event::decodeNoMemory);
         return PicResult::noMemory;
     }
+    d.prepared = true;
     return PicResult::ok;
 }
 
@@ -256,20 +302,24 @@ const PixelWord* decodeNextLine(PicImage& picture, PicResult& result) {
         result = d.result;
         return nullptr;
     }
-    if (!d.codeMap) {
+    if (!d.prepared) {
         result = prepareDecoding(picture);
         if (result != PicResult::ok) {
             finish(picture, result);
             return nullptr;
         }
     }
-    if (!d.started) {
-        // A picture without pixels has no line to give.
-        if (picture.width <= 0 || picture.lines <= 0) {
-            result = finish(picture, PicResult::ok);
+    if (!d.mapMade) {
+        result = makeCodeMap(picture);
+        if (result != PicResult::ok) {
+            finish(picture, result);
             return nullptr;
         }
+    }
+    if (!d.started) {
         result = startDecoding(picture);
+        if (result == PicResult::needMore) return nullptr;
+        if (result == PicResult::ok) result = readerResult(picture);
         if (result != PicResult::ok) {
             finish(picture, result);
             return nullptr;
@@ -280,25 +330,18 @@ const PixelWord* decodeNextLine(PicImage& picture, PicResult& result) {
         return nullptr;
     }
     const int16_t y = d.walk.y;
+    const bool resumable = picture.in.source.mayWait;
+    if (resumable) setResumeMark(picture);
     d.walkLine(picture);
-    if (picture.in.failed) {
-        result = finish(picture, PicResult::truncated);
+    if (resumable && (picture.in.waiting || picture.in.outOfMemory)) {
+        result = returnToResumeMark(picture);
+        if (result != PicResult::needMore) finish(picture, result);
         return nullptr;
     }
-    result = PicResult::ok;
-    return d.lineBuf[y & 1].get();
-}
-
-PicResult decodePicture(PicImage& picture, void* context, LineOperation takeLine) {
-    PicResult result = PicResult::ok;
-    while (const PixelWord* line = decodeNextLine(picture, result)) {
-        if (picture.typeWord != 0x0021) {
-            takeLine(context, line);
-            continue;
-        }
-        const PixelWord* halves = splitPairs(picture, line);
-        takeLine(context, halves);
-        takeLine(context, halves + picture.width);
+    result = readerResult(picture);
+    if (result != PicResult::ok) {
+        finish(picture, result);
+        return nullptr;
     }
-    return result;
+    return d.lineBuf[y & 1].get();
 }

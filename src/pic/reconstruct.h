@@ -29,29 +29,29 @@
 
 #include "pic/pic_image.h"
 
-// The set-up of decoding: the two line buffers, the colour cache and reader and the
-// code-map table. ok when everything is there; noMemory (after decodeNoMemory) when
-// the memory is not, and no line could ever be decoded; noFixedMemory when the colour
-// cache cannot be had and badDepth for a depth without a colour reader. The program
-// calls it before it opens the writer, so that such a picture touches no file;
-// decodeNextLine calls it itself when nobody did.
+// The set-up of decoding: the two line buffers, the colour cache, the reader's
+// problems told, the split line of two pixels a code and the code-map table. ok when
+// everything is there; noMemory (after decodeNoMemory) when the memory is not, and
+// no line could ever be decoded; noFixedMemory when the colour cache cannot be had
+// and badDepth for a depth without a colour reader. The program calls it before it
+// opens the writer, so that such a picture touches no file; decodeNextLine calls it
+// itself when nobody did. Once it has succeeded it does nothing.
 PicResult prepareDecoding(PicImage& picture);
 
 // Decodes the next line and gives it (width pixel words; it stays valid until the
 // next call) with the result ok. Nothing when there is no line to give: with ok
 // after the last line, with noMemory (after the event) when not even the first row
 // of the code map could be had, with truncated when the bit reader failed in the
-// line (the line is not given), or with the result of a failed set-up. At the first
-// call the code map is made, as far as memory goes (the lines beyond are given up
-// with the partialDecode event), and the first length read.
+// line (the line is not given), with readFailed when the source could not be read
+// and the picture stops there (PicOpenOptions::stopAtReadError), or with the result
+// of a failed set-up. At the first call the code map is made, as far as memory goes
+// (the lines beyond are given up with the partialDecode event), and the first length
+// read. For a source that may wait, needMore says that its bytes ran out before the
+// line was decoded: nothing of it is kept, and the next call decodes it again, from
+// the bytes kept and those that have come since.
 const PixelWord* decodeNextLine(PicImage& picture, PicResult& result);
 
-// Decodes every line and hands each to the operation, top line first; a line of type
-// word 0x0021 is handed on as its two halves (splitPairs). The result of the last
-// decodeNextLine.
-PicResult decodePicture(PicImage& picture, void* context, LineOperation takeLine);
-
-// Type word 0x0021: each 16-bit code of the line becomes two palette pixels in
+// Two pixels a code: each 16-bit code of the line becomes two palette pixels in
 // splitLine (low byte first); gives splitLine, whose first width words are the first
 // output line and the next width the second.
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line);

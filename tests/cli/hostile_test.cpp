@@ -73,10 +73,10 @@ std::vector<HostileCase> hostileCases() {
     // of the first read past the end can fill (one pixel) is converted; a larger
     // picture reads past the end a second time and ends the run.
     return {
-        // Empty lines or no lines: nothing is read after the header.
-        {"0 x 1", header(0, 15, 0, 1), 0, {}, 0, Left::target, 0},
-        {"1 x 0", header(0, 15, 1, 0), 0, {}, 0, Left::target, 0},
-        {"0 x 0", header(0, 15, 0, 0), 0, {}, 0, Left::target, 0},
+        // A size of 0 is no picture: a damaged header, and nothing is written.
+        {"0 x 1", header(0, 15, 0, 1), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"1 x 0", header(0, 15, 1, 0), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"0 x 0", header(0, 15, 0, 0), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
         {"1 x 1", header(0, 15, 1, 1), 0, {}, 1, Left::target, 1},
         // The partial output goes with the end of the program.
         {"16383 x 1", header(0, 15, 16383, 1), 1, {}, 2, Left::nothing, 16383 / 2 + 1},
@@ -86,14 +86,14 @@ std::vector<HostileCase> hostileCases() {
         {"16384 x 1", header(0, 15, 16384, 1), 1, {noLine, noDecode}, 0, Left::nothing, 0},
         {"1 x 16384", header(0, 15, 1, 16384), 1, {noLine, noDecode}, 0, Left::nothing, 0},
         {"16384 x 16384", header(0, 15, 16384, 16384), 1, {noLine, noDecode}, 0, Left::nothing, 0},
-        // Sizes of 32768 and more are the same blocks counted as 16-bit sizes: far
-        // beyond 64 KB, so nothing is decoded and no writer opens.
-        {"32768 x 1", header(0, 15, 32768, 1), 1, {formatted(msg::noMemory.sjis, 32768, 4), noDecode}, 0, Left::nothing, 0},
-        {"65535 x 1", header(0, 15, 65535, 1), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0, Left::nothing, 0},
-        {"1 x 32768", header(0, 15, 1, 32768), 1, {formatted(msg::noMemory.sjis, 32768, 4), noDecode}, 0, Left::nothing, 0},
-        {"1 x 65535", header(0, 15, 1, 65535), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0, Left::nothing, 0},
-        {"65535 x 65535", header(0, 15, 65535, 65535), 1, {formatted(msg::noMemory.sjis, 65535, 4), noDecode}, 0,
-         Left::nothing, 0},
+        // Sizes of 32768 and more are negative in the header's signed reading: a
+        // damaged header as well, before anything of their size is allocated.
+        {"32768 x 1", header(0, 15, 32768, 1), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"65535 x 1", header(0, 15, 65535, 1), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"1 x 32768", header(0, 15, 1, 32768), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"1 x 65535", header(0, 15, 1, 65535), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"65535 x 65535", header(0, 15, 65535, 65535), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
+        {"0 x 65535", header(0, 15, 0, 65535), 1, {msg::badHeader.sjis}, 0, Left::nothing, 0},
         // Depths without a colour reader end the run when decoding is set up, before
         // any writer opens. Depth 0 has a palette of one entry, which the file lacks:
         // it ends inside its header.

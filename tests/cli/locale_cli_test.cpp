@@ -12,6 +12,7 @@
 
 #include "base/messages.h"
 #include "support/pic_encoder.h"
+#include "support/pic_header.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,11 @@ std::vector<Command> commands() {
          "tovix: unknown output format (see tovix --help)\n"},
         {"a name that matches nothing", {".bmp", "NONE.PIC"}, {}, "", "tovix: NONE.PIC: no such file\n"},
         {"the header report", {"-i", "X.PIC"}, {}, "X.PIC\n" + size + comment, ""},
+        // Sizes that no picture has are a damaged header, for -i as for a conversion.
+        {"the header report of a width 0", {"-i", "ZERO.PIC"}, {{msg::badHeader.sjis, "ZERO.PIC"}}, "",
+         std::string("tovix: ZERO.PIC: ") + msg::badHeader.english},
+        {"a height of 0x8000", {".bmp", "TALL.PIC"}, {{msg::badHeader.sjis, "TALL.PIC"}}, "",
+         std::string("tovix: TALL.PIC: ") + msg::badHeader.english},
         {"the PC-9801 report", {"-98", "X.PIC"}, {},
          formatted(msg::conversion.english, "", "X.PIC", "X.") + size + comment +
              formatted(msg::widening.english, 5, 4, 8, 10) + formatted(msg::dither.english, 4),
@@ -101,6 +107,8 @@ TEST(Locales, EveryCommandInEveryLocale) {
         TempDir dir;
         dir.write("X.PIC", picture());
         dir.write("BAD.PIC", "not a picture");
+        dir.write("ZERO.PIC", picHeader("", 0x0000, 15, 0, 4));
+        dir.write("TALL.PIC", picHeader("", 0x0000, 15, 4, 0x8000));
         ProgramResult reference = runTovixBinary(command.args, dir.path());
         for (const LocaleCase& locale : kLocales) {
             SCOPED_TRACE(std::string(command.what) + " in " + locale.name);

@@ -519,15 +519,15 @@ TEST(PngOutput, TheOldTargetIsKeptAsBackup) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"P.PIC", "P.PNG", "P.bak"}));
 }
 
-// A PIC that claims no lines has no PNG form: refused with the write error, nothing
-// made, an old target kept.
+// A PIC that claims no lines is a damaged header: refused, nothing made, an old
+// target kept.
 TEST(PngOutput, AnEmptyPictureIsRefused) {
     TempDir dir;
     dir.write("P.PIC", asString(encodePic(pictureOfKind(x68k15, 8, 0)).bytes));
     dir.write("P.PNG", "old target");
     ProgramResult run = tovix(dir, {".png", "P.PIC"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find(msg::writeError), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(msg::badHeader), std::string::npos) << run.output;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"P.PIC", "P.PNG"}));
     EXPECT_EQ(dir.read("P.PNG"), "old target");
 }

@@ -2,6 +2,7 @@
 // counts what it is told.
 #include "encoder/decoded_picture.h"
 
+#include "base/byte_source.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "platform/dos_file.h"
@@ -15,7 +16,7 @@ DecodedPicture decodeStream(DosFilePtr file) {
     DecodedPicture decoded;
     PicOpenOptions options;
     options.events = EventSink{&decoded.events, countEvent};
-    std::unique_ptr<PicImage> picture = openPicStream(std::move(file), "memory", options, decoded.result);
+    PicPtr picture = openPic(fileSource(*file), options, decoded.result);
     if (!picture) return decoded;
     decoded.typeWord = picture->typeWord;
     decoded.depth = picture->depth;
@@ -25,7 +26,7 @@ DecodedPicture decodeStream(DosFilePtr file) {
     decoded.aspectY = picture->aspectY;
     decoded.posX = picture->posX;
     decoded.posY = picture->posY;
-    decoded.comment = picture->comment;
+    decoded.comment.assign(picture->comment.c_str(), picture->comment.size());
     decoded.shownComment = shownCommentOf(*picture);
     decoded.author = picture->author;
     if (picture->palette && picture->depth <= 8) {

@@ -23,7 +23,7 @@ struct MemoryReader {
     BitReader in;
     explicit MemoryReader(const std::vector<uint8_t>& data) : stream(data) {
         EXPECT_TRUE(startReader(in, 4096));
-        in.file = std::move(stream.file);
+        in.source = fileSource(*stream.file);
     }
 };
 

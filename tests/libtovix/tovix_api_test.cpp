@@ -188,9 +188,15 @@ TEST(LibTovix, EveryFailureIsAResult) {
         {"comment without its end", "PICabc", TOVIX_ERROR_HEADER, 0},
         {"palette fields of 9 bits", bytesOf(encodePic(generic)), TOVIX_ERROR_UNSUPPORTED, 0},
         {"depth 7", picHeader("", 0, 7, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
-        {"depth 32", picHeader("", 0, 32, 4, 4) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_UNSUPPORTED},
+        // A depth without a colour reader is known from the header.
+        {"depth 32", picHeader("", 0, 32, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_UNSUPPORTED, 0},
         {"16384 pixels a line", picHeader("", 0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
-        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_OK, TOVIX_ERROR_NO_MEMORY},
+        // Sizes of 0, and of 0x8000 and more (negative in the header's signed reading).
+        {"width 0", picHeader("", 0, 15, 0, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"height 0", picHeader("", 0, 15, 4, 0) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"width 0x8000", picHeader("", 0, 15, 0x8000, 1) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
+        {"0 x 0xFFFF", picHeader("", 0, 15, 0, 0xFFFF) + std::string(8, '\0'), TOVIX_ERROR_HEADER, 0},
         {"data cut in the middle", whole.substr(0, whole.size() / 2), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
         {"no data at all", picHeader("", 0, 15, 300, 300), TOVIX_OK, TOVIX_ERROR_TRUNCATED},
     };

@@ -17,12 +17,11 @@ namespace {
 // widening must change it to 1:1 and every other outcome must keep it.
 constexpr int16_t kStartAspectX = 7, kStartAspectY = 5;
 
-PicImage pictureWith(int16_t width, int16_t aspectX, int16_t aspectY) {
-    PicImage picture;
+// A picture record of the width and aspect; nothing else of it is used.
+void setPicture(PicImage& picture, int16_t width, int16_t aspectX, int16_t aspectY) {
     picture.width = width;
     picture.aspectX = aspectX;
     picture.aspectY = aspectY;
-    return picture;
 }
 
 // The line work of the picture as it starts, its events told to the log, with an
@@ -39,7 +38,8 @@ LineProcessing linesFor(const PicImage& picture, EventLog& log) {
 // The line work starts by handing the lines on as the picture gives them: its width
 // and aspect, its trace level and its sink, no widening and no dither.
 TEST(LineProcessingStart, HandsTheLinesOnAsDecoded) {
-    PicImage picture = pictureWith(512, 13, 9);
+    PicImage picture;
+    setPicture(picture, 512, 13, 9);
     EventLog log;
     picture.events = log.sink();
     picture.traceLevel = 2;
@@ -120,7 +120,8 @@ TEST_F(WidenSetup, ChoosesTheModeFromTheAspect) {
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.aspectX << ':' << c.aspectY << " width " << c.width << " -x" << c.divisor);
         allocationLog.requests.clear();
-        PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
+        PicImage picture;
+        setPicture(picture, c.width, c.aspectX, c.aspectY);
         EventLog log;
         LineProcessing lines = linesFor(picture, log);
         setupWidening(lines, picture, c.divisor);
@@ -165,7 +166,8 @@ TEST_F(WidenSetup, ConvertsUnwidenedWithoutItsBuffer) {
     for (const UnwidenedCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width);
         allocationLog.refuse = c.refuse;
-        PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
+        PicImage picture;
+        setPicture(picture, c.width, c.aspectX, c.aspectY);
         EventLog log;
         LineProcessing lines = linesFor(picture, log);
         setupWidening(lines, picture, c.divisor);
@@ -211,7 +213,8 @@ TEST(WidenLine, InsertsAveragesAfterEveryNPixels) {
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "width " << c.width << " -x" << c.divisor);
-        PicImage picture = pictureWith(c.width, c.aspectX, c.aspectY);
+        PicImage picture;
+        setPicture(picture, c.width, c.aspectX, c.aspectY);
         EventLog log;
         LineProcessing lines = linesFor(picture, log);
         setupWidening(lines, picture, c.divisor);

@@ -9,7 +9,7 @@ namespace {
 class PicBitReader : public PicTestBase {
 protected:
     // A 16-bit machine-0 picture carries no palette, so the data follows the header.
-    std::unique_ptr<PicImage> openWithData(const std::string& data, const std::string& name = "bits.pic") {
+    OpenedPicture openWithData(const std::string& data, const std::string& name = "bits.pic") {
         return open(picHeader("", 0x0000, 16, 1, 1) + data, name);
     }
 };
@@ -100,7 +100,7 @@ TEST_F(PicBitReader, AllowedOverrunSuppliesZerosAndTheNextFailsTheReader) {
     PicOpenOptions none = openOptions();
     none.overrunsAllowed = 0;
     PicResult result = PicResult::ok;
-    auto second = openPic(dir.file("second.pic").c_str(), none, result);
+    auto second = openPicFile(dir.file("second.pic").c_str(), none, result);
     ASSERT_TRUE(second);
     output->clear();
     EXPECT_EQ(getByte(second->in), 0);

@@ -13,14 +13,14 @@ class PicColour : public PicTestBase {
 protected:
     // Opens a picture of the type and depth whose data is the bits, and sets up the
     // cache and the reader as decoding does.
-    std::unique_ptr<PicImage> openReader(uint16_t typeWord, uint16_t depth, const std::string& header,
+    OpenedPicture openReader(uint16_t typeWord, uint16_t depth, const std::string& header,
                                          const std::string& bits, int traceLevel = 0) {
         BitWriter data;
         data.code(bits);
         data.code("1010");  // a marker right after the code
         auto picture = open(picHeader("", typeWord, depth, 4, 4) + header + data.bytes(), "test.pic", traceLevel);
-        if (!picture) return nullptr;
-        if (!initColourCache(*picture) || !chooseReader(*picture)) return nullptr;
+        if (!picture) return picture;
+        if (!initColourCache(*picture) || picture->reader.read == nullptr) return OpenedPicture{};
         return picture;
     }
 };
@@ -56,7 +56,7 @@ TEST_F(PicColour, ReadsEachColourCoding) {
     for (const Case& c : cases) {
         auto picture = openReader(c.typeWord, c.depth, c.header, c.bits);
         ASSERT_TRUE(picture) << c.what;
-        EXPECT_EQ(picture->decoder.readColour(*picture), c.expected) << c.what;
+        EXPECT_EQ(picture->reader.read(*picture), c.expected) << c.what;
         EXPECT_EQ(getBits(picture->in, 4), 0xAu) << c.what << ": bits consumed";
     }
 }
@@ -73,15 +73,16 @@ TEST_F(PicColour, ChoosesTheReaderByDepthAndMachine) {
         {0x0001, 16, readP16m1, 16}, {0x0011, 16, readP16m1, 16},  {0x0021, 24, readP8va, 8},
         {0x0001, 24, readP24, 24},   {0x0003, 15, readPmac, 15},   {0x0003, 16, readPmac, 16},
         {0x0003, 12, readP12, 12},   {0x0002, 16, readP16, 16},    {0x000F, 24, readP24, 24},
+        {0x0121, 8, readP8va, 8},    {0xFF21, 16, readP8va, 8},
     };
     for (const Case& c : cases) {
         std::string palette = c.typeWord == 0 && c.depth <= 8 ? std::string(2u << c.depth, '\0') : "";
         std::string extension = c.typeWord == 0x000F ? std::string(6, '\0') : "";
         auto picture = open(picHeader("", c.typeWord, c.depth, 6, 2) + extension + palette);
         ASSERT_TRUE(picture);
-        EXPECT_TRUE(chooseReader(*picture));
-        EXPECT_EQ(picture->decoder.readColour, c.reader) << std::hex << c.typeWord << std::dec << " " << c.depth;
+        EXPECT_EQ(picture->reader.read, c.reader) << std::hex << c.typeWord << std::dec << " " << c.depth;
         EXPECT_EQ(picture->depth, c.depthAfter);
+        ASSERT_EQ(prepareDecoding(*picture), PicResult::ok);
         EXPECT_EQ(static_cast<bool>(picture->decoder.splitLine), c.reader == readP8va);
     }
 }
@@ -130,9 +131,9 @@ TEST_F(PicColour, FirstCodeNamingASlotGetsColourZero) {
     // A reference to slot 5, then a new colour.
     auto picture = openReader(0x0000, 24, "", "1 0000101  0 00000001 00000010 00000011");
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->decoder.readColour(*picture), 0u);
+    EXPECT_EQ(picture->reader.read(*picture), 0u);
     EXPECT_EQ(picture->decoder.cacheHead, 5);
-    PixelWord fresh = picture->decoder.readColour(*picture);
+    PixelWord fresh = picture->reader.read(*picture);
     EXPECT_EQ(fresh, makePixel(2, 1, 3));
     EXPECT_EQ(picture->decoder.cacheHead, 1);  // the old head's next
     EXPECT_EQ(picture->decoder.cache[1].colour, fresh);
@@ -205,8 +206,8 @@ TEST_F(PicColour, CacheKeepsTheRecencyOrder) {
 TEST_F(PicColour, TracesColoursAtLevelTwo) {
     auto picture = openReader(0x0000, 24, "", "0 11111111 00000000 00000001  1 0000001", 2);
     ASSERT_TRUE(picture);
-    picture->decoder.readColour(*picture);
-    picture->decoder.readColour(*picture);
+    picture->reader.read(*picture);
+    picture->reader.read(*picture);
     EXPECT_EQ(printed(), "P24[01ff00]\np[01ff00]\n");
 }
 

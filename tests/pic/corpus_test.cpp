@@ -95,7 +95,7 @@ TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
         SCOPED_TRACE(e.file);
         output->clear();
         PicResult opened = PicResult::refused;
-        std::unique_ptr<PicImage> picture = openPic((directory + "/" + e.file).c_str(), openOptions(), opened);
+        OpenedPicture picture = openPicFile((directory + "/" + e.file).c_str(), openOptions(), opened);
         ASSERT_TRUE(picture);
         EXPECT_EQ(opened, PicResult::ok);
         EXPECT_EQ(picture->typeWord, e.typeWord);
@@ -106,8 +106,10 @@ TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
         EXPECT_EQ(picture->height, e.height);
         EXPECT_EQ(picture->comment.size(), e.commentLength);
         CheckingSink sink;
-        sink.picture = picture.get();
-        EXPECT_EQ(decodePicture(*picture, &sink, CheckingSink::take), PicResult::ok);
+        sink.picture = picture.picture.get();
+        PicResult decoded = PicResult::ok;
+        while (const PixelWord* line = decodeNextLine(*picture, decoded)) CheckingSink::take(&sink, line);
+        EXPECT_EQ(decoded, PicResult::ok);
         EXPECT_EQ(sink.lines, e.height);
         EXPECT_EQ(sink.badPixels, 0);
         EXPECT_EQ(picture->in.overruns, 0) << "the data ends before the picture does";

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "cli/program_events.h"
-#include "lineproc/line_hooks.h"
-#include "lineproc/line_processing.h"
+#include "lineproc/row_source.h"
 #include "pic/bit_reader.h"
 #include "pic/chains.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
 #include "support/event_log.h"
+#include "support/opened_picture.h"
 #include "support/pic_encoder.h"
 #include "support/plain_decoder.h"
 #include "support/run_program.h"
@@ -50,10 +50,10 @@ bool logLine(void* context, const PixelWord* line) {
 }
 
 // Opens and decodes the files one after the other as one run of the program does, by
-// the program's decoder or by the plain one: the program's messages, each file
-// allowed the reads past its end that the run still allows, the lines handed on
-// through the line hooks (which tell the line numbers of -z), and the run ended by a
-// file that the bit reader could not finish.
+// the program's row source or by the plain decoder: the program's messages, each file
+// allowed the reads past its end that the run still allows, the rows with the line
+// numbers of -z after each, and the run ended by a file that the bit reader could
+// not finish.
 DecodeLog decodeFiles(const std::vector<std::string>& paths, bool plainly, int trace = 0) {
     DecodeLog log;
     CapturedOutput output;
@@ -64,14 +64,21 @@ DecodeLog decodeFiles(const std::vector<std::string>& paths, bool plainly, int t
         options.overrunsAllowed = readsPastEndAllowed();
         options.events = programEvents();
         PicResult result = PicResult::ok;
-        std::unique_ptr<PicImage> image = openPic(path.c_str(), options, result);
-        if (image) {
-            LineProcessing lines;
-            startLineProcessing(lines, *image);
-            LogSink sink{&log, &output, lines.outWidth};
-            LineTarget target{&sink, logLine};
-            result = plainly ? decodePlainly(*image, path, lines, target) : runPicture(*image, lines, target);
-            closePic(std::move(image));
+        if (plainly) {
+            OpenedPicture image = openPicFile(path.c_str(), options, result);
+            if (image) {
+                LogSink sink{&log, &output, image->width};
+                result = decodePlainly(*image, path, PlainTarget{&sink, logLine});
+                closePic(std::move(image));
+            }
+        } else {
+            RowSourceOptions rowOptions;
+            rowOptions.open = options;
+            OpenedRows rows = openRowFile(path.c_str(), rowOptions, result);
+            if (rows) {
+                LogSink sink{&log, &output, rowWidth(rows.rows)};
+                while (const PixelWord* row = nextRow(rows.rows, result)) logLine(&sink, row);
+            }
         }
         log.results.push_back(result);
         if (result == PicResult::truncated) break;
@@ -143,7 +150,7 @@ TEST(DecoderFastPaths, ReadBitsLikeThePlainReader) {
         options.overrunsAllowed = allowed;
         options.events = told.sink();
         PicResult result = PicResult::ok;
-        std::unique_ptr<PicImage> image = openPic(dir.file("bits.pic").c_str(), options, result);
+        OpenedPicture image = openPicFile(dir.file("bits.pic").c_str(), options, result);
         ASSERT_TRUE(image);
         PlainBits plain = plainBitsOf(*image, dir.file("bits.pic"));
         plain.events = toldPlainly.sink();
@@ -196,15 +203,20 @@ TEST(DecoderFastPaths, ChainMarksLikeThePlainChain) {
     PicOpenOptions options;
     options.smallBuffer = true;
     PicResult result = PicResult::ok;
-    std::unique_ptr<PicImage> image = openPic(dir.file("chain.pic").c_str(), options, result);
+    OpenedPicture image = openPicFile(dir.file("chain.pic").c_str(), options, result);
     ASSERT_TRUE(image);
     PlainBits plain = plainBitsOf(*image, dir.file("chain.pic"));
     std::vector<std::vector<uint8_t>> plainCodes(image->lines, std::vector<uint8_t>(24, 0));
     readPlainChain(*image, plain, plainCodes, 11, 0);
 
-    image->decoder.codeMap = std::make_unique<std::unique_ptr<uint8_t[]>[]>(image->lines);
-    for (int y = 0; y < image->lines; ++y) image->decoder.codeMap[y] = std::make_unique<uint8_t[]>(12);
-    image->in.pos = takeChain<false>(*image, image->in.pos, 11, 0);
+    // The code map of 20000 rows (more than the decoder's table takes), each of 12
+    // bytes and the 8 to spare.
+    image->decoder.codeMap.rows = allocateBlock<uint8_t*>(nullptr, static_cast<std::size_t>(image->lines));
+    for (int y = 0; y < image->lines; ++y) {
+        image->decoder.codeMap.rows[y] = static_cast<uint8_t*>(allocateZeroed(nullptr, 20));
+        image->decoder.codeMap.made = static_cast<int16_t>(y + 1);
+    }
+    image->in.pos = takeChain<WalkKind::plain>(*image, image->in.pos, 11, 0);
     EXPECT_EQ(bitsTaken(image->in), plain.bit);
     EXPECT_EQ(plain.bit, 13 * 8 + bits.size() - filler);
     int marks = 0;

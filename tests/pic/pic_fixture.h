@@ -18,6 +18,7 @@
 #include "pic/pic_image.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "support/opened_picture.h"
 #include "support/pic_header.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -113,16 +114,27 @@ protected:
     }
 
     // Writes the bytes to a file and opens it.
-    std::unique_ptr<PicImage> open(const std::string& bytes, const std::string& name = "test.pic", int traceLevel = 0) {
+    OpenedPicture open(const std::string& bytes, const std::string& name = "test.pic", int traceLevel = 0) {
         dir.write(name, bytes);
         PicResult result = PicResult::ok;
-        return openPic(dir.file(name).c_str(), openOptions(traceLevel), result);
+        return openPicFile(dir.file(name).c_str(), openOptions(traceLevel), result);
     }
 
-    // Decodes into a sink of width words a line; the decoder's result.
-    PicResult decode(PicImage& picture, LineSink& sink) {
+    // Decodes every line into a sink of width words a line, two pixels a code as the
+    // two halves of each line; the decoder's result.
+    static PicResult decode(PicImage& picture, LineSink& sink) {
         sink.width = picture.width;
-        return decodePicture(picture, &sink, LineSink::take);
+        PicResult result = PicResult::ok;
+        while (const PixelWord* line = decodeNextLine(picture, result)) {
+            if (!codesTwoPixels(picture)) {
+                LineSink::take(&sink, line);
+                continue;
+            }
+            const PixelWord* halves = splitPairs(picture, line);
+            LineSink::take(&sink, halves);
+            LineSink::take(&sink, halves + picture.width);
+        }
+        return result;
     }
 
     const std::string& printed() const { return output->text(); }

@@ -53,7 +53,7 @@ TEST_F(PicOpen, HeaderOnlyModeUsesTheSmallBuffer) {
     PicOpenOptions options = openOptions();
     options.smallBuffer = true;
     PicResult result = PicResult::badHeader;
-    auto picture = openPic(dir.file("small.pic").c_str(), options, result);
+    auto picture = openPicFile(dir.file("small.pic").c_str(), options, result);
     ASSERT_TRUE(picture);
     EXPECT_EQ(result, PicResult::ok);
     EXPECT_EQ(picture->in.bufSize, 2048);
@@ -245,7 +245,7 @@ TEST_F(PicOpen, Machine15WithoutPaletteReadsOnlyTheExtension) {
 }
 
 TEST_F(PicOpen, BuildsTheFixed256ColourPalette) {
-    auto palette = build256Palette(programEvents());
+    auto palette = build256Palette(nullptr, programEvents());
     ASSERT_TRUE(palette);
     EXPECT_EQ(printed(), "");
     struct Case {
@@ -269,7 +269,7 @@ TEST_F(PicOpen, TwoPixelsPerCodePicturesGetTheFixedPalette) {
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->depth, 8);
     ASSERT_TRUE(picture->palette);
-    auto fixed = build256Palette(EventSink{});
+    auto fixed = build256Palette(nullptr, EventSink{});
     EXPECT_EQ(std::memcmp(picture->palette.get(), fixed.get(), 256 * 3), 0);
     EXPECT_EQ(getByte(picture->in), 0x44) << "no palette bytes are read";
 }
@@ -296,12 +296,20 @@ TEST_F(PicOpen, ReportsDamagedFiles) {
          pastEnd + "PICヘッダがおかしい\n", PicResult::badHeader},
         {"ends inside the machine-15 extension", picHeader("", 0x000F, 24, 4, 4) + be16(1),
          pastEnd + "PICヘッダがおかしい\n", PicResult::badHeader},
+        // Sizes that no picture has: nothing of them is allocated or decoded.
+        {"width 0", picHeader("", 0x0000, 16, 0, 4) + "\x5A", "PICヘッダがおかしい\n", PicResult::badHeader},
+        {"height 0", picHeader("", 0x0000, 16, 4, 0) + "\x5A", "PICヘッダがおかしい\n", PicResult::badHeader},
+        {"width 0x8000", picHeader("", 0x0000, 16, 0x8000, 4) + "\x5A", "PICヘッダがおかしい\n", PicResult::badHeader},
+        {"height 0xFFFF", picHeader("", 0x0000, 16, 4, 0xFFFF) + "\x5A", "PICヘッダがおかしい\n",
+         PicResult::badHeader},
+        {"width 0xFFFF, height 0", picHeader("", 0x0000, 16, 0xFFFF, 0) + "\x5A", "PICヘッダがおかしい\n",
+         PicResult::badHeader},
     };
     for (const Case& c : cases) {
         output->clear();
         dir.write("damaged.pic", c.bytes);
         PicResult result = PicResult::refused;
-        auto picture = openPic(dir.file("damaged.pic").c_str(), openOptions(), result);
+        auto picture = openPicFile(dir.file("damaged.pic").c_str(), openOptions(), result);
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(static_cast<bool>(picture), c.result == PicResult::ok) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
@@ -311,7 +319,7 @@ TEST_F(PicOpen, ReportsDamagedFiles) {
 TEST_F(PicOpen, ReportsAFileThatCannotBeOpened) {
     std::string path = dir.file("missing.pic");
     PicResult result = PicResult::ok;
-    EXPECT_FALSE(openPic(path.c_str(), openOptions(), result));
+    EXPECT_FALSE(openPicFile(path.c_str(), openOptions(), result));
     EXPECT_EQ(result, PicResult::cannotOpen);
     EXPECT_EQ(printed(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
@@ -338,13 +346,13 @@ TEST_F(PicOpen, GivesUpWhenThePaletteCannotBeAllocated) {
         setAllocationFilter(refuseOne);
         dir.write("palette.pic", c.bytes);
         PicResult result = PicResult::ok;
-        EXPECT_FALSE(openPic(dir.file("palette.pic").c_str(), openOptions(), result)) << c.what;
+        EXPECT_FALSE(openPicFile(dir.file("palette.pic").c_str(), openOptions(), result)) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }
     // The fixed palette alone: nothing, after the same message.
     output->clear();
-    EXPECT_FALSE(build256Palette(programEvents()));
+    EXPECT_FALSE(build256Palette(nullptr, programEvents()));
     EXPECT_EQ(printed(), toCp932("必要なメモリ(256*3)を確保できないよお(T^T)\n"));
 }
 
@@ -371,7 +379,7 @@ TEST_F(PicOpen, EndsTheRunOnFilesItCannotGoOnWith) {
         output->clear();
         dir.write("end.pic", c.bytes);
         PicResult result = PicResult::ok;
-        EXPECT_FALSE(openPic(dir.file("end.pic").c_str(), openOptions(), result)) << c.what;
+        EXPECT_FALSE(openPicFile(dir.file("end.pic").c_str(), openOptions(), result)) << c.what;
         EXPECT_EQ(result, c.result) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }

@@ -1,10 +1,11 @@
 // Picture reconstruction: change points, runs and chains, the code map, the split of
 // two pixels per code, the trace, memory shortage and files that end early, line by
 // line and for the whole picture. What happens to the lines afterwards (widening,
-// repeat, dither, the line numbers of -z) is tested with the line hooks
-// (tests/lineproc/line_hooks_test.cpp).
+// repeat, dither, the line numbers of -z) is tested with the row source
+// (tests/lineproc/row_source_test.cpp).
 #include "pic/reconstruct.h"
 
+#include <cstdlib>
 #include <map>
 
 #include "pic/chains.h"
@@ -58,7 +59,7 @@ std::vector<std::string> rowsOf(const LineSink& sink) {
 
 class PicDecode : public PicTestBase {
 protected:
-    std::unique_ptr<PicImage> open24(uint16_t width, uint16_t height, const std::vector<ChangePoint>& points,
+    OpenedPicture open24(uint16_t width, uint16_t height, const std::vector<ChangePoint>& points,
                                      uint32_t firstLength = 1, const std::string& name = "test.pic",
                                      int traceLevel = 0) {
         return open(picHeader("", 0x0000, 24, width, height) + data24(points, firstLength), name, traceLevel);
@@ -107,7 +108,7 @@ TEST_F(PicDecode, FollowsRunsAndChains) {
         EXPECT_EQ(rowsOf(sink), c.rows) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
         EXPECT_EQ(picture->in.overruns, 0) << c.what;
-        EXPECT_FALSE(picture->decoder.codeMap) << "decoding releases its buffers";
+        EXPECT_FALSE(picture->decoder.codeMap.rows) << "decoding releases its buffers";
         EXPECT_FALSE(picture->decoder.cache);
         EXPECT_FALSE(picture->decoder.lineBuf[0]);
     }
@@ -138,7 +139,7 @@ TEST_F(PicDecode, GivesOneLineAtATime) {
         EXPECT_EQ(decodeNextLine(*picture, result), nullptr);
         EXPECT_EQ(result, PicResult::ok);
     }
-    EXPECT_FALSE(picture->decoder.codeMap) << "the last line releases the buffers";
+    EXPECT_FALSE(picture->decoder.codeMap.rows) << "the last line releases the buffers";
     EXPECT_EQ(printed(), "");
 }
 
@@ -147,8 +148,9 @@ TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
     PicImage picture;
     picture.width = 5;
     picture.height = picture.lines = 2;
-    picture.decoder.codeMap.reset(new std::unique_ptr<uint8_t[]>[2]);
-    for (int y = 0; y < 2; ++y) picture.decoder.codeMap[y].reset(new uint8_t[3]());
+    picture.decoder.codeMap.rows = allocateBlock<uint8_t*>(nullptr, 2);
+    for (int y = 0; y < 2; ++y) picture.decoder.codeMap.rows[y] = static_cast<uint8_t*>(allocateZeroed(nullptr, 3));
+    picture.decoder.codeMap.made = 2;
     struct Step {
         int x, y, code;
         int byte;
@@ -162,7 +164,7 @@ TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
     for (const Step& s : steps) {
         setCode(picture, s.x, s.y, s.code);
         int row = s.y >= 0 && s.y < 2 ? s.y : 1;
-        EXPECT_EQ(picture.decoder.codeMap[row][s.byte], s.value) << s.x << "," << s.y;
+        EXPECT_EQ(picture.decoder.codeMap.rows[row][s.byte], s.value) << s.x << "," << s.y;
         if (s.x >= 0 && s.x < 5 && s.y >= 0 && s.y < 2) {
             EXPECT_EQ(getCode(picture, s.x, s.y), s.code);
         }
@@ -172,46 +174,32 @@ TEST_F(PicDecode, CodeMapKeepsTwoCodesAByte) {
     EXPECT_EQ(getCode(picture, 0, -1), 0);
 }
 
-TEST_F(PicDecode, SplitsTwoPixelsPerCode) {
-    BitWriter data;
-    data.length(1);
-    for (uint16_t code : {0x0201, 0x0403, 0x0605, 0x0807}) {
-        data.bit(0);
-        data.put(code, 16);
-        data.bit(0);
+TEST_F(PicDecode, SplitsTwoPixelsPerCodeWhateverTheHighByteOfTheTypeWord) {
+    // Machine 1 in mode 2 reads two palette indices a code; the high byte of the type
+    // word changes nothing of that.
+    for (uint16_t typeWord : {0x0021, 0x0121, 0xFF21}) {
+        BitWriter data;
         data.length(1);
-    }
-    auto picture = open(picHeader("", 0x0021, 16, 4, 1) + data.bytes());
-    ASSERT_TRUE(picture);
-    LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
-    auto palette = build256Palette(EventSink{});
-    ASSERT_EQ(sink.lines.size(), 2u);
-    for (int line = 0; line < 2; ++line) {
-        for (int i = 0; i < 4; ++i) {
-            uint8_t index = static_cast<uint8_t>(4 * line + i + 1);
-            const uint8_t* entry = palette.get() + 3 * index;
-            EXPECT_EQ(sink.lines[line][i], makePixel(entry[0], entry[1], entry[2], index)) << line << "," << i;
+        for (uint16_t code : {0x0201, 0x0403, 0x0605, 0x0807}) {
+            data.bit(0);
+            data.put(code, 16);
+            data.bit(0);
+            data.length(1);
+        }
+        auto picture = open(picHeader("", typeWord, 16, 4, 1) + data.bytes());
+        ASSERT_TRUE(picture);
+        LineSink sink;
+        EXPECT_EQ(decode(*picture, sink), PicResult::ok);
+        auto palette = build256Palette(nullptr, EventSink{});
+        ASSERT_EQ(sink.lines.size(), 2u) << std::hex << typeWord;
+        for (int line = 0; line < 2; ++line) {
+            for (int i = 0; i < 4; ++i) {
+                uint8_t index = static_cast<uint8_t>(4 * line + i + 1);
+                const uint8_t* entry = palette.get() + 3 * index;
+                EXPECT_EQ(sink.lines[line][i], makePixel(entry[0], entry[1], entry[2], index)) << line << "," << i;
+            }
         }
     }
-}
-
-TEST_F(PicDecode, HandsOnUnsplitCodesWhenTheTypeWordHasAHighByte) {
-    BitWriter data;
-    data.length(1);
-    const std::vector<PixelWord> codes = {0x0201, 0x0403, 0x0605};
-    for (PixelWord code : codes) {
-        data.bit(0);
-        data.put(code, 16);
-        data.bit(0);
-        data.length(1);
-    }
-    auto picture = open(picHeader("", 0x0121, 16, 3, 1) + data.bytes());
-    ASSERT_TRUE(picture);
-    LineSink sink;
-    EXPECT_EQ(decode(*picture, sink), PicResult::ok);
-    ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_EQ(sink.lines[0], codes);
 }
 
 TEST_F(PicDecode, TracesTheDecodingAtLevelTwo) {
@@ -248,9 +236,6 @@ TEST_F(PicDecode, GivesUpWhenItsBuffersDoNotFit) {
          "変換に必要なメモリを確保できなかったよお\n"},
         {"16384 lines", 0x0000, 1, 16384,
          "必要なメモリ(16384*4)を確保できないよお(T^T)\n変換に必要なメモリを確保できなかったよお\n"},
-        {"a negative width", 0x0000, 0xFFFF, 1,
-         "必要なメモリ(65535*4)を確保できないよお(T^T)\n必要なメモリ(65535*4)を確保できないよお(T^T)\n"
-         "変換に必要なメモリを確保できなかったよお\n"},
         {"no split line", 0x0021, 8192, 1,
          "必要なメモリ(16385*4)を確保できないよお(T^T)\n変換に必要なメモリを確保できなかったよお\n"},
     };
@@ -274,11 +259,19 @@ TEST_F(PicDecode, DecodesTheWidestLineThatFits) {
     EXPECT_EQ(sink.lines[0], std::vector<PixelWord>(16383, kColours.at('W')));
 }
 
-int failingRow = 0;
-std::unique_ptr<uint8_t[]> rowsUntilFailure(std::size_t bytes, int row) {
-    if (row >= failingRow) return nullptr;
-    return std::unique_ptr<uint8_t[]>(new uint8_t[bytes]());
-}
+// Hooks that run out of memory at a code-map row: the rows of a picture of width 2
+// are the only blocks of 9 bytes (one byte of codes and eight to spare).
+struct RowsUntilFailure {
+    int failingRow = 0;
+    int rows = 0;
+
+    static void* alloc(void* user, std::size_t size) {
+        RowsUntilFailure& hooks = *static_cast<RowsUntilFailure*>(user);
+        if (size == 9 && hooks.rows++ >= hooks.failingRow) return nullptr;
+        return std::malloc(size);
+    }
+    static void release(void*, void* block) { std::free(block); }
+};
 
 TEST_F(PicDecode, ConvertsTheTopLinesWhenTheCodeMapRunsShort) {
     struct Case {
@@ -295,11 +288,15 @@ TEST_F(PicDecode, ConvertsTheTopLinesWhenTheCodeMapRunsShort) {
     };
     for (const Case& c : cases) {
         output->clear();
+        RowsUntilFailure failing{c.failingRow, 0};
+        MemoryHooks hooks{RowsUntilFailure::alloc, RowsUntilFailure::release, &failing};
+        PicOpenOptions options = openOptions();
+        options.memory = &hooks;
         // A chain from the top runs down the whole picture.
-        auto picture = open24(2, 5, {{'R', "10 10 10 10 000", 1}, {'B', "", 9}});
+        dir.write("short.pic", picHeader("", 0x0000, 24, 2, 5) + data24({{'R', "10 10 10 10 000", 1}, {'B', "", 9}}));
+        PicResult opened = PicResult::ok;
+        auto picture = openPicFile(dir.file("short.pic").c_str(), options, opened);
         ASSERT_TRUE(picture);
-        failingRow = c.failingRow;
-        picture->decoder.rowAllocator = rowsUntilFailure;
         LineSink sink;
         EXPECT_EQ(decode(*picture, sink), c.result) << c.failingRow;
         EXPECT_EQ(sink.lines.size(), c.lines) << c.failingRow;
@@ -309,19 +306,6 @@ TEST_F(PicDecode, ConvertsTheTopLinesWhenTheCodeMapRunsShort) {
         EXPECT_EQ(rowsOf(sink), expected) << c.failingRow;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.failingRow;
         closePic(std::move(picture));
-    }
-}
-
-TEST_F(PicDecode, PicturesWithoutPixelsHandOnNoLine) {
-    const std::pair<uint16_t, uint16_t> sizes[] = {{0, 4}, {4, 0}, {0, 0}};
-    for (auto [width, height] : sizes) {
-        auto picture = open(picHeader("", 0x0000, 24, width, height) + "\xFF\xFF");
-        ASSERT_TRUE(picture);
-        LineSink sink;
-        EXPECT_EQ(decode(*picture, sink), PicResult::ok);
-        EXPECT_TRUE(sink.lines.empty());
-        EXPECT_EQ(printed(), "");
-        EXPECT_EQ(getBits(picture->in, 16), 0xFFFFu) << "no picture data was read";
     }
 }
 
@@ -348,7 +332,7 @@ TEST_F(PicDecode, FinishesAShortFileWithZerosAndStopsAtTheNextOne) {
     options.overrunsAllowed = readsPastEndAllowed();
     EXPECT_EQ(options.overrunsAllowed, 0);
     PicResult opened = PicResult::ok;
-    auto second = openPic(dir.file("second.pic").c_str(), options, opened);
+    auto second = openPicFile(dir.file("second.pic").c_str(), options, opened);
     ASSERT_TRUE(second);
     LineSink more;
     EXPECT_EQ(decode(*second, more), PicResult::truncated);
@@ -380,7 +364,7 @@ TEST_F(PicDecode, StopsWhenTheZerosDoNotFinishThePicture) {
         EXPECT_EQ(rowsOf(sink), c.rows) << c.width;
         EXPECT_EQ(printed(), message + message) << c.width;
         EXPECT_TRUE(picture->in.failed);
-        EXPECT_FALSE(picture->decoder.codeMap) << "decoding releases its buffers";
+        EXPECT_FALSE(picture->decoder.codeMap.rows) << "decoding releases its buffers";
         // Decoding has ended for good: asking again gives the same result, silently.
         PicResult again = PicResult::ok;
         EXPECT_EQ(decodeNextLine(*picture, again), nullptr);

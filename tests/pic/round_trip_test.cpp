@@ -9,7 +9,9 @@
 #include "pic/bit_reader.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "lineproc/row_source.h"
 #include "support/event_log.h"
+#include "support/opened_picture.h"
 #include "support/pic_encoder.h"
 #include "support/temp_dir.h"
 
@@ -86,12 +88,16 @@ TEST(RoundTrip, EveryDepthAndMachineComesBackExactly) {
             PicOpenOptions options;
             options.events = events.sink();
             PicResult opened = PicResult::refused;
-            std::unique_ptr<PicImage> image = openPic(dir.file("rt.pic").c_str(), options, opened);
+            RowSourceOptions rowOptions;
+            rowOptions.open = options;
+            OpenedRows image = openRowFile(dir.file("rt.pic").c_str(), rowOptions, opened);
             ASSERT_TRUE(image);
             EXPECT_EQ(opened, PicResult::ok);
             Collected sink;
             sink.width = image->width;
-            ASSERT_EQ(decodePicture(*image, &sink, collect), PicResult::ok);
+            PicResult decoded = PicResult::ok;
+            while (const PixelWord* row = nextRow(image.rows, decoded)) collect(&sink, row);
+            ASSERT_EQ(decoded, PicResult::ok);
             EXPECT_EQ(sink.lines, expectedLines(picture));
             EXPECT_EQ(image->in.overruns, 0);
             // Only a machine the decoder does not know is told: at the open and again
@@ -100,7 +106,6 @@ TEST(RoundTrip, EveryDepthAndMachineComesBackExactly) {
                                                 ? std::vector<Event>{Event::unknownType, Event::unknownType}
                                                 : std::vector<Event>{};
             EXPECT_EQ(events.kinds(), told);
-            closePic(std::move(image));
         }
     }
 }

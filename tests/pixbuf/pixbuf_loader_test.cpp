@@ -253,7 +253,8 @@ TEST(PixbufLoader, DamagedAndHostileFilesGiveTheLibrarysError) {
         {"palette fields of 9 bits", bytesOf(encodePic(generic)), TOVIX_ERROR_UNSUPPORTED},
         {"depth 32", picHeader("", 0, 32, 4, 4) + std::string(8, '\0'), TOVIX_ERROR_UNSUPPORTED},
         {"16384 pixels a line", picHeader("", 0, 15, 16384, 1) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
-        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_ERROR_NO_MEMORY},
+        {"65535 x 65535", picHeader("", 0, 15, 65535, 65535) + std::string(8, '\0'), TOVIX_ERROR_HEADER},
+        {"width 0", picHeader("", 0, 15, 0, 4) + std::string(8, '\0'), TOVIX_ERROR_HEADER},
         {"16383 x 16383 without data", picHeader("", 0, 24, 16383, 16383), TOVIX_ERROR_TRUNCATED},
         {"data cut in the middle", sample.substr(0, sample.size() / 2), TOVIX_ERROR_TRUNCATED},
         {"header alone", sample.substr(0, encoding.dataBit / 8), TOVIX_ERROR_TRUNCATED},
@@ -273,12 +274,6 @@ TEST(PixbufLoader, DamagedAndHostileFilesGiveTheLibrarysError) {
         if (c.error != TOVIX_ERROR_NOT_PIC) {
             EXPECT_EQ(fromFile.error.ends_with(tovix_strerror(c.error)), true) << fromFile.error;
         }
-    }
-    // A picture without pixels has nothing to show.
-    dir.write("empty.pic", picHeader("", 0, 15, 0, 5) + std::string(8, '\0'));
-    for (const Loaded& empty : {loadFile(dir.file("empty.pic")), loadInPieces(dir.read("empty.pic"), 5, 1)}) {
-        EXPECT_FALSE(empty.ok);
-        EXPECT_EQ(empty.error.ends_with("the picture has no pixels"), true) << empty.error;
     }
 }
 

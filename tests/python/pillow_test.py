@@ -106,7 +106,8 @@ class Damage(unittest.TestCase):
         # (what, bytes, where it fails: at Image.open or at load)
         cases = [("header cut short", data[:12], "open"), ("comment without its end", b"PIC" + b"c" * 9000, "open"),
                  ("data cut in the middle", data[:len(data) // 2], "load"),
-                 ("depth 32", b"PIC\x1a\x00\x00\x00\x00\x20\x00\x04\x00\x04" + bytes(8), "load")]
+                 ("depth 32", b"PIC\x1a\x00\x00\x00\x00\x20\x00\x04\x00\x04" + bytes(8), "open"),
+                 ("width 0", b"PIC\x1a\x00\x00\x00\x00\x0f\x00\x00\x00\x04" + bytes(8), "open")]
         with tempfile.TemporaryDirectory() as scratch:
             for what, damaged, where in cases:
                 with self.subTest(case=what):

@@ -400,12 +400,13 @@ std::vector<std::vector<PixelWord>> expectedLines(const PicPicture& picture, con
     for (std::size_t y = 0; y < picture.height; ++y) {
         auto begin = words.begin() + static_cast<std::ptrdiff_t>(y * width);
         std::vector<PixelWord> line(begin, begin + static_cast<std::ptrdiff_t>(width));
-        if (picture.typeWord != 0x0021) {
+        // Machine 1 in mode 2, whatever the high byte of the type word: each code
+        // holds the indices of two neighbouring pixels, and the doubled line is
+        // handed on as two lines of the same width.
+        if ((picture.typeWord & 0xFF) != 0x21) {
             lines.push_back(std::move(line));
             continue;
         }
-        // Each code holds the indices of two neighbouring pixels; the doubled line
-        // is handed on as two lines of the same width.
         std::vector<PixelWord> pairs;
         for (PixelWord word : line)
             for (uint8_t index : {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)})

@@ -191,7 +191,15 @@ void readPlainChain(const PicImage& picture, PlainBits& bits, std::vector<std::v
     }
 }
 
-PicResult decodePlainly(PicImage& picture, const std::string& path, LineProcessing& lines, const LineTarget& target) {
+// Hands a row on, and tells its line number at the trace levels that tell them.
+static bool passPlainRow(const PicImage& picture, const PixelWord* row, int16_t y, const PlainTarget& target) {
+    if (!target.take(target.context, row)) return false;
+    if (picture.traceLevel == 1) report(picture.events, Event::lineCount, y);
+    else if (picture.traceLevel == 2) report(picture.events, Event::lineCountTrace, y);
+    return true;
+}
+
+PicResult decodePlainly(PicImage& picture, const std::string& path, const PlainTarget& target) {
     Coding coding;
     if (!codingOf(picture, coding)) return PicResult::badDepth;
     const int width = picture.width;
@@ -236,18 +244,17 @@ PicResult decodePlainly(PicImage& picture, const std::string& path, LineProcessi
             changePoint = remaining == 0;
         }
         if (bits.failed) return PicResult::truncated;
-        // Only type word 0x0021 itself is split; a machine 1 mode 2 picture with a
-        // high byte in its type word hands its codes on as they are.
-        if (picture.typeWord != 0x0021) {
-            if (!passLine(lines, line.data(), y, target)) return PicResult::refused;
+        // Machine 1 in mode 2 codes two palette pixels a code, the low byte first,
+        // whatever the high byte of its type word: the halves are two rows.
+        if (picture.machine != 1 || picture.mode != 2) {
+            if (!passPlainRow(picture, line.data(), y, target)) return PicResult::refused;
             continue;
         }
-        // Two palette pixels a code, the low byte first; the halves are two lines.
         for (int x = 0; x < width; ++x) {
             halves[2 * x] = palettePixel(picture, static_cast<uint8_t>(line[x]), 8);
             halves[2 * x + 1] = palettePixel(picture, static_cast<uint8_t>(line[x] >> 8), 8);
         }
-        if (!passLine(lines, halves.data(), y, target) || !passLine(lines, halves.data() + width, y, target))
+        if (!passPlainRow(picture, halves.data(), y, target) || !passPlainRow(picture, halves.data() + width, y, target))
             return PicResult::refused;
     }
     return PicResult::ok;

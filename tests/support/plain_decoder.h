@@ -3,17 +3,15 @@
 // src/pic (reconstruct.h, colour_readers.h, bit_reader.h), with none of the
 // decoder's speed: the whole file in memory, a byte per pixel for the code map, the
 // colour cache as a list of slots in the order of their use. It tells the same
-// events at the same points as the program's decoder and hands the same lines on
-// through the same line hooks, so that the two can be compared on any file,
-// damaged or not, with or without the trace.
+// events at the same points as the program's decoder and hands on the same rows as
+// the row source (without widening or dither), so that the two can be compared on
+// any file, damaged or not, with or without the trace.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "lineproc/line_hooks.h"
-#include "lineproc/line_processing.h"
 #include "pic/pic_image.h"
 
 // The bits of a file, most significant first, with the reader's rule for its end:
@@ -43,7 +41,14 @@ PlainBits plainBitsOf(const PicImage& picture, const std::string& path);
 void readPlainChain(const PicImage& picture, PlainBits& bits, std::vector<std::vector<uint8_t>>& codes, long x,
                     long y);
 
+// Where the rows go; take gives false when it takes no more.
+struct PlainTarget {
+    void* context = nullptr;
+    bool (*take)(void* context, const PixelWord* row) = nullptr;
+};
+
 // Decodes the picture data of a picture that openPic has opened from path, and hands
-// every line on through the line hooks as runPicture does: the same results, the
-// same lines and the same events. Memory never runs short here.
-PicResult decodePlainly(PicImage& picture, const std::string& path, LineProcessing& lines, const LineTarget& target);
+// every row on as the row source gives them: two pixels a code as two rows, the
+// line numbers of -z after each. The same results, the same rows and the same events
+// (refused when the target refused a row). Memory never runs short here.
+PicResult decodePlainly(PicImage& picture, const std::string& path, const PlainTarget& target);
