@@ -40,21 +40,10 @@ def resolution(aspect_x, aspect_y):
     aspect width:height, as the converter's BMP and TIFF writers give them: a pixel
     wider than tall gets the smaller horizontal number; small pairs are scaled up to
     useful numbers; 1:1 and a pair with a zero give 100, 100."""
-    m, n = aspect_x, aspect_y
-    while m & 1 == 0 and n & 1 == 0 and not (m == 0 and n == 0):
-        m >>= 1
-        n >>= 1
-    if m == 0 or n == 0 or m == n:
-        return 100, 100
-    if m <= 5 and n <= 5:
-        factor = 50
-    elif m <= 10 and n <= 10:
-        factor = 25
-    elif m <= 50 and n <= 50:
-        factor = 10
-    else:
-        factor = 1
-    return n * factor, m * factor
+    horizontal = ctypes.c_int()
+    vertical = ctypes.c_int()
+    lib.tovix_resolution(int(aspect_x), int(aspect_y), ctypes.byref(horizontal), ctypes.byref(vertical))
+    return horizontal.value, vertical.value
 
 
 class Picture:

@@ -78,6 +78,7 @@ def _declare(library):
         "tovix_decode_row": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
         "tovix_decode_row_indices": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
         "tovix_get_palette": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
+        "tovix_resolution": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, error, error]),
         "tovix_close": (None, [decoder]),
         "tovix_strerror": (ctypes.c_char_p, [ctypes.c_int]),
         "tovix_version": (ctypes.c_char_p, []),

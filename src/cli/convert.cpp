@@ -89,7 +89,9 @@ void applyRunChoices(Conversion& c, const RunOptions& options) {
     // the report and PMT say and what the widening sees, not the resolution.
     if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
     if (options.forcedAspectN != 0) picture.aspectY = options.forcedAspectN;
-    if (options.widenDivisor != 0) setRowWidening(c.rows, options.widenDivisor);
+    // Without memory for the widened rows the picture is converted as it is, the
+    // message having said why.
+    if (options.widenDivisor != 0) (void)setRowWidening(c.rows, options.widenDivisor);
     // The writers take 16-bit heights, as they always have.
     c.outHeight = static_cast<int16_t>(rowCount(c.rows));
     c.resolution = aspectToResolution(c.rows.lines.outAspectX, c.rows.lines.outAspectY);

@@ -29,6 +29,7 @@ struct tovix_decoder {
     RowSource rows;
     int status = TOVIX_OK;        // TOVIX_DONE or an error, once the rows have ended
     int32_t rowsTaken = 0;        // rows handed out
+    int32_t allFrom = -1;         // the first row of tovix_decode_all's buffer, once it has been called
     Block<char> comment;          // UTF-8
     Block<char> author;           // UTF-8
 };
@@ -106,6 +107,9 @@ tovix_decoder* openDecoder(DecoderPtr decoder, const ByteSource& source, const R
     // A depth without a colour reader is known from the header: no row could come.
     if (decoder->rows.picture->reader.read == nullptr) return fail(error, TOVIX_ERROR_UNSUPPORTED);
     const PicImage& picture = *decoder->rows.picture;
+    // The program goes on without the fields of a /MM/ header that it had no memory
+    // to read, saying so; a host would get the wrong comment and no author, unsaid.
+    if (picture.mmUnread) return fail(error, TOVIX_ERROR_NO_MEMORY);
     if (!keepUtf8(*decoder, shownCommentOf(picture), decoder->comment) ||
         !keepUtf8(*decoder, picture.author, decoder->author)) {
         return fail(error, TOVIX_ERROR_NO_MEMORY);
@@ -323,14 +327,17 @@ int tovix_decode_all(tovix_decoder* decoder, void* pixels, size_t stride, size_t
         if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
         if (decoder->status != TOVIX_OK) return decoder->status;
         const std::size_t width = static_cast<std::size_t>(rowWidth(decoder->rows));
-        const std::size_t left = static_cast<std::size_t>(rowCount(decoder->rows) - decoder->rowsTaken);
-        // The buffer holds every remaining row, the last without the stride's padding.
-        if (left > 0 && (pixels == nullptr || stride < width * 3 || size < width * 3 ||
-                         (size - width * 3) / stride < left - 1)) {
+        // The buffer's first row is the first that remained when the call was first
+        // made: a call after TOVIX_NEED_MORE goes on where the last one stopped.
+        const int32_t first = decoder->allFrom >= 0 ? decoder->allFrom : decoder->rowsTaken;
+        const std::size_t rows = static_cast<std::size_t>(rowCount(decoder->rows) - first);
+        // The buffer holds every one of those rows, the last without the stride's padding.
+        if (rows > 0 && (pixels == nullptr || stride < width * 3 || size < width * 3 ||
+                         (size - width * 3) / stride < rows - 1)) {
             return TOVIX_ERROR_ARGUMENT;
         }
+        decoder->allFrom = first;
         uint8_t* out = static_cast<uint8_t*>(pixels);
-        const int32_t first = decoder->rowsTaken;
         for (;;) {
             int status = TOVIX_OK;
             const PixelWord* row = takeRow(*decoder, status);

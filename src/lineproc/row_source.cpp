@@ -112,6 +112,9 @@ PicResult setRowWidening(RowSource& source, int16_t divisor) {
     PicResult limits = checkLimits(source, outWidth, mode);
     if (limits != PicResult::ok) return limits;
     setupWidening(source.lines, picture, divisor);
+    // Without the buffer of the widened rows they stay as decoded: the program goes
+    // on so, having said why; a host learns it from the result.
+    if (mode > 0 && lines.widen == 0) return PicResult::noMemory;
     return PicResult::ok;
 }
 
@@ -159,7 +162,12 @@ const PixelWord* nextRow(RowSource& source, PicResult& result) {
     return row;
 }
 
-bool rowsRanPastEnd(const RowSource& source) { return source.picture->in.overruns > 0; }
+bool rowsRanPastEnd(const RowSource& source) {
+    // A source that stops at its read error gives no row of the line it failed in.
+    const PicImage& picture = *source.picture;
+    if (picture.in.readFailed && picture.stopAtReadError) return false;
+    return picture.in.overruns > 0;
+}
 
 void closeRowSource(RowSource& source) {
     // The line work's buffers first: they come from the picture's hooks.

@@ -55,8 +55,9 @@ struct RowSource {
 PicResult openRowSource(RowSource& source, const ByteSource& bytes, const RowSourceOptions& options);
 
 // Widens the rows as `tovix -x` does (lineproc/widen.h) with the divisor, 0 for
-// none. Before the first row only. overLimit when the widened rows pass the limits
-// (the rows stay unwidened then).
+// none. Before the first row only. overLimit when the widened rows pass the limits,
+// noMemory when their buffer cannot be had (the rows stay unwidened then, and the
+// program converts them so).
 PicResult setRowWidening(RowSource& source, int16_t divisor);
 
 // The rows the source gives for each decoded line: 2 for two pixels a code, and

@@ -169,6 +169,7 @@ struct PicImage {
     PicComment comment;              // zero bytes dropped
     std::size_t shownComment = 0;    // start of the comment proper within comment
     char author[kAuthorCapacity + 2] = {};  // up to 18 characters of the key AU, zero-ended
+    bool mmUnread = false;           // a /MM/ header whose fields memory did not allow reading
     int16_t paletteBits = 0;         // palette component width (machine 15)
     Block<uint8_t> palette;          // 3 bytes per entry, 2^depth entries; none above 8 bits
     int16_t lines = 0;               // lines to decode; lowered when memory runs short

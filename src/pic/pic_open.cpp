@@ -141,6 +141,7 @@ PicResult readHeader(PicImage& picture) {
     for (char expected : {'P', 'I', 'C'}) {
         if (getByte(picture.in) != static_cast<uint8_t>(expected)) {
             if (picture.in.failed) return PicResult::truncated;
+            if (picture.in.waiting) return PicResult::needMore;
             report(picture.events, Event::notPic);
             return PicResult::notPic;
         }
@@ -248,6 +249,7 @@ void parseMmHeader(PicImage& picture) {
     std::size_t size = std::strlen(picture.comment.c_str());
     Block<char> copy = allocateBlock<char>(&picture.memory, size + 1);
     if (!copy) {
+        picture.mmUnread = true;
         report(picture.events, Event::mmNoMemory);
         return;
     }

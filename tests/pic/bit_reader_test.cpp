@@ -1,8 +1,13 @@
-// The bit reader: bit order, fixed-width numbers, the run-length code and the
-// end-of-file rule with its allowance of reads past the end.
+// The bit reader: bit order, fixed-width numbers, the run-length code, the
+// end-of-file rule with its allowance of reads past the end, a source that waits
+// (the mark and the return to it) and one that fails.
 #include "pic/bit_reader.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "pic/pic_fixture.h"
+#include "support/event_log.h"
 
 namespace {
 
@@ -116,6 +121,86 @@ TEST_F(PicBitReader, RefillsAcrossTheBufferBoundary) {
     ASSERT_TRUE(picture);
     for (int i = 0; i < 30000; ++i) ASSERT_EQ(getBits(picture->in, 8), static_cast<uint8_t>(i * 7)) << i;
     EXPECT_EQ(picture->in.overruns, 0);
+}
+
+// Bytes of a string handed over as they come: at most `come` of them so far, then
+// the source waits; with `failAt`, the source fails there instead.
+struct ComingBytes {
+    std::string data;
+    std::size_t at = 0;
+    std::size_t come = 0;
+    std::size_t failAt = std::string::npos;
+};
+
+std::ptrdiff_t readComing(void* user, void* buffer, std::size_t size) {
+    ComingBytes& bytes = *static_cast<ComingBytes*>(user);
+    if (bytes.at == bytes.failAt) return kSourceFailed;
+    const std::size_t end = std::min({bytes.come, bytes.failAt, bytes.data.size()});
+    if (bytes.at == end) return end < bytes.data.size() ? kSourceWaiting : 0;
+    const std::size_t n = std::min(size, end - bytes.at);
+    std::memcpy(buffer, bytes.data.data() + bytes.at, n);
+    bytes.at += n;
+    return static_cast<std::ptrdiff_t>(n);
+}
+
+uint8_t patternByte(std::size_t i) { return static_cast<uint8_t>(i * 7 + i / 251); }
+
+// Reading back from a mark after the source waited gives the bytes after the mark
+// again and then the new ones, across refills and with marks far behind the buffer.
+TEST(PicBitReaderWaiting, ReturnsToTheMarkAndReadsOnWhenMoreHasCome) {
+    for (std::size_t piece : {std::size_t{13}, std::size_t{7000}, std::size_t{40000}}) {
+        for (std::size_t markEvery : {std::size_t{300}, std::size_t{30000}}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece) + ", a mark every " + std::to_string(markEvery));
+            ComingBytes bytes;
+            for (std::size_t i = 0; i < 70000; ++i) bytes.data.push_back(static_cast<char>(patternByte(i)));
+            BitReader in;
+            in.source = ByteSource{readComing, &bytes, true};
+            ASSERT_TRUE(startReader(in, 24576));
+            std::size_t next = 0, markedAt = 0, returns = 0;
+            uint64_t mark = markReader(in);
+            while (next < bytes.data.size()) {
+                const uint8_t byte = getByte(in);
+                if (in.waiting) {
+                    ASSERT_TRUE(returnToMark(in, mark));
+                    ASSERT_FALSE(in.waiting);
+                    ASSERT_LT(bytes.come, bytes.data.size()) << "waiting after every byte had come";
+                    bytes.come += piece;
+                    next = markedAt;
+                    ++returns;
+                    continue;
+                }
+                ASSERT_EQ(byte, patternByte(next)) << "byte " << next;
+                if (++next % markEvery == 0) {
+                    mark = markReader(in);
+                    markedAt = next;
+                }
+            }
+            EXPECT_GT(returns, 0u);
+            EXPECT_EQ(in.overruns, 0);
+            EXPECT_EQ(getByte(in), 0) << "the end supplies zeros";
+            EXPECT_EQ(in.overruns, 1);
+        }
+    }
+}
+
+// A source that fails is told once and ends the data there: the bytes before it
+// come out, zeros after them.
+TEST(PicBitReaderWaiting, ASourceThatFailsEndsTheData) {
+    ComingBytes bytes;
+    for (std::size_t i = 0; i < 100; ++i) bytes.data.push_back(static_cast<char>(patternByte(i)));
+    bytes.come = bytes.data.size();
+    bytes.failAt = 60;
+    EventLog log;
+    BitReader in;
+    in.source = ByteSource{readComing, &bytes, false};
+    in.events = log.sink();
+    ASSERT_TRUE(startReader(in, 2048));
+    for (std::size_t i = 0; i < 60; ++i) ASSERT_EQ(getByte(in), patternByte(i)) << i;
+    EXPECT_TRUE(in.readFailed);
+    EXPECT_EQ(getByte(in), 0);
+    EXPECT_EQ(getByte(in), 0);
+    // The error once, then the read past the end that the zeros make.
+    EXPECT_EQ(log.kinds(), (std::vector<Event>{Event::readError, Event::readPastEnd}));
 }
 
 }  // namespace
