@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang (decoding, conversions, the command line, and
-# the gdk-pixbuf loader where gdk-pixbuf is installed), writes their seed corpora,
+# Builds the fuzz targets with clang (decoding, conversions, the command line,
+# libtovix's reader calls, and the gdk-pixbuf loader where gdk-pixbuf is
+# installed), writes their seed corpora,
 # adds the real pictures of ../shared/corpus/ when that folder exists (copied into
 # the scratch seed directory only), and runs the targets side by side for SECONDS
 # each.
@@ -51,7 +52,15 @@ if [ -d "$corpus" ]; then
   done
 fi
 
-targets=(decode convert cli)
+targets=(decode convert cli reader)
+# The reader's target takes the decoding seeds behind the two bytes that seed the
+# sizes of its pieces: with waits between them, and without.
+mkdir -p "$seeds/reader"
+for picture in "$seeds/decode"/*; do
+  name=$(basename "$picture")
+  { printf '\x01\x00'; cat "$picture"; } >"$seeds/reader/wait_$name"
+  { printf '\x02\x07'; cat "$picture"; } >"$seeds/reader/pieces_$name"
+done
 # The loader takes the decoding seeds behind the byte that sets the size of the
 # pieces it is fed (64 bytes here; 1 and 256 at the ends).
 if [ -x "$fuzz_build/fuzz_pixbuf" ]; then
