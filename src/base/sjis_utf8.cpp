@@ -1,14 +1,15 @@
-// CP932 to UTF-8 and back through the C library's iconv.
+// CP932 to UTF-8 through the C library's conversion written down as a table, and
+// back (and UTF-8 for showing) through the C library's iconv.
 #include "base/sjis_utf8.h"
 
 #include <iconv.h>
+
+#include "base/cp932_decode_table.h"
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 
 class Converter {
 public:
@@ -53,22 +54,9 @@ std::string convertReplacing(const Converter& converter, std::string_view text, 
 }  // namespace
 
 std::string utf8FromSjis(std::string_view sjis) {
-    // ASCII is the same in both, and most comments are ASCII alone: they need no
-    // converter, whose first opening loads the C library's conversion module (in the
-    // statically linked program, the shared C library with it: a millisecond and a
-    // megabyte for every picture converted).
-    bool ascii = true;
-    for (char c : sjis) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    if (ascii) return std::string(sjis);
-    std::string out;
-    Converter converter;
-    if (!converter.ok()) {
-        // Without the conversion at hand: ASCII as it is, the rest replaced.
-        for (char c : sjis) out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : kReplacement;
-        return out;
-    }
-    // An undefined byte or a pair cut short at the end: one byte is replaced.
-    return convertReplacing(converter, sjis, kReplacement, [](std::string_view) { return std::size_t{1}; });
+    std::string out(utf8Capacity(sjis.size()), '\0');
+    out.resize(utf8FromSjis(sjis, out.data()));
+    return out;
 }
 
 namespace {
@@ -131,10 +119,51 @@ std::string shownInCharset(std::string_view utf8, const char* charset) {
     });
 }
 
+namespace {
+
+// The lead byte's row of the pair table, or -1 for a byte that leads no pair.
+int leadRow(uint8_t byte) {
+    if (byte >= 0x81 && byte <= 0x9F) return byte - 0x81;
+    if (byte >= 0xE0 && byte <= 0xFC) return byte - 0xE0 + (0x9F - 0x81 + 1);
+    return -1;
+}
+
+// The character in UTF-8 at out (one to three bytes: every CP932 character lies in
+// the first plane); the end of what was written.
+char* putUtf8(char* out, uint32_t c) {
+    if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *out++ = static_cast<char>(0xC0 | c >> 6);
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *out++ = static_cast<char>(0xE0 | c >> 12);
+        *out++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+}  // namespace
+
 std::size_t utf8FromSjis(std::string_view sjis, char* out) {
-    std::string text = utf8FromSjis(sjis);
-    std::size_t length = text.size() < utf8Capacity(sjis.size()) ? text.size() : utf8Capacity(sjis.size()) - 1;
-    std::memcpy(out, text.data(), length);
-    out[length] = '\0';
-    return length;
+    // As iconv takes the text: a pair where CP932 has one, else the byte alone; a
+    // byte that is neither a character nor the lead of a pair (or a lead without its
+    // second byte) becomes U+FFFD, and the next byte starts afresh.
+    char* const start = out;
+    for (std::size_t i = 0; i < sjis.size();) {
+        const uint8_t byte = static_cast<uint8_t>(sjis[i]);
+        const int row = leadRow(byte);
+        uint16_t c = cp932::kSingle[byte];
+        std::size_t taken = 1;
+        if (row >= 0 && i + 1 < sjis.size()) {
+            const uint8_t second = static_cast<uint8_t>(sjis[i + 1]);
+            if (second >= 0x40 && second <= 0xFC) c = cp932::kDouble[row * cp932::kTrails + (second - 0x40)];
+            if (c != cp932::kNone) taken = 2;
+        }
+        out = putUtf8(out, c != cp932::kNone ? c : 0xFFFD);
+        i += taken;
+    }
+    *out = '\0';
+    return static_cast<std::size_t>(out - start);
 }
