@@ -14,6 +14,7 @@
 
 #include "support/byte_fields.h"
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -311,11 +312,26 @@ TEST(ConvertCli, HeaderOnly) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.pic", "b.pic"}));
 }
 
-// Every real picture of the shared corpus converts to Q0, BMP and TIFF.
-TEST(ConvertCli, CorpusConvertsToEveryMainFormat) {
-    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus";
+// Every fixture converts to Q0, BMP and TIFF or, damaged so, fails and leaves
+// nothing behind; every real picture of the shared corpus converts.
+TEST(ConvertCli, FixturesAndCorpusConvertToEveryMainFormat) {
+    const std::pair<const char*, const char*> formats[] = {{".q0", "P.Q0"}, {".bmp", "P.BMP"}, {".tif", "P.TIF"}};
+    for (const FixturePicture& fixture : fixturePictures()) {
+        TempDir dir;
+        dir.write("P.PIC", fixture.bytes);
+        for (const auto& [format, output] : formats) {
+            SCOPED_TRACE(fixture.name + " " + format);
+            ProgramResult run = runTovixBinary({format, "P.PIC"}, dir.path());
+            EXPECT_EQ(run.status, fixture.converts() ? 0 : 1) << run.output;
+            EXPECT_EQ(dir.exists(output), fixture.converts());
+        }
+        if (!fixture.converts()) {
+            EXPECT_EQ(dir.list(), std::vector<std::string>{"P.PIC"});
+        }
+    }
+
     TempDir dir;
-    for (const std::string& path : corpusPictures()) {
+    for (const std::string& path : corpusPicturesOrNote()) {
         const std::string name = std::filesystem::path(path).filename().string();
         dir.write(name, readFileBytes(path));
         for (const char* format : {".q0", ".bmp", ".tif"}) {

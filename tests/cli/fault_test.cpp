@@ -4,17 +4,23 @@
 // target directory that cannot be written and a read-only existing target. Every
 // output is written under a temporary name and committed whole, so a failed or
 // interrupted run leaves the directory exactly as it was: the old target, its
-// backup and the old info file unchanged, and nothing added. Signals sent at random
-// moments, the commit included, never leave the target's name without the old file
-// or the complete new one.
+// backup and the old info file unchanged, and nothing added. Signals at every stage
+// of a conversion, the commit included, never leave the target's name without the
+// old file or the complete new one.
+//
+// The moments of the signals are the program's own, not the clock's: the program
+// writes its messages to standard output as it goes, so a standard output that
+// takes no more than the bytes before one message holds the program at that
+// message until the signal comes (RunSettings::outputRoom). The message of the
+// first read past the end comes as the last line of a picture short by its last
+// byte is decoded: the output is open under its temporary name and not committed.
+// The summary of --keep-going comes after the commit.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <map>
 #include <random>
 #include <string>
@@ -31,18 +37,25 @@ namespace {
 // for whom permission bits do not stop a write.
 constexpr int kNobody = 65534;
 
-// A sound picture of one colour, a few bytes long, that takes long to convert: a
-// machine-0, 15-bit header and one change point whose run covers the whole picture.
-std::string onePicture(uint16_t width, uint16_t height) {
-    std::vector<uint8_t> bytes = oneRunPicture(15, 0x1234, width, height);
-    return std::string(bytes.begin(), bytes.end());
+// A picture of noise, 24 bits of colour a pixel: its output takes about 50 KB in
+// every format, PNG's too, as nothing in it repeats; the full disk holds 16 KB.
+std::string noisePicture() {
+    PicPicture p;
+    p.depth = 24;
+    p.width = 128;
+    p.height = 128;
+    std::mt19937 random(20260104);
+    for (int i = 0; i < p.width * p.height; ++i) p.pixels.push_back(static_cast<uint32_t>(random() & 0xFFFFFF));
+    return bytesOf(encodePic(p));
 }
 
-std::string longPicture() { return onePicture(16383, 16383); }
+// Short by its last byte: the first read past the end, told as the last line is
+// decoded, supplies the zeros that finish the picture.
+std::string cutByLastByte(const std::string& picture) { return picture.substr(0, picture.size() - 1); }
 
-// The header of the long picture and nothing after it: the first read past the end
-// supplies zeros, the second ends the program in mid-picture.
-std::string cutPicture() { return longPicture().substr(0, 13); }
+// The header alone: the first read past the end supplies zeros, the second ends the
+// program in mid-picture.
+std::string headerOnly(const std::string& picture) { return picture.substr(0, 13); }
 
 std::string smallPicture() {
     PicPicture p;
@@ -87,13 +100,26 @@ bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-// How long the format's conversion of the picture takes here, in milliseconds.
-long conversionMs(const std::string& selector, const std::string& picture) {
+// The directory as every fault run finds it: the picture, dated, the old target,
+// its backup and the format's old info file.
+void prepare(const TempDir& dir, const Format& format, const std::string& picture) {
+    writeDatedPicture(dir, picture);
+    dir.write(std::string("P.") + format.extension, "old target");
+    dir.write("P.bak", "old backup");
+    if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
+}
+
+// What the run writes to standard output before the message, in such a directory:
+// the room that holds the program at the message.
+long outputBefore(const std::string& message, const std::vector<std::string>& args, const Format& format,
+                  const std::string& picture) {
     TempDir dir;
-    dir.write("P.PIC", picture);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(runTovixBinary({selector, "P.PIC"}, dir.path()).status, 0);
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    prepare(dir, format, picture);
+    ProgramResult run = runTovixBinary(args, dir.path());
+    EXPECT_EQ(run.status, 0) << run.output;
+    const std::size_t at = run.output.find(message);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    return at == std::string::npos ? 0 : static_cast<long>(at);
 }
 
 enum class Fault { sigint, sigterm, sigquit, sighup, sigpipe, fullDisk, secondOverrun, unwritableDirectory, readOnlyTarget };
@@ -113,24 +139,24 @@ const FaultCase kFaults[] = {
 };
 
 TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
-    const std::string longOne = longPicture();
+    const std::string noise = noisePicture();
+    const std::string cut = cutByLastByte(noise);
     const std::string smallOne = smallPicture();
     for (const Format& format : kFormats) {
-        // The stop signals come in mid-picture: a third of the way through the
-        // conversion as it runs here, and never later than 400 ms.
-        const long signalMs = std::clamp(conversionMs(format.selector, longOne) / 3, 20L, 400L);
+        const std::string target = std::string("P.") + format.extension;
+        // The stop signals come while the program is held at the message of the first
+        // read past the end, its output under the temporary name ".P.EXT.xxxxxx".
+        const long room = outputBefore(msg::readPastEnd.sjis, {format.selector, "P.PIC"}, format, cut);
         for (const FaultCase& c : kFaults) {
             SCOPED_TRACE(std::string(format.extension) + ", " + c.name);
-            const std::string target = std::string("P.") + format.extension;
             const bool permissions = c.fault == Fault::unwritableDirectory || c.fault == Fault::readOnlyTarget;
-            const std::string& picture =
-                permissions ? smallOne : c.fault == Fault::secondOverrun ? cutPicture() : longOne;
+            const std::string picture = permissions                        ? smallOne
+                                        : c.fault == Fault::secondOverrun  ? headerOnly(noise)
+                                        : c.signal != 0                    ? cut
+                                                                           : noise;
 
             TempDir dir;
-            writeDatedPicture(dir, picture);
-            dir.write(target, "old target");
-            dir.write("P.bak", "old backup");
-            if (format.infoFile != nullptr) dir.write(format.infoFile, "old info");
+            prepare(dir, format, picture);
             ::chmod(dir.file("P.PIC").c_str(), 0644);
             if (c.fault == Fault::readOnlyTarget) ::chmod(dir.file(target).c_str(), 0444);
             ::chmod(dir.path().c_str(), c.fault == Fault::unwritableDirectory ? 0555 : 0777);
@@ -139,10 +165,11 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
             RunSettings settings;
             settings.timeLimitMs = 60000;
             if (c.signal != 0) {
-                settings.interruptAfterMs = static_cast<int>(signalMs);
+                settings.outputRoom = room;
+                settings.signalWithFile = "." + target + ".";
                 settings.stopSignal = c.signal;
             }
-            if (c.fault == Fault::fullDisk) settings.fileSizeLimit = 65536;
+            if (c.fault == Fault::fullDisk) settings.fileSizeLimit = 16384;
             if (permissions && runningAsRoot()) settings.runAsUid = kNobody;
             ProgramResult run = runTovixBinary({format.selector, "P.PIC"}, dir.path(), settings);
             if (run.status == 126 || run.status == 127) {
@@ -199,41 +226,46 @@ TEST(ConversionFault, NothingIsLostAndNothingIsLeftBehind) {
     }
 }
 
-// Stop signals at random moments of a 4000 x 4000 BMP conversion, the commit
-// included: the target is always the old file or the complete new one, its backup
-// goes with it, and for every signal that can be caught nothing else is left. The
-// status tells which: an interrupt that came before the commit gives 1 and the old
-// target; one that came while the output was being put in place waits for it, and
-// from then on the run ends with the status of a converted picture, 0.
+// Stop signals at every stage of a BMP conversion, the commit included: the target
+// is always the old file or the complete new one, its backup goes with it, and for
+// every signal that can be caught nothing else is left. The status tells which: an
+// interrupt that came before the commit gives 1 and the old target; one that came
+// while the output was being put in place waits for it, and from then on the run
+// ends with the status of a converted picture, 0. Each signal comes once while the
+// program is held before the commit (the old target, for certain), once while it is
+// held after it (the new one), and thirty times 0 to 0.3 ms after the program held
+// before the commit is let go: at moments before, in and after the commit, as this
+// machine runs.
 TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
-    const std::string picture = onePicture(4000, 4000);
+    const Format bmp = kFormats[1];
+    const std::string picture = cutByLastByte(noisePicture());
     const std::string converted = cleanConversion(".bmp", picture, "P.BMP");
-    ASSERT_GT(converted.size(), 48000000u);
+    ASSERT_GT(converted.size(), 48000u);
+    const long beforeCommit = outputBefore(msg::readPastEnd.sjis, {".bmp", "P.PIC"}, bmp, picture);
+    const long afterCommit =
+        outputBefore(formatted(msg::summary.sjis, 1, 0), {".bmp", "--keep-going", "P.PIC"}, bmp, picture);
 
-    // How long a conversion takes here, so that the moments cover all of it.
-    const long wholeMs = conversionMs(".bmp", picture);
     std::mt19937 random(20261220);
-    std::uniform_int_distribution<int> moment(0, static_cast<int>(wholeMs * 5 / 4) + 1);
-
-    struct Outcomes {
-        int old = 0, fresh = 0;
-    };
-    std::map<std::string, Outcomes> seen;
+    std::uniform_int_distribution<int> delayUs(0, 300);
     const std::pair<int, const char*> signals[] = {{SIGINT, "SIGINT"},   {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},
                                                    {SIGQUIT, "SIGQUIT"}, {SIGPIPE, "SIGPIPE"}, {SIGKILL, "SIGKILL"}};
     for (const auto& [signal, name] : signals) {
-        for (int run = 0; run < 30; ++run) {
-            const int at = moment(random);
-            SCOPED_TRACE(std::string(name) + " after " + std::to_string(at) + " ms");
-            TempDir dir;
-            dir.write("P.PIC", picture);
-            dir.write("P.BMP", "old target");
-            dir.write("P.bak", "old backup");
+        for (int run = 0; run < 32; ++run) {
+            // Run 0 is held before the commit, run 1 after it; the others are let go.
+            const bool held = run < 2;
             RunSettings settings;
-            settings.interruptAfterMs = at;
+            settings.outputRoom = run == 1 ? afterCommit : beforeCommit;
+            settings.signalWithFile = run == 1 ? "" : ".P.BMP.";
+            settings.releaseUs = held ? -1 : delayUs(random);
             settings.stopSignal = signal;
             settings.timeLimitMs = 60000;
-            ProgramResult result = runTovixBinary({".bmp", "P.PIC"}, dir.path(), settings);
+            SCOPED_TRACE(std::string(name) + (run == 0 ? " before the commit" : run == 1 ? " after the commit" : "") +
+                         (held ? "" : " " + std::to_string(settings.releaseUs) + " us after the release"));
+            TempDir dir;
+            prepare(dir, bmp, picture);
+            std::vector<std::string> args{".bmp", "P.PIC"};
+            if (run == 1) args.insert(args.begin() + 1, "--keep-going");
+            ProgramResult result = runTovixBinary(args, dir.path(), settings);
             ASSERT_FALSE(result.timedOut);
 
             std::vector<std::string> names = dir.list();
@@ -260,17 +292,14 @@ TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
             if (result.status == 0) {
                 EXPECT_FALSE(isOld);
             }
-            ++(isOld ? seen[name].old : seen[name].fresh);
+            if (run == 0) {
+                EXPECT_TRUE(isOld);
+            }
+            if (run == 1) {
+                EXPECT_FALSE(isOld);
+            }
         }
     }
-    // The moments reached both sides of the commit.
-    int olds = 0, freshes = 0;
-    for (const auto& [name, outcome] : seen) {
-        olds += outcome.old;
-        freshes += outcome.fresh;
-    }
-    EXPECT_GT(olds, 0);
-    EXPECT_GT(freshes, 0);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 // PNG output end to end with the built program: the selector, the names and the
-// report; round trips of encoder pictures of every depth and machine kind and of
-// every corpus picture, read back by libpng, Pillow and ImageMagick and checked by
-// pngcheck, with the pixels of the Q0 and BMP outputs of the same picture; the
-// chunks the file carries; the faults every output survives; the memory a large
-// picture takes; and a real browser drawing a converted file. A reader that is not
-// installed skips its part with a note.
+// report; round trips of encoder pictures of every depth and machine kind, of our
+// fixtures and of every corpus picture, read back by libpng, Pillow and ImageMagick
+// and checked by pngcheck, with the pixels of the Q0 and BMP outputs of the same
+// picture; the chunks the file carries; the faults every output survives; the
+// memory a large picture takes; and a real browser drawing a converted file. A
+// reader that is not installed skips its part with a note.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -23,6 +23,7 @@
 
 #include "base/messages.h"
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/other_programs.h"
 #include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
@@ -268,13 +269,17 @@ TEST(PngOutput, EncoderPicturesRoundTrip) {
     }
 }
 
-// Every picture of the corpus.
-TEST(PngOutput, CorpusPicturesRoundTrip) {
-    if (corpusDirectory().empty()) GTEST_SKIP() << "no corpus at ../shared/corpus";
+// Every fixture that converts, and every picture of the corpus.
+TEST(PngOutput, FixtureAndCorpusPicturesRoundTrip) {
     noteMissingReaders();
-    const std::vector<std::string> pictures = corpusPictures();
-    ASSERT_FALSE(pictures.empty());
-    for (const std::string& path : pictures) {
+    for (const FixturePicture& fixture : fixturePictures()) {
+        if (!fixture.converts()) continue;
+        SCOPED_TRACE(fixture.name);
+        TempDir dir;
+        dir.write("P.PIC", fixture.bytes);
+        expectRoundTrip(dir, "", significantBitsOf(PicKind{"", fixture.picture.typeWord, fixture.picture.depth, 8}));
+    }
+    for (const std::string& path : corpusPicturesOrNote()) {
         SCOPED_TRACE(path);
         TempDir dir;
         dir.write("P.PIC", readFileBytes(path));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
@@ -118,36 +119,47 @@ TEST(LibTovix, PalettePicturesGiveTheirPaletteAndIndices) {
     }
 }
 
-// The rows of the library are the bytes of the program's Q0 output, also widened.
-TEST(LibTovix, CorpusRowsAreTheQ0Output) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
-    int pictures = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".pic") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        ++pictures;
-        TempDir dir;
-        writeFileBytes(dir.file("P.PIC"), readFileBytes(entry.path().string()));
-        for (bool widen : {false, true}) {
-            RunSettings settings;
-            settings.env = {"LC_ALL=C"};
-            std::vector<std::string> args = {".q0", "P.PIC"};
-            if (widen) args.insert(args.begin(), "-x");
-            ASSERT_EQ(runTovixBinary(args, dir.path(), settings).status, 0);
-            int error = 0;
-            tovix_decoder* decoder = tovix_open_file(dir.file("P.PIC").c_str(), &error);
-            ASSERT_NE(decoder, nullptr) << tovix_strerror(error);
-            if (widen) {
-                ASSERT_EQ(tovix_set_widening(decoder, 3), TOVIX_OK);
+// The rows of the library are the bytes of the program's Q0 output, also widened; a
+// picture that the program does not convert the library does not give whole either.
+void expectRowsAreTheQ0Output(const std::string& file, bool converts) {
+    TempDir dir;
+    dir.write("P.PIC", file);
+    for (bool widen : {false, true}) {
+        SCOPED_TRACE(widen ? "widened" : "as stored");
+        RunSettings settings;
+        settings.env = {"LC_ALL=C"};
+        std::vector<std::string> args = {".q0", "P.PIC"};
+        if (widen) args.insert(args.begin(), "-x");
+        ASSERT_EQ(runTovixBinary(args, dir.path(), settings).status, converts ? 0 : 1);
+        int error = 0;
+        tovix_decoder* decoder = tovix_open_file(dir.file("P.PIC").c_str(), &error);
+        if (!converts) {
+            if (decoder != nullptr) {
+                EXPECT_NE(readAll(decoder).end, TOVIX_DONE);
+                tovix_close(decoder);
             }
-            Rows rows = readAll(decoder);
-            EXPECT_EQ(rows.end, TOVIX_DONE);
-            EXPECT_TRUE(rows.rgb == dir.read("P.Q0")) << (widen ? "widened" : "as stored");
-            tovix_close(decoder);
+            continue;
         }
+        ASSERT_NE(decoder, nullptr) << tovix_strerror(error);
+        if (widen) {
+            ASSERT_EQ(tovix_set_widening(decoder, 3), TOVIX_OK);
+        }
+        Rows rows = readAll(decoder);
+        EXPECT_EQ(rows.end, TOVIX_DONE);
+        EXPECT_TRUE(rows.rgb == dir.read("P.Q0"));
+        tovix_close(decoder);
     }
-    EXPECT_GT(pictures, 0);
+}
+
+TEST(LibTovix, FixtureAndCorpusRowsAreTheQ0Output) {
+    for (const FixturePicture& fixture : fixturePictures()) {
+        SCOPED_TRACE(fixture.name);
+        expectRowsAreTheQ0Output(fixture.bytes, fixture.converts());
+    }
+    for (const std::string& path : corpusPicturesOrNote()) {
+        SCOPED_TRACE(std::filesystem::path(path).filename().string());
+        expectRowsAreTheQ0Output(readFileBytes(path), true);
+    }
 }
 
 TEST(LibTovix, WideningGivesTheWidenedSizeAndOnlyBeforeTheFirstRow) {

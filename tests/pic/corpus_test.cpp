@@ -1,6 +1,9 @@
-// Real PIC pictures made by other programs: each opens with the header its manifest
-// lists and decodes to its last line with every pixel in the range its coding
-// allows. Skipped when the pictures are not there.
+// Whole pictures as files: our fixtures, each of which opens with the header it was
+// written with and decodes to exactly its pixels, or fails where its damage makes
+// it fail, saying so; and the real PIC pictures made by other programs, each of
+// which opens with the header its manifest lists and decodes to its last line with
+// every pixel in the range its coding allows (that part is skipped when the
+// pictures are not there).
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -9,6 +12,7 @@
 #include "pic/colour_readers.h"
 #include "pic/pic_fixture.h"
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 
 namespace {
 
@@ -80,16 +84,51 @@ struct CheckingSink {
     }
 };
 
-class PicCorpus : public PicTestBase {};
+class PicFixturesAndCorpus : public PicTestBase {};
 
-TEST_F(PicCorpus, EveryPictureDecodesToItsLastLine) {
+TEST_F(PicFixturesAndCorpus, EveryPictureDecodesToItsLastLine) {
+    for (const FixturePicture& f : fixturePictures()) {
+        SCOPED_TRACE(f.name);
+        output->clear();
+        dir.write(f.name, f.bytes);
+        PicResult opened = PicResult::refused;
+        OpenedPicture picture = openPicFile(dir.file(f.name).c_str(), openOptions(), opened);
+        EXPECT_EQ(opened, f.opened);
+        if (!picture) {
+            EXPECT_NE(printed(), "") << "a refused picture is told";
+            continue;
+        }
+        const PicPicture& written = f.picture;
+        EXPECT_EQ(picture->typeWord, written.typeWord);
+        EXPECT_EQ(picture->machine, written.typeWord & 0x0F);
+        EXPECT_EQ(picture->mode, (written.typeWord >> 4) & 0x0F);
+        // Two pixels a code are two 256-colour pixels.
+        EXPECT_EQ(picture->depth, (written.typeWord & 0xFF) == 0x21 ? 8 : written.depth);
+        EXPECT_EQ(picture->width, written.width);
+        EXPECT_EQ(picture->height, written.height);
+        EXPECT_EQ(picture->comment.size(), written.comment.size());
+        LineSink sink;
+        EXPECT_EQ(decode(*picture, sink), f.decoded);
+        if (f.converts() && f.whole()) {
+            EXPECT_EQ(sink.lines, expectedLines(written, f.damage));
+        } else if (f.converts()) {
+            EXPECT_EQ(sink.lines.size(), expectedLines(written).size());
+        }
+        EXPECT_EQ(printed() != "", f.told) << printed();
+        if (!f.told) {
+            EXPECT_EQ(picture->in.overruns, 0);
+        }
+        closePic(std::move(picture));
+    }
+
     std::string directory = corpusDirectory();
-    if (directory.empty()) GTEST_SKIP() << "no corpus";
+    const std::vector<std::string> pictures = corpusPicturesOrNote();
+    if (directory.empty()) return;
     std::vector<CorpusEntry> entries = readManifest(directory);
     ASSERT_FALSE(entries.empty());
     std::set<std::string> listed, present;
     for (const CorpusEntry& e : entries) listed.insert(e.file);
-    for (const std::string& path : corpusPictures()) present.insert(std::filesystem::path(path).filename().string());
+    for (const std::string& path : pictures) present.insert(std::filesystem::path(path).filename().string());
     EXPECT_EQ(listed, present) << "every picture is in the manifest";
     for (const CorpusEntry& e : entries) {
         SCOPED_TRACE(e.file);

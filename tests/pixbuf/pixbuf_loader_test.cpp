@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/other_programs.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
@@ -221,17 +222,17 @@ TEST(PixbufLoader, EncoderPicturesLoadAsTovixXConvertsThem) {
     EXPECT_GT(count, 50);
 }
 
-TEST(PixbufLoader, CorpusPicturesLoadAsTovixXConvertsThem) {
-    const std::string corpus = corpusDirectory();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree";
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        if (entry.path().extension() != ".pic") continue;
-        SCOPED_TRACE(entry.path().filename().string());
-        ++count;
-        expectLoadsAsTovixX(entry.path().string(), readFileBytes(entry.path().string()));
+TEST(PixbufLoader, FixtureAndCorpusPicturesLoadAsTovixXConvertsThem) {
+    TempDir dir;
+    for (const FixturePicture& fixture : fixturePictures()) {
+        SCOPED_TRACE(fixture.name);
+        dir.write(fixture.name, fixture.bytes);
+        expectLoadsAsTovixX(dir.file(fixture.name), fixture.bytes);
     }
-    EXPECT_GT(count, 0);
+    for (const std::string& path : corpusPicturesOrNote()) {
+        SCOPED_TRACE(std::filesystem::path(path).filename().string());
+        expectLoadsAsTovixX(path, readFileBytes(path));
+    }
 }
 
 // Hostile and damaged files: the loader gives a GError with the library's text, from

@@ -1,6 +1,9 @@
 #include "support/corpus.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 std::string corpusDirectory() {
@@ -21,5 +24,15 @@ std::vector<std::string> corpusPictures() {
         if (extension == ".pic") pictures.push_back(entry.path().string());
     }
     std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+std::vector<std::string> corpusPicturesOrNote() {
+    if (corpusDirectory().empty()) {
+        std::printf("note: no corpus at %s, its part is skipped\n", TOVIX_SOURCE_DIR "/../shared/corpus");
+        return {};
+    }
+    std::vector<std::string> pictures = corpusPictures();
+    EXPECT_FALSE(pictures.empty()) << "the corpus folder holds no pictures";
     return pictures;
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <iconv.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/console.h"
 #include "support/temp_dir.h"
@@ -34,12 +37,54 @@ struct ProgramExit {
 
 [[noreturn]] void throwExit(int status) { throw ProgramExit{status}; }
 
+// The state letter of /proc/PID/stat: 'R' running, 'S' asleep in a wait that a
+// signal ends (such as a write to a full pipe), 'D' in one that it does not, 'Z'
+// ended; '?' when it cannot be read.
+char processState(pid_t pid) {
+    std::FILE* stat = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (stat == nullptr) return '?';
+    char text[1024];
+    std::size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    text[got] = '\0';
+    // The name in parentheses may hold anything; the state follows the last ')'.
+    const char* end = std::strrchr(text, ')');
+    return end != nullptr && end[1] == ' ' && end[2] != '\0' ? end[2] : '?';
+}
+
+bool holdsNameBeginning(const std::string& directory, const std::string& start) {
+    if (start.empty()) return true;
+    DIR* dir = ::opendir(directory.c_str());
+    if (dir == nullptr) return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(dir)) found = found || std::strncmp(entry->d_name, start.c_str(), start.size()) == 0;
+    ::closedir(dir);
+    return found;
+}
+
+// Makes the pipe one page long and fills it but for room bytes: writes that fit the
+// rest of the page join it, and the first that does not blocks until the pipe is
+// read. The bytes put in, which the output begins with.
+std::size_t fillAllButRoom(int pipeIn, long room) {
+    long size = ::fcntl(pipeIn, F_SETPIPE_SZ, 4096);
+    if (size < 0 || size < room) throw std::runtime_error("no pipe of one page for the output");
+    const std::string filler(static_cast<std::size_t>(size - room), '.');
+    if (::write(pipeIn, filler.data(), filler.size()) != static_cast<ssize_t>(filler.size()))
+        throw std::runtime_error("cannot fill the pipe");
+    return filler.size();
+}
+
+long msSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 }  // namespace
 
 ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::string& directory,
                              const RunSettings& settings) {
     int out[2], in[2];
     if (::pipe(out) != 0 || ::pipe(in) != 0) throw std::runtime_error("pipe failed");
+    const std::size_t filler = settings.outputRoom >= 0 ? fillAllButRoom(out[1], settings.outputRoom) : 0;
     std::FILE* errors = std::tmpfile();
     if (errors == nullptr) throw std::runtime_error("tmpfile failed");
     pid_t pid = ::fork();
@@ -91,6 +136,30 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     auto start = std::chrono::steady_clock::now();
     bool interrupted = false;
     char chunk[65536];
+    // Nothing is read while the program is held: it is given the signal once it has
+    // filled its room and sleeps in the write after it, or the run goes on as it is
+    // once it has ended.
+    while (settings.outputRoom >= 0 && !interrupted && !result.timedOut) {
+        const char state = processState(pid);
+        if (state == 'Z' || state == '?') break;
+        int unread = 0;
+        const bool full = ::ioctl(out[0], FIONREAD, &unread) == 0 &&
+                          static_cast<std::size_t>(unread) == filler + static_cast<std::size_t>(settings.outputRoom);
+        if (full && state == 'S' && holdsNameBeginning(directory, settings.signalWithFile)) {
+            if (settings.releaseUs >= 0) {
+                ssize_t n = ::read(out[0], chunk, sizeof chunk);
+                if (n > 0) result.output.append(chunk, static_cast<std::size_t>(n));
+                std::this_thread::sleep_for(std::chrono::microseconds(settings.releaseUs));
+            }
+            ::kill(pid, settings.stopSignal);
+            interrupted = true;
+        } else if (settings.timeLimitMs >= 0 && msSince(start) >= settings.timeLimitMs) {
+            ::kill(pid, SIGKILL);
+            result.timedOut = true;
+        } else {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
     for (;;) {
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         int timeout = -1;
@@ -121,6 +190,7 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
         result.output.append(chunk, static_cast<std::size_t>(n));
     }
     ::close(out[0]);
+    result.output.erase(0, filler);
     int status = 0;
     struct rusage usage {};
     while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {

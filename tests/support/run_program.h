@@ -24,6 +24,17 @@ struct RunSettings {
     int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
     int runAsUid = -1;              // run as this user and group (no supplementary groups)
     std::string binary;             // the program to run; empty: tovix
+    // A moment fixed by the program's own progress, not by the clock: standard output
+    // takes only outputRoom bytes (1 or more; a pipe of one page, filled beforehand
+    // and not read), so the program's write past them blocks it there, and stopSignal
+    // is sent once it has written them and sleeps in that write, with a file whose
+    // name begins with signalWithFile in the directory (when one is named). With
+    // releaseUs 0 or more, the pipe is read first, the program goes on, and the
+    // signal follows that many microseconds later. The output is read in full
+    // afterwards.
+    long outputRoom = -1;
+    std::string signalWithFile;
+    int releaseUs = -1;
 };
 
 // Runs the tovix binary (or settings.binary) with the arguments in the directory.
