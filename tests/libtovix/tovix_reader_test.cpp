@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
@@ -132,7 +132,8 @@ std::string fileOf(const PicKind& kind, uint16_t width, uint16_t height, const P
     return bytesOf(encodePic(patternPicture(kind, width, height), damage));
 }
 
-// Our pictures of every machine and depth, whole and damaged, by name.
+// Pictures of the pattern at a width of 1 and at one that is no multiple of the
+// reader's words, and damaged ones, by name (besides the fixtures).
 std::map<std::string, std::string> ownPictures() {
     const PicKind kinds[] = {pickind::x68k4, pickind::x68k8,  pickind::x68k15, pickind::x68k24,
                              pickind::m1_16, pickind::m1_pairs, pickind::m2_12, pickind::m3_16,
@@ -160,9 +161,9 @@ std::map<std::string, std::string> ownPictures() {
 // file in memory gives.
 TEST(LibTovixReader, PiecesAndWaitsGiveWhatTheWholeFileGives) {
     std::map<std::string, std::string> pictures = ownPictures();
-    for (const std::string& path : corpusPictures())
+    for (const FixturePicture& fixture : fixturePictures()) pictures["fixture " + fixture.name] = fixture.bytes;
+    for (const std::string& path : corpusPicturesOrNote())
         pictures[std::filesystem::path(path).filename().string()] = readFileBytes(path);
-    if (corpusPictures().empty()) std::cout << "[ NOTE ] no corpus beside the source tree: our own pictures only\n";
     for (const auto& [name, file] : pictures) {
         const Outcome whole = fromMemory(file);
         for (std::size_t piece : {1, 7, 4096}) {
