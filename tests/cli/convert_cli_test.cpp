@@ -6,12 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "support/byte_fields.h"
 #include "support/corpus.h"
 #include "support/fixture_pictures.h"
@@ -273,27 +273,40 @@ TEST(ConvertCli, ShortWriteLeavesTheTargetAlone) {
 // Ctrl-C in the middle of a long conversion: "Abort.", status 1, target untouched.
 // The picture is a few bytes long but large: one colour whose run covers it all.
 TEST(ConvertCli, InterruptLeavesTheTargetAlone) {
-    TempDir dir;
-    const std::vector<uint8_t> big = oneRunPicture(24, 0x123456, 16383, 8000);  // green, red, blue
-    dir.write("big.pic", big);
-    // The interrupt comes a third of the way through the conversion as it runs here,
-    // and never later than 150 ms.
-    long wholeMs = 0;
+    // Noise, short by its last byte: the first read past the end is told as the
+    // last line is decoded, with the output open under its temporary name. The
+    // program is held in the write of that message (standard output has room for
+    // what comes before it) when the interrupt comes.
+    PicPicture noise;
+    noise.depth = 24;
+    noise.width = 96;
+    noise.height = 64;
+    for (uint32_t i = 0, seed = 11; i < 96u * 64u; ++i) noise.pixels.push_back((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFFFF);
+    std::vector<uint8_t> cut = encodePic(noise).bytes;
+    cut.pop_back();
+    long room = 0;
     {
         TempDir clean;
-        clean.write("big.pic", big);
-        auto start = std::chrono::steady_clock::now();
-        ASSERT_EQ(runTovixBinary({".bmp", "big.pic"}, clean.path()).status, 0);
-        wholeMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        clean.write("big.pic", cut);
+        ProgramResult whole = runTovixBinary({".bmp", "big.pic"}, clean.path());
+        ASSERT_EQ(whole.status, 0) << whole.output;
+        const std::size_t at = whole.output.find(msg::readPastEnd.sjis);
+        ASSERT_NE(at, std::string::npos) << whole.output;
+        room = static_cast<long>(at);
     }
+    TempDir dir;
+    dir.write("big.pic", cut);
     dir.write("BIG.BMP", "precious");
     RunSettings settings;
-    settings.interruptAfterMs = static_cast<int>(std::clamp(wholeMs / 3, 10L, 150L));
+    settings.outputRoom = room;
+    settings.signalWithFile = ".BIG.BMP.";
+    settings.timeLimitMs = 60000;
     ProgramResult run = runTovixBinary({".bmp", "big.pic"}, dir.path(), settings);
     EXPECT_EQ(run.status, 1);
     ASSERT_GE(run.output.size(), 7u);
     EXPECT_EQ(run.output.substr(run.output.size() - 7), "Abort.\n");
     EXPECT_EQ(dir.read("BIG.BMP"), "precious");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"BIG.BMP", "big.pic"}));
 }
 
 // -i prints the name, size and comment lines of every picture and converts nothing.

@@ -473,9 +473,6 @@ std::string noisePicture(uint16_t width, uint16_t height) {
     return asString(encodePic(picture).bytes);
 }
 
-// One colour over 16383 x 16383 pixels: a few bytes that take seconds to convert.
-std::string longPicture() { return asString(oneRunPicture(15, 0x1234, 16383, 16383)); }
-
 // A full disk and Ctrl-C in mid-picture: status 1 with the write error or the
 // interrupt message, and the directory exactly as it was, the old target and its
 // backup unchanged and no temporary file left.
@@ -484,17 +481,36 @@ TEST(PngOutput, FaultsLeaveTheDirectoryAsItWas) {
         const char* what;
         bool interrupt;
     };
+    const std::string noise = noisePicture(200, 150);
+    // Short by its last byte, the picture's first read past the end is told as its
+    // last line is decoded, with the output still under its temporary name: the
+    // program is held in the write of that message when Ctrl-C comes.
+    const std::string cut = noise.substr(0, noise.size() - 1);
+    long room = 0;
+    {
+        TempDir clean;
+        clean.write("P.PIC", cut);
+        ProgramResult whole = tovix(clean, {".png", "P.PIC"});
+        ASSERT_EQ(whole.status, 0) << whole.output;
+        const std::size_t at = whole.output.find(msg::readPastEnd.sjis);
+        ASSERT_NE(at, std::string::npos) << whole.output;
+        room = static_cast<long>(at);
+    }
     for (const Case& c : {Case{"full disk", false}, Case{"Ctrl-C", true}}) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        dir.write("P.PIC", c.interrupt ? longPicture() : noisePicture(200, 150));
+        dir.write("P.PIC", c.interrupt ? cut : noise);
         dir.write("P.PNG", "old target");
         dir.write("P.bak", "old backup");
         const std::vector<std::string> before = dir.list();
         RunSettings settings;
         settings.timeLimitMs = 60000;
-        if (c.interrupt) settings.interruptAfterMs = 300;
-        else settings.fileSizeLimit = 20000;
+        if (c.interrupt) {
+            settings.outputRoom = room;
+            settings.signalWithFile = ".P.PNG.";
+        } else {
+            settings.fileSizeLimit = 20000;
+        }
         ProgramResult run = tovix(dir, {".png", "P.PIC"}, settings);
         EXPECT_EQ(run.status, 1);
         EXPECT_FALSE(run.timedOut);

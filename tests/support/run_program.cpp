@@ -163,24 +163,13 @@ ProgramResult runTovixBinary(const std::vector<std::string>& args, const std::st
     for (;;) {
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         int timeout = -1;
-        if (settings.interruptAfterMs >= 0 && !interrupted) {
-            timeout = elapsed >= settings.interruptAfterMs ? 0 : static_cast<int>(settings.interruptAfterMs - elapsed);
-        }
-        if (settings.timeLimitMs >= 0 && !result.timedOut) {
-            int left = elapsed >= settings.timeLimitMs ? 0 : static_cast<int>(settings.timeLimitMs - elapsed);
-            if (timeout < 0 || left < timeout) timeout = left;
-        }
+        if (settings.timeLimitMs >= 0 && !result.timedOut)
+            timeout = elapsed >= settings.timeLimitMs ? 0 : static_cast<int>(settings.timeLimitMs - elapsed);
         struct pollfd p {out[0], POLLIN, 0};
         int ready = ::poll(&p, 1, timeout);
         if (ready == 0) {
-            elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-            if (settings.timeLimitMs >= 0 && elapsed >= settings.timeLimitMs) {
-                ::kill(pid, SIGKILL);
-                result.timedOut = true;
-            } else {
-                ::kill(pid, settings.stopSignal);
-                interrupted = true;
-            }
+            ::kill(pid, SIGKILL);
+            result.timedOut = true;
             continue;
         }
         if (ready < 0 && errno == EINTR) continue;

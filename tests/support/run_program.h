@@ -17,8 +17,7 @@ struct ProgramResult {
 struct RunSettings {
     std::string input;              // fed to standard input (closed after it)
     long fileSizeLimit = -1;        // RLIMIT_FSIZE in bytes for the child (SIGXFSZ as the program sets it)
-    int interruptAfterMs = -1;      // send stopSignal this long after the start
-    int stopSignal = 2;             // SIGINT
+    int stopSignal = 2;             // SIGINT, sent as outputRoom below says
     std::string standardOutput;     // a file to write standard output to instead of the pipe, "-" for none
     std::vector<std::string> env;   // NAME=value entries; LC_ALL is C unless one sets it
     int timeLimitMs = -1;           // kill the child (SIGKILL) this long after the start
