@@ -32,14 +32,13 @@ struct WriterHold {
 using HeldContext = std::unique_ptr<void, WriterHold>;
 
 // One picture on its way to the writer: its file and rows, and what the run has
-// decided for it.
+// decided for it: the rows as the writer gets them and the facts it may keep, made
+// up as the decisions are taken.
 struct Conversion {
     DosFilePtr file;
     RowSource rows;
-    uint16_t fileDate = 0, fileTime = 0;  // the input's, when the run copies them
-    int16_t depth = 0;                    // after the dither
-    const uint8_t* palette = nullptr;     // the picture's, or the dither's
-    int16_t outHeight = 0;                // the rows the writer is told of
+    RowFormat rowFormat;   // depth and palette after the dither
+    PictureFacts facts;    // the input's date when the run copies it
     Resolution resolution;
     uint16_t ditherRequest = 0;
 };
@@ -82,21 +81,22 @@ bool openInput(Conversion& c, const char* inputName, const RunOptions& options) 
 // aspect of -a, the widening of -x, the resolution and the dither request.
 void applyRunChoices(Conversion& c, const RunOptions& options) {
     PicImage& picture = *c.rows.picture;
-    if (options.copyDate) getFileStamp(*c.file, c.fileDate, c.fileTime);
-    c.depth = picture.depth;
-    c.palette = picture.palette.get();
+    if (options.copyDate) getFileStamp(*c.file, c.facts.fileDate, c.facts.fileTime);
+    c.rowFormat.depth = picture.depth;
+    c.rowFormat.palette = picture.palette.get();
     // The output aspect is the picture's own, as the open read it: -a changes what
     // the report and PMT say and what the widening sees, not the resolution.
     if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
     if (options.forcedAspectN != 0) picture.aspectY = options.forcedAspectN;
     if (options.widenDivisor != 0) setRowWidening(c.rows, options.widenDivisor);
     // The writers take 16-bit heights, as they always have.
-    c.outHeight = static_cast<int16_t>(rowCount(c.rows));
+    c.rowFormat.width = c.rows.lines.outWidth;
+    c.rowFormat.height = static_cast<int16_t>(rowCount(c.rows));
     c.resolution = aspectToResolution(c.rows.lines.outAspectX, c.rows.lines.outAspectY);
     c.ditherRequest = options.ditherRequest;
     // The screen shows 16 colours: deeper pictures are reduced unless 8 were asked for.
     const uint16_t colours = c.ditherRequest & 0xFF;
-    if (options.format->onScreen && c.depth > 4 && (colours == 8 || colours == 0))
+    if (options.format->onScreen && c.rowFormat.depth > 4 && (colours == 8 || colours == 0))
         c.ditherRequest = static_cast<uint16_t>((c.ditherRequest & 0xFF00) | 4);
 }
 
@@ -112,53 +112,45 @@ bool reportAndDither(Conversion& c, const char* inputName, const char* outputNam
     if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture.width, lines.outWidth);
     if (c.ditherRequest == 0) return true;
     if (format.tellsDither) tell(msg::dither, c.ditherRequest & 0xFF);
-    c.palette = setupDither(c.rows.lines, c.ditherRequest);
-    if (c.palette == nullptr) {
+    c.rowFormat.palette = setupDither(c.rows.lines, c.ditherRequest);
+    if (c.rowFormat.palette == nullptr) {
         endRunAfter(PicResult::noFixedMemory, options);
         return false;
     }
-    c.depth = (c.ditherRequest & 0xFF) == 8 ? 8 : 4;
+    c.rowFormat.depth = (c.ditherRequest & 0xFF) == 8 ? 8 : 4;
     return true;
 }
 
-// The arguments of the writer's open, from the picture and the run's decisions.
-WriterOpenArgs writerArgs(const Conversion& c, const char* outputName, const RunOptions& options) {
+// Where the output goes and the run's choices for its format.
+OutputTarget outputTargetOf(const char* outputName, const RunOptions& options) {
+    OutputTarget target;
+    target.name = outputName;
+    target.tiffMotorola = options.tiffMotorola;
+    target.infoIpr = options.infoIpr;
+    target.pmy = options.format->alwaysRgb;
+    target.waitForKeys = options.waitKeyPerPicture;
+    target.copyDate = options.copyDate && !options.format->onScreen;
+    return target;
+}
+
+// The rest of the rows' format and of the facts, once the widening and the dither
+// are decided.
+void completeWriterRecords(Conversion& c, const RunOptions& options) {
     const PicImage& picture = *c.rows.picture;
-    const LineProcessing& lines = c.rows.lines;
-    WriterOpenArgs args;
-    args.outputName = outputName;
-    args.clampedDepth = c.depth > 8 ? 24 : c.depth;
-    args.depth = c.depth;
-    args.pictureDepth = picture.depth;
-    args.width = lines.outWidth;
-    args.height = c.outHeight;
-    args.dpiX = c.resolution.horizontal;
-    args.dpiY = c.resolution.vertical;
-    args.ppmX = c.resolution.horizontal * 40;
-    args.ppmY = c.resolution.vertical * 40;
-    args.posX = picture.posX;
-    args.posY = picture.posY;
-    args.aspectX = picture.aspectX;
-    args.aspectY = picture.aspectY;
-    args.outAspectX = lines.outAspectX;
-    args.outAspectY = lines.outAspectY;
-    args.palette = c.palette;
-    args.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
-    args.author = picture.author;
-    args.fileTime = c.fileTime;
-    args.fileDate = c.fileDate;
     // The averages that widening puts between pixels need all eight bits.
-    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
-    args.colourBits[0] = bits.red;
-    args.colourBits[1] = bits.green;
-    args.colourBits[2] = bits.blue;
-    args.codedBytes = dosFileSize(*c.file);
-    args.tiffMotorola = options.tiffMotorola;
-    args.infoIpr = options.infoIpr;
-    args.pmy = options.format->alwaysRgb;
-    args.waitForKeys = options.waitKeyPerPicture;
-    args.events = programEvents();
-    return args;
+    ColourBits bits = c.rows.lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
+    c.rowFormat.colourBits[0] = bits.red;
+    c.rowFormat.colourBits[1] = bits.green;
+    c.rowFormat.colourBits[2] = bits.blue;
+    c.facts.posX = picture.posX;
+    c.facts.posY = picture.posY;
+    c.facts.aspectX = picture.aspectX;
+    c.facts.aspectY = picture.aspectY;
+    c.facts.dpiX = c.resolution.horizontal;
+    c.facts.dpiY = c.resolution.vertical;
+    c.facts.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
+    c.facts.author = picture.author;
+    c.facts.codedBytes = dosFileSize(*c.file);
 }
 
 // Hands every row to the writer: the rows' result, or refused when the writer
@@ -171,15 +163,10 @@ PicResult writeRows(RowSource& rows, const FormatWriter& writer, void* context) 
     return result;
 }
 
-// Gives the output the input's date and puts it in place: 0, or 1 when it could not
-// be (a failed write ends the run).
-int commitOutput(HeldContext context, const Conversion& c, const RunOptions& options) {
-    const FormatWriter& writer = *options.format->writer;
-    if (options.copyDate && !options.format->onScreen) {
-        DosFile* stream = writer.stream(context.get());
-        if (stream != nullptr) setFileStamp(*stream, c.fileDate, c.fileTime);
-    }
-    switch (writer.close(context.release())) {
+// Puts the output in place (with the input's date, when the target copies it): 0,
+// or 1 when it could not be (a failed write ends the run).
+int commitOutput(HeldContext context, const RunOptions& options) {
+    switch (options.format->writer->close(context.release())) {
         case OutputResult::done: return 0;
         case OutputResult::refused: return 1;
         case OutputResult::writeFailed: endRunAfter(PicResult::refused, options); return 1;
@@ -198,7 +185,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     if (!openInput(c, inputName, options)) return 1;
     applyRunChoices(c, options);
     if (!reportAndDither(c, inputName, outputName, options)) return 1;
-    WriterOpenArgs args = writerArgs(c, outputName, options);
+    completeWriterRecords(c, options);
 
     // Writing over the picture while it is read would lose it and spoil the output.
     std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
@@ -216,7 +203,8 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     }
 
     const FormatWriter* writer = options.format->writer;
-    HeldContext context(writer->open(args), WriterHold{writer});
+    HeldContext context(writer->open(outputTargetOf(outputName, options), c.rowFormat, c.facts, programEvents()),
+                        WriterHold{writer});
     if (context == nullptr) return 1;
 
     // When not one line could be decoded (the first code-map row could not be had)
@@ -228,5 +216,5 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
         endRunAfter(decoded, options);
         return 1;
     }
-    return commitOutput(std::move(context), c, options);
+    return commitOutput(std::move(context), options);
 }

@@ -1,11 +1,13 @@
 // MS-DOS file streams on host stdio: text-mode line ends, held scratch files,
-// DOS-style delete, and the packed date and time of an open file.
+// streams over a callback, DOS-style delete, and the packed date and time of an
+// open file.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -31,6 +33,25 @@ int applyStamp(DosFile& file) {
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return ::futimens(::fileno(file.fp), times);
+}
+
+// The host stream of a sink: stdio calls these with the DosFile as their cookie.
+ssize_t writeToSink(void* cookie, const char* data, std::size_t size) {
+    DosFile& file = *static_cast<DosFile*>(cookie);
+    if (!file.sink(file.sinkAt, data, size)) return -1;
+    file.sinkAt += static_cast<long>(size);
+    if (file.sinkAt > file.sinkEnd) file.sinkEnd = file.sinkAt;
+    return static_cast<ssize_t>(size);
+}
+
+int seekInSink(void* cookie, off64_t* offset, int whence) {
+    DosFile& file = *static_cast<DosFile*>(cookie);
+    off64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.sinkAt : file.sinkEnd;
+    off64_t to = from + *offset;
+    if (to < 0 || to > static_cast<off64_t>(0x7FFFFFFF)) return -1;
+    file.sinkAt = static_cast<long>(to);
+    *offset = to;
+    return 0;
 }
 
 }  // namespace
@@ -65,8 +86,21 @@ DosFilePtr dosOpen(const char* dosPath, const char* mode) {
     return file;
 }
 
+DosFilePtr dosOpenSink(DosSinkWrite sink, bool textMode) {
+    if (!sink) return nullptr;
+    DosFilePtr file(new DosFile);
+    file->sink = std::move(sink);
+    file->textMode = textMode;
+    cookie_io_functions_t calls{};
+    calls.write = writeToSink;
+    calls.seek = seekInSink;
+    file->fp = ::fopencookie(file.get(), "wb", calls);
+    if (file->fp == nullptr || std::setvbuf(file->fp, nullptr, _IONBF, 0) != 0) return nullptr;
+    return file;
+}
+
 void dosSetBuffer(DosFile& file, std::size_t size) {
-    if (size == 0) return;
+    if (size == 0 || file.sink) return;
     // The stream may still hold data in the buffer it has: it writes that out while
     // taking the new one, so the old buffer is freed only afterwards (and kept when
     // the stream refuses the new one).
@@ -129,6 +163,15 @@ std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, Do
     }
     const char* bytes = static_cast<const char*>(data);
     std::size_t total = size * count;
+    if (file.sink) {
+        // The sink takes the bytes at their offset; the stream's own offset stays.
+        if (!file.sink(offset, bytes, total)) {
+            file.writeAtFailed = true;
+            return 0;
+        }
+        file.sinkEnd = std::max(file.sinkEnd, offset + static_cast<long>(total));
+        return count;
+    }
     std::size_t done = 0;
     while (done < total) {
         ssize_t n = ::pwrite(::fileno(file.fp), bytes + done, total - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
@@ -148,13 +191,13 @@ int dosClose(DosFilePtr& file) {
     if (!file) return 0;
     DosFile* raw = file.release();
     int result = 0;
-    if (raw->borrowed) {
-        result = std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
+    if (raw->borrowed || raw->fp == nullptr) {
+        result = raw->fp == nullptr || std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
         delete raw;
         return result;
     }
     if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp) || raw->writeAtFailed) result = -1;
-    if (raw->stampPending) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
+    if (raw->stampPending && !raw->sink) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
     if (std::fclose(raw->fp) != 0) result = -1;
     delete raw;
     return result;
