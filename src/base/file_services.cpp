@@ -331,7 +331,7 @@ namespace {
 
 bool writeToMemory(void* user, const std::string& name, long offset, const void* data, std::size_t size) {
     MemoryOutput& memory = *static_cast<MemoryOutput*>(user);
-    if (memory.full || (memory.room != 0 && memory.taken + size > memory.room)) {
+    if (memory.full || size > memory.room - memory.taken) {
         memory.full = true;
         return false;
     }

@@ -107,13 +107,13 @@ struct OutputSink {
 };
 
 // Outputs kept in memory: each output's bytes by name as they are written, and the
-// outputs committed. At most `room` bytes are taken in all (0: no bound): the write
-// that would pass it is refused, as a full disk refuses it, and so is every write
-// after it. A gap that a write at an offset leaves is zeros, as in a file.
+// outputs committed. At most `room` bytes are taken in all: the write that would
+// pass it is refused, as a full disk refuses it, and so is every write after it. A
+// gap that a write at an offset leaves is zeros, as in a file.
 struct MemoryOutput {
     std::map<std::string, std::string> written;    // every output begun, committed or not
     std::map<std::string, std::string> committed;  // the outputs put in place, as they are there
-    uint64_t room = 0;
+    uint64_t room = UINT64_MAX;
     uint64_t taken = 0;  // the bytes taken so far
     bool full = false;   // a write has been refused
 };
