@@ -14,6 +14,7 @@
 #include "cli/program_events.h"
 #include "cli/run_rules.h"
 #include "lineproc/dither.h"
+#include "lineproc/resolution.h"
 #include "lineproc/row_source.h"
 #include "pic/colour_readers.h"
 #include "platform/console.h"
@@ -32,15 +33,14 @@ struct WriterHold {
 using HeldContext = std::unique_ptr<void, WriterHold>;
 
 // One picture on its way to the writer: its file and rows, and what the run has
-// decided for it: the rows as the writer gets them and the facts it may keep, made
-// up as the decisions are taken.
+// decided for it.
 struct Conversion {
     DosFilePtr file;
     RowSource rows;
-    RowFormat rowFormat;   // depth and palette after the dither
-    PictureFacts facts;    // the input's date when the run copies it
+    uint16_t fileDate = 0, fileTime = 0;      // the input's, when the run copies them
     Resolution resolution;
     uint16_t ditherRequest = 0;
+    const uint8_t* ditherPalette = nullptr;  // the dither's palette, which replaces the picture's
 };
 
 // The name of a file that the conversion would replace and that is the picture
@@ -81,22 +81,17 @@ bool openInput(Conversion& c, const char* inputName, const RunOptions& options) 
 // aspect of -a, the widening of -x, the resolution and the dither request.
 void applyRunChoices(Conversion& c, const RunOptions& options) {
     PicImage& picture = *c.rows.picture;
-    if (options.copyDate) getFileStamp(*c.file, c.facts.fileDate, c.facts.fileTime);
-    c.rowFormat.depth = picture.depth;
-    c.rowFormat.palette = picture.palette.get();
+    if (options.copyDate) getFileStamp(*c.file, c.fileDate, c.fileTime);
     // The output aspect is the picture's own, as the open read it: -a changes what
     // the report and PMT say and what the widening sees, not the resolution.
     if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
     if (options.forcedAspectN != 0) picture.aspectY = options.forcedAspectN;
     if (options.widenDivisor != 0) setRowWidening(c.rows, options.widenDivisor);
-    // The writers take 16-bit heights, as they always have.
-    c.rowFormat.width = c.rows.lines.outWidth;
-    c.rowFormat.height = static_cast<int16_t>(rowCount(c.rows));
     c.resolution = aspectToResolution(c.rows.lines.outAspectX, c.rows.lines.outAspectY);
     c.ditherRequest = options.ditherRequest;
     // The screen shows 16 colours: deeper pictures are reduced unless 8 were asked for.
     const uint16_t colours = c.ditherRequest & 0xFF;
-    if (options.format->onScreen && c.rowFormat.depth > 4 && (colours == 8 || colours == 0))
+    if (options.format->onScreen && picture.depth > 4 && (colours == 8 || colours == 0))
         c.ditherRequest = static_cast<uint16_t>((c.ditherRequest & 0xFF00) | 4);
 }
 
@@ -112,45 +107,12 @@ bool reportAndDither(Conversion& c, const char* inputName, const char* outputNam
     if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture.width, lines.outWidth);
     if (c.ditherRequest == 0) return true;
     if (format.tellsDither) tell(msg::dither, c.ditherRequest & 0xFF);
-    c.rowFormat.palette = setupDither(c.rows.lines, c.ditherRequest);
-    if (c.rowFormat.palette == nullptr) {
+    c.ditherPalette = setupDither(c.rows.lines, c.ditherRequest);
+    if (c.ditherPalette == nullptr) {
         endRunAfter(PicResult::noFixedMemory, options);
         return false;
     }
-    c.rowFormat.depth = (c.ditherRequest & 0xFF) == 8 ? 8 : 4;
     return true;
-}
-
-// Where the output goes and the run's choices for its format.
-OutputTarget outputTargetOf(const char* outputName, const RunOptions& options) {
-    OutputTarget target;
-    target.name = outputName;
-    target.tiffMotorola = options.tiffMotorola;
-    target.infoIpr = options.infoIpr;
-    target.pmy = options.format->alwaysRgb;
-    target.waitForKeys = options.waitKeyPerPicture;
-    target.copyDate = options.copyDate && !options.format->onScreen;
-    return target;
-}
-
-// The rest of the rows' format and of the facts, once the widening and the dither
-// are decided.
-void completeWriterRecords(Conversion& c, const RunOptions& options) {
-    const PicImage& picture = *c.rows.picture;
-    // The averages that widening puts between pixels need all eight bits.
-    ColourBits bits = c.rows.lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
-    c.rowFormat.colourBits[0] = bits.red;
-    c.rowFormat.colourBits[1] = bits.green;
-    c.rowFormat.colourBits[2] = bits.blue;
-    c.facts.posX = picture.posX;
-    c.facts.posY = picture.posY;
-    c.facts.aspectX = picture.aspectX;
-    c.facts.aspectY = picture.aspectY;
-    c.facts.dpiX = c.resolution.horizontal;
-    c.facts.dpiY = c.resolution.vertical;
-    c.facts.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
-    c.facts.author = picture.author;
-    c.facts.codedBytes = dosFileSize(*c.file);
 }
 
 // Hands every row to the writer: the rows' result, or refused when the writer
@@ -177,6 +139,46 @@ int commitOutput(HeldContext context, const RunOptions& options) {
 
 }  // namespace
 
+WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalette, const char* outputName,
+                              const RunOptions& options) {
+    const PicImage& picture = *rows.picture;
+    const LineProcessing& lines = rows.lines;
+    WriterRecords records;
+    OutputTarget& target = records.target;
+    target.name = outputName;
+    target.tiffMotorola = options.tiffMotorola;
+    target.infoIpr = options.infoIpr;
+    target.pmy = options.format->alwaysRgb;
+    target.waitForKeys = options.waitKeyPerPicture;
+    target.copyDate = options.copyDate && !options.format->onScreen;
+
+    RowFormat& format = records.rows;
+    format.width = lines.outWidth;
+    // The writers take 16-bit heights, as they always have.
+    format.height = static_cast<int16_t>(rowCount(rows));
+    format.depth = ditherPalette == nullptr ? picture.depth : (lines.dither & 0xFF) == 8 ? 8 : 4;
+    format.palette = ditherPalette == nullptr ? picture.palette.get() : ditherPalette;
+    // The averages that widening puts between pixels need all eight bits.
+    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
+    format.colourBits[0] = bits.red;
+    format.colourBits[1] = bits.green;
+    format.colourBits[2] = bits.blue;
+
+    PictureFacts& facts = records.facts;
+    // The numbers alone: the run has told of an aspect it does not know already.
+    bool known = true;
+    Resolution resolution = resolutionOf(lines.outAspectX, lines.outAspectY, known);
+    facts.posX = picture.posX;
+    facts.posY = picture.posY;
+    facts.aspectX = picture.aspectX;
+    facts.aspectY = picture.aspectY;
+    facts.dpiX = resolution.horizontal;
+    facts.dpiY = resolution.vertical;
+    facts.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
+    facts.author = picture.author;
+    return records;
+}
+
 int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
@@ -185,7 +187,10 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     if (!openInput(c, inputName, options)) return 1;
     applyRunChoices(c, options);
     if (!reportAndDither(c, inputName, outputName, options)) return 1;
-    completeWriterRecords(c, options);
+    WriterRecords records = writerRecordsOf(c.rows, c.ditherPalette, outputName, options);
+    records.facts.fileDate = c.fileDate;
+    records.facts.fileTime = c.fileTime;
+    records.facts.codedBytes = dosFileSize(*c.file);
 
     // Writing over the picture while it is read would lose it and spoil the output.
     std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
@@ -203,7 +208,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     }
 
     const FormatWriter* writer = options.format->writer;
-    HeldContext context(writer->open(outputTargetOf(outputName, options), c.rowFormat, c.facts, programEvents()),
+    HeldContext context(writer->open(records.target, records.rows, records.facts, programEvents()),
                         WriterHold{writer});
     if (context == nullptr) return 1;
 
