@@ -35,23 +35,16 @@ int applyStamp(DosFile& file) {
     return ::futimens(::fileno(file.fp), times);
 }
 
-// The host stream of a sink: stdio calls these with the DosFile as their cookie.
-ssize_t writeToSink(void* cookie, const char* data, std::size_t size) {
-    DosFile& file = *static_cast<DosFile*>(cookie);
-    if (!file.sink(file.sinkAt, data, size)) return -1;
+// Hands a sink its bytes at the stream's offset; a refused write puts the stream in
+// its error state.
+bool putIntoSink(DosFile& file, const void* data, std::size_t size) {
+    if (!file.sink(file.sinkAt, data, size)) {
+        file.sinkFailed = true;
+        return false;
+    }
     file.sinkAt += static_cast<long>(size);
-    if (file.sinkAt > file.sinkEnd) file.sinkEnd = file.sinkAt;
-    return static_cast<ssize_t>(size);
-}
-
-int seekInSink(void* cookie, off64_t* offset, int whence) {
-    DosFile& file = *static_cast<DosFile*>(cookie);
-    off64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.sinkAt : file.sinkEnd;
-    off64_t to = from + *offset;
-    if (to < 0 || to > static_cast<off64_t>(0x7FFFFFFF)) return -1;
-    file.sinkAt = static_cast<long>(to);
-    *offset = to;
-    return 0;
+    file.sinkEnd = std::max(file.sinkEnd, file.sinkAt);
+    return true;
 }
 
 }  // namespace
@@ -91,11 +84,6 @@ DosFilePtr dosOpenSink(DosSinkWrite sink, bool textMode) {
     DosFilePtr file(new DosFile);
     file->sink = std::move(sink);
     file->textMode = textMode;
-    cookie_io_functions_t calls{};
-    calls.write = writeToSink;
-    calls.seek = seekInSink;
-    file->fp = ::fopencookie(file.get(), "wb", calls);
-    if (file->fp == nullptr || std::setvbuf(file->fp, nullptr, _IONBF, 0) != 0) return nullptr;
     return file;
 }
 
@@ -109,12 +97,21 @@ void dosSetBuffer(DosFile& file, std::size_t size) {
 }
 
 std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file) {
+    if (file.sink) return 0;
     return std::fread(data, size, count, file.fp);
 }
 
 std::size_t dosWrite(const void* data, std::size_t size, std::size_t count, DosFile& file) {
-    if (!file.textMode) return std::fwrite(data, size, count, file.fp);
     const char* bytes = static_cast<const char*>(data);
+    if (file.sink) {
+        // One write is one hand-over, its line ends made CR LF first in text mode.
+        std::string text(bytes, size * count);
+        if (file.textMode)
+            for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                text.insert(at, 1, '\r');
+        return text.empty() || putIntoSink(file, text.data(), text.size()) ? count : 0;
+    }
+    if (!file.textMode) return std::fwrite(data, size, count, file.fp);
     std::size_t items = 0;
     for (; items < count; ++items) {
         for (std::size_t i = 0; i < size; ++i) {
@@ -153,11 +150,17 @@ DosFilePtr dosBorrow(std::FILE* stream) {
     return file;
 }
 
-int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
+int dosSeek(DosFile& file, long offset, int whence) {
+    if (!file.sink) return std::fseek(file.fp, offset, whence);
+    long from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.sinkAt : file.sinkEnd;
+    if (offset < -from) return -1;
+    file.sinkAt = from + offset;
+    return 0;
+}
 
 std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset) {
     if (size == 0 || count == 0) return 0;
-    if (file.textMode || offset < 0 || std::fflush(file.fp) != 0) {
+    if (file.textMode || offset < 0 || (!file.sink && std::fflush(file.fp) != 0)) {
         file.writeAtFailed = true;
         return 0;
     }
@@ -165,12 +168,12 @@ std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, Do
     std::size_t total = size * count;
     if (file.sink) {
         // The sink takes the bytes at their offset; the stream's own offset stays.
-        if (!file.sink(offset, bytes, total)) {
-            file.writeAtFailed = true;
-            return 0;
-        }
-        file.sinkEnd = std::max(file.sinkEnd, offset + static_cast<long>(total));
-        return count;
+        long at = file.sinkAt;
+        file.sinkAt = offset;
+        bool taken = putIntoSink(file, bytes, total);
+        file.sinkAt = at;
+        if (!taken) file.writeAtFailed = true;
+        return taken ? count : 0;
     }
     std::size_t done = 0;
     while (done < total) {
@@ -183,21 +186,33 @@ std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, Do
     return done / size;
 }
 
-int dosFlush(DosFile& file) { return std::fflush(file.fp); }
+int dosFlush(DosFile& file) {
+    if (file.sink) return file.sinkFailed ? -1 : 0;
+    return std::fflush(file.fp);
+}
 
-bool dosError(const DosFile& file) { return file.writeAtFailed || std::ferror(file.fp) != 0; }
+bool dosError(const DosFile& file) {
+    if (file.sink) return file.sinkFailed || file.writeAtFailed;
+    return file.writeAtFailed || std::ferror(file.fp) != 0;
+}
 
 int dosClose(DosFilePtr& file) {
     if (!file) return 0;
     DosFile* raw = file.release();
     int result = 0;
-    if (raw->borrowed || raw->fp == nullptr) {
-        result = raw->fp == nullptr || std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
+    if (raw->sink) {
+        // Everything has reached the sink: only what it refused is left to tell.
+        result = dosError(*raw) ? -1 : 0;
+        delete raw;
+        return result;
+    }
+    if (raw->borrowed) {
+        result = std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
         delete raw;
         return result;
     }
     if (std::fflush(raw->fp) != 0 || std::ferror(raw->fp) || raw->writeAtFailed) result = -1;
-    if (raw->stampPending && !raw->sink) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
+    if (raw->stampPending) applyStamp(*raw);  // like DOS, a date that cannot be set is no error
     if (std::fclose(raw->fp) != 0) result = -1;
     delete raw;
     return result;

@@ -25,9 +25,10 @@ struct DosFile {
     uint16_t stampDate = 0;
     uint16_t stampTime = 0;
     std::unique_ptr<char[]> buffer;  // the stream buffer given by dosSetBuffer
-    DosSinkWrite sink;         // a stream of no host file: where its bytes go
+    DosSinkWrite sink;         // a stream of no host file (fp is null): where its bytes go
     long sinkAt = 0;           // its offset that the next write goes to
-    long sinkEnd = 0;          // the bytes it has been given, up to the last one
+    long sinkEnd = 0;          // the end of the last byte it has been given
+    bool sinkFailed = false;   // the sink refused a write
 };
 
 // Closes the stream (silently) when the owner lets go of it.
@@ -46,11 +47,11 @@ DosFilePtr dosAdopt(std::FILE* stream);
 // neither flushes nor closes the stream. Nothing for a null stream.
 DosFilePtr dosBorrow(std::FILE* stream);
 
-// A stream that writes into the sink instead of a file, in binary or text mode. It
-// is unbuffered, so that every write reaches the sink at once and a write the sink
-// refuses fails where it is made; seeks move the offset of the next write, and a
-// seek from the end counts from the last byte given. It has no date and no size on
-// disk. Nothing when the host cannot make one.
+// A stream that writes into the sink instead of a file, in binary or text mode.
+// Each write is handed on at once, whole, so a write the sink refuses fails where
+// it is made (and leaves the stream in its error state); seeks move the offset of
+// the next write, a seek from the end counting from the last byte given. It reads
+// nothing and has no date, no size on disk and no buffer. Nothing for no sink.
 DosFilePtr dosOpenSink(DosSinkWrite sink, bool textMode);
 
 // Full buffering with a buffer of the given size (a sink's stream stays unbuffered).

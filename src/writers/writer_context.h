@@ -64,11 +64,12 @@ inline bool createTargetOutput(OutputFile& output, const OutputTarget& target, c
 }
 
 // Makes the writer's output proper under the target's name; when the target copies
-// the date, the file is to carry the input's date and time once it is closed.
+// the date, the file is to carry the input's date and time once it is closed (an
+// output in a sink has no date).
 inline bool createWriterOutput(OutputFile& output, const OutputTarget& target, const PictureFacts& facts, Backup backup,
                                const EventSink& events) {
     if (!createTargetOutput(output, target, target.name, backup, events)) return false;
-    if (target.copyDate) setFileStamp(*output.stream, facts.fileDate, facts.fileTime);
+    if (target.copyDate && target.sink == nullptr) setFileStamp(*output.stream, facts.fileDate, facts.fileTime);
     return true;
 }
 

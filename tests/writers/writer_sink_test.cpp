@@ -26,14 +26,19 @@ struct SinkCase {
     const char* name;  // the output's name, whose extension the info file replaces
     const FormatWriter* format;
     bool motorola, ipr, pmy;
+    Event headerFailure;  // how a write refused in the header is told
 };
 
 const SinkCase kCases[] = {
-    {"OUT.TIF", &tiffFormat, false, false, false}, {"OUT.TIF", &tiffFormat, true, false, false},
-    {"OUT.BMP", &bmpFormat, false, false, false},  {"OUT.Q0", &rawFormat, false, false, false},
-    {"OUT.Q0", &rawFormat, false, true, false},    {"OUT.PMT", &pmtFormat, false, false, false},
-    {"OUT.PMY", &pmtFormat, false, false, true},   {"OUT.DJP", &djpFormat, false, false, false},
-    {"OUT.PNG", &pngFormat, false, false, false},
+    {"OUT.TIF", &tiffFormat, false, false, false, Event::writeError},
+    {"OUT.TIF", &tiffFormat, true, false, false, Event::writeError},
+    {"OUT.BMP", &bmpFormat, false, false, false, Event::bmpSeekError},  // the open's own message
+    {"OUT.Q0", &rawFormat, false, false, false, Event::writeError},
+    {"OUT.Q0", &rawFormat, false, true, false, Event::writeError},
+    {"OUT.PMT", &pmtFormat, false, false, false, Event::writeError},
+    {"OUT.PMY", &pmtFormat, false, false, true, Event::writeError},
+    {"OUT.DJP", &djpFormat, false, false, false, Event::writeError},
+    {"OUT.PNG", &pngFormat, false, false, false, Event::writeError},
 };
 
 constexpr int kWidth = 300, kHeight = 240;  // BMP rows in two blocks
@@ -128,7 +133,7 @@ TEST(WriterSink, AWriteRefusedAtAnyByteIsToldAndCommitsNothing) {
             setup.args.events = log.sink();
             EXPECT_FALSE(writePicture(c, setup.args));
             EXPECT_TRUE(memory.full);
-            EXPECT_EQ(log.kinds(), std::vector<Event>{Event::writeError});
+            EXPECT_EQ(log.kinds(), std::vector<Event>{failing == 1 ? c.headerFailure : Event::writeError});
             EXPECT_TRUE(memory.committed.empty());
         }
         // With room for every byte the same picture is committed whole.
