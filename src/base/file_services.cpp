@@ -318,6 +318,7 @@ bool createOutputIn(const OutputSink& sink, OutputFile& output, const std::strin
     output.backup = Backup::none;
     output.sink = &sink;
     output.events = events;
+    if (sink.write == nullptr || sink.commit == nullptr) return refuse(output, target);
     output.stream = dosOpenSink(
         [&sink, target](long offset, const void* data, std::size_t size) {
             return sink.write(sink.user, target, offset, data, size);

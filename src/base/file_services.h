@@ -150,7 +150,7 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
 
 // Makes the output in the sink instead, under the target's name: nothing is made on
 // disk, and the commit tells the sink's commit. False (after cannotOpen with the
-// name) only when the host cannot make the stream.
+// name) only for a sink without its operations.
 bool createOutputIn(const OutputSink& sink, OutputFile& output, const std::string& target, const EventSink& events,
                     bool textMode = false);
 
