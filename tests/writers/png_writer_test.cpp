@@ -24,7 +24,7 @@ namespace {
 using namespace writertest;
 
 WriterSetup argsFor(const std::string& path, int16_t depth, int16_t width, int16_t height,
-                       const std::vector<uint8_t>* palette, EventLog& log) {
+                    const std::vector<uint8_t>* palette, EventLog& log) {
     WriterSetup args;
     args.target.name = path.c_str();
     args.rows.depth = depth;

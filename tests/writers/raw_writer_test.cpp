@@ -80,6 +80,7 @@ TEST(RawWriter, PixelFileHoldsTheColourBytesOnly) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + " width " + std::to_string(c.width));
         TempDir dir;
         WriterSetup args;
+        args.rows.depth = c.depth;
         args.rows.width = c.width;
         args.rows.height = c.height;
         args.rows.palette = c.palette ? palette.data() : nullptr;
