@@ -49,15 +49,3 @@ void clearScratchDir() {
     }
     ::closedir(listing);
 }
-
-bool scratchDirHasTemporaryFiles() {
-    DIR* listing = ::opendir(fuzzScratchDir().c_str());
-    if (listing == nullptr) return false;
-    bool found = false;
-    while (dirent* entry = ::readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name[0] == '.' && name != "." && name != "..") found = true;
-    }
-    ::closedir(listing);
-    return found;
-}

@@ -1,6 +1,7 @@
-// Shared pieces of the fuzz harnesses: the program's own ends (exitProgram) become an
-// exception the harness catches, output is collected instead of printed, and input
-// bytes become a file in a scratch directory of this process.
+// What the command-line harness needs: the program's own ends (exitProgram) become
+// an exception the harness catches, output is collected instead of printed, and
+// input bytes become a file in a scratch directory of this process. The other
+// harnesses work in memory and need none of it.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,3 @@ std::string writeScratchFile(const char* name, const uint8_t* data, std::size_t 
 
 // Removes every file of the scratch directory.
 void clearScratchDir();
-// Whether a hidden temporary output file is left in the scratch directory: every
-// ending of a conversion, the program's own ends included, must remove it.
-bool scratchDirHasTemporaryFiles();

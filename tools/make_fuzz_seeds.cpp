@@ -4,9 +4,9 @@
 //                  damaged variants (cut short, a bad first length, ID or
 //                  separator, palette fields of 9 bits, unusable depths, an
 //                  unknown machine)
-//   DIR/convert/   the same pictures behind the three option bytes of the
+//   DIR/convert/   the same pictures behind the two option bytes of the
 //                  conversion target, one file per format and a spread of
-//                  widening, dither and aspect settings
+//                  widening, dither, byte order, info file and date settings
 //   DIR/cli/       wildcard patterns, names and option strings separated by zero
 //                  bytes
 //
@@ -108,18 +108,19 @@ std::vector<Seed> pictureSeeds() {
     return seeds;
 }
 
-// The option bytes of the conversion target for each seed: every format once,
-// then widening, dither, aspect, byte order and info-file settings.
+// The option bytes of the conversion target for each seed (fuzz/fuzz_convert.cpp
+// says what they mean): every format once, then widening, dither, byte order, info
+// file, comment and date settings.
 std::vector<std::vector<uint8_t>> optionBytes() {
     std::vector<std::vector<uint8_t>> options;
-    for (uint8_t format = 0; format < 7; ++format) options.push_back({format, 0, 0});
-    options.push_back({0x08, 0x03, 0x86});  // TIF, 1:1 aspect, widening 4:3, 4-bit dither pattern 1, date
-    options.push_back({0x11, 0x81, 0x0B});  // BMP, 3:2 aspect, widening 2:1, Motorola, 8-bit dither pattern 2
-    options.push_back({0x1B, 0x45, 0x11});  // Q0, 255:1 aspect, widening 6:5, IPR, 4-bit pattern 4
-    options.push_back({0x24, 0x02, 0x01});  // PMT, keep /MM/, widening 3:2, 3-bit dither
-    options.push_back({0x46, 0x00, 0x00});  // DJP with the line trace
-    options.push_back({0x00, 0x20, 0x80});  // PNG with the date
-    options.push_back({0x28, 0x23, 0x03});  // PNG, keep /MM/, widening 4:3, 8-bit dither
+    for (uint8_t format = 0; format < 7; ++format) options.push_back({format, 0});
+    options.push_back({0x48, 0x03 | 2 << 3 | 1 << 5});  // TIF, Motorola, date, widening 4:3, 16 colours pattern 1
+    options.push_back({0x01, 0x01 | 3 << 3 | 2 << 5});  // BMP, widening 2:1, 256 colours pattern 2
+    options.push_back({0x12, 0x05 | 2 << 3 | 4 << 5});  // Q0, IPR, widening 6:5, 16 colours pattern 4
+    options.push_back({0x23, 0x02 | 1 << 3});           // PMT, keep /MM/, widening 3:2, 8 colours
+    options.push_back({0x64, 0x00});                    // PMY, keep /MM/, date
+    options.push_back({0x46, 0x00});                    // PNG with the date
+    options.push_back({0x26, 0x03 | 3 << 3});           // PNG, keep /MM/, widening 4:3, 256 colours
     return options;
 }
 

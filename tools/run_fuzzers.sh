@@ -42,13 +42,14 @@ rm -rf "$seeds"
 corpus="$root/../shared/corpus"
 if [ -d "$corpus" ]; then
   # The decoder takes the pictures as they are; the conversion target takes them
-  # behind option bytes (TIF with widening and date; BMP with 8-bit dither).
+  # behind its two option bytes (TIF with widening 4:3 and the date; BMP with the
+  # 256-colour dither, pattern 2).
   for picture in "$corpus"/*.pic "$corpus"/*.PIC; do
     [ -f "$picture" ] || continue
     name=$(basename "$picture")
     cp "$picture" "$seeds/decode/real_$name"
-    { printf '\x00\x03\x80'; cat "$picture"; } >"$seeds/convert/real_tif_$name"
-    { printf '\x01\x00\x0b'; cat "$picture"; } >"$seeds/convert/real_bmp_$name"
+    { printf '\x40\x03'; cat "$picture"; } >"$seeds/convert/real_tif_$name"
+    { printf '\x01\x58'; cat "$picture"; } >"$seeds/convert/real_bmp_$name"
   done
 fi
 

@@ -298,6 +298,7 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
     discardOutputFile(output);
     output.target = target;
     output.backup = backup;
+    output.sink = nullptr;
     output.events = events;
     NameKind kind = dosNameKind(target);
     if (kind == NameKind::other) return refuse(output, target);
@@ -310,6 +311,54 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
     return true;
 }
 
+bool createOutputIn(const OutputSink& sink, OutputFile& output, const std::string& target, const EventSink& events,
+                    bool textMode) {
+    discardOutputFile(output);
+    output.target = target;
+    output.backup = Backup::none;
+    output.sink = &sink;
+    output.events = events;
+    if (sink.write == nullptr || sink.commit == nullptr) return refuse(output, target);
+    output.stream = dosOpenSink(
+        [&sink, target](long offset, const void* data, std::size_t size) {
+            return sink.write(sink.user, target, offset, data, size);
+        },
+        textMode);
+    if (!output.stream) return refuse(output, target);
+    return true;
+}
+
+namespace {
+
+bool writeToMemory(void* user, const std::string& name, long offset, const void* data, std::size_t size) {
+    MemoryOutput& memory = *static_cast<MemoryOutput*>(user);
+    if (memory.full || size > memory.room - memory.taken) {
+        memory.full = true;
+        return false;
+    }
+    memory.taken += size;
+    std::string& bytes = memory.written[name];
+    std::size_t end = static_cast<std::size_t>(offset) + size;
+    if (bytes.size() < end) bytes.resize(end, '\0');
+    if (size > 0) std::memcpy(&bytes[static_cast<std::size_t>(offset)], data, size);
+    return true;
+}
+
+void commitInMemory(void* user, const std::string& name) {
+    MemoryOutput& memory = *static_cast<MemoryOutput*>(user);
+    memory.committed[name] = memory.written[name];
+}
+
+}  // namespace
+
+OutputSink memoryOutputSink(MemoryOutput& output) {
+    OutputSink sink;
+    sink.write = writeToMemory;
+    sink.commit = commitInMemory;
+    sink.user = &output;
+    return sink;
+}
+
 bool finishOutputStream(OutputFile& output) { return !output.stream || closeOrReport(output.stream, output.events); }
 
 OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
@@ -318,11 +367,19 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
         for (std::size_t j = 0; j < count; ++j) discardOutputFile(*outputs[j]);
         return OutputResult::writeFailed;
     }
-    std::vector<CommitStep> steps(count);
-    for (std::size_t i = 0; i < count; ++i) steps[i].output = outputs[i];
+    std::vector<CommitStep> steps;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (outputs[i]->sink != nullptr) continue;
+        steps.emplace_back();
+        steps.back().output = outputs[i];
+    }
 
     StopSignalHold hold;
-    bool done = commitSteps(steps.data(), count);
+    bool done = commitSteps(steps.data(), steps.size());
+    for (std::size_t i = 0; done && i < count; ++i) {
+        const OutputSink* sink = outputs[i]->sink;
+        if (sink != nullptr) sink->commit(sink->user, outputs[i]->target);
+    }
     for (std::size_t i = 0; i < count; ++i) discardOutputFile(*outputs[i]);
     if (done) setInterruptStatus(0);
     return done ? OutputResult::done : OutputResult::refused;

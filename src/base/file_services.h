@@ -1,12 +1,14 @@
 // File and memory services that every part of the program leans on: zeroed
 // allocation under the 64 KB rule, opening and writing that report their failures,
 // output names, output files made under a temporary name and committed with a
-// backup of the old target, and a file's DOS date and time. Failures are events for
-// the caller's sink (events.h) and results; nothing here prints or ends the program.
+// backup of the old target (or handed to a sink in place of files), and a file's
+// DOS date and time. Failures are events for the caller's sink (events.h) and
+// results; nothing here prints or ends the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <new>
 #include <string>
@@ -93,14 +95,40 @@ void addDefaultExtension(std::string& path, const char* extension);
 // files). Each format's writer row says which (FormatWriter::backup).
 enum class Backup : bool { none, keep };
 
+// Where outputs go in place of files: write takes size bytes for the offset of
+// the output of that name (false when it cannot, as a full disk cannot), and commit
+// says that the output is complete and in place, as the commit of a file does. An
+// output whose writes failed, or that is given up, is never committed. The sink
+// belongs to its caller and outlives every output made in it.
+struct OutputSink {
+    bool (*write)(void* user, const std::string& name, long offset, const void* data, std::size_t size) = nullptr;
+    void (*commit)(void* user, const std::string& name) = nullptr;
+    void* user = nullptr;
+};
+
+// Outputs kept in memory: each output's bytes by name as they are written, and the
+// outputs committed. At most `room` bytes are taken in all: the write that would
+// pass it is refused, as a full disk refuses it, and so is every write after it. A
+// gap that a write at an offset leaves is zeros, as in a file.
+struct MemoryOutput {
+    std::map<std::string, std::string> written;    // every output begun, committed or not
+    std::map<std::string, std::string> committed;  // the outputs put in place, as they are there
+    uint64_t room = UINT64_MAX;
+    uint64_t taken = 0;  // the bytes taken so far
+    bool full = false;   // a write has been refused
+};
+OutputSink memoryOutputSink(MemoryOutput& output);
+
 // An output being made: written under a temporary name of its own in the target's
-// directory and given the target's name only when it is complete. Letting go of it
-// before the commit removes the temporary file; the target is never touched then.
+// directory and given the target's name only when it is complete, or written into a
+// sink under the target's name and committed there. Letting go of it before the
+// commit removes the temporary file; the target is never touched then.
 struct OutputFile {
-    DosFilePtr stream;     // open on the temporary file until the commit closes it
-    std::string tempPath;  // the temporary file; empty once committed or removed
+    DosFilePtr stream;     // open on the temporary file (or into the sink) until the commit closes it
+    std::string tempPath;  // the temporary file; empty once committed or removed, and in a sink
     std::string target;    // the name it takes
     Backup backup = Backup::none;
+    const OutputSink* sink = nullptr;  // the sink it is written into, or none for a file
     EventSink events;      // where its failures are told
 
     OutputFile() = default;
@@ -120,6 +148,12 @@ std::string backupNameOf(const std::string& target);
 bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, const EventSink& events,
                       bool textMode = false);
 
+// Makes the output in the sink instead, under the target's name: nothing is made on
+// disk, and the commit tells the sink's commit. False (after cannotOpen with the
+// name) only for a sink without its operations.
+bool createOutputIn(const OutputSink& sink, OutputFile& output, const std::string& target, const EventSink& events,
+                    bool textMode = false);
+
 // Flushes and closes the output's stream; false after reporting writeError when that
 // failed. The file carries its date from here on.
 bool finishOutputStream(OutputFile& output);
@@ -131,7 +165,9 @@ bool finishOutputStream(OutputFile& output);
 // step fails, cannotOpen names the file it concerned, what was already done is
 // undone, every temporary file is removed, and refused is given. Streams still open
 // are finished first: a failure there reports writeError and gives writeFailed,
-// with every temporary file removed as well.
+// with every temporary file removed as well. Outputs in a sink are in place once
+// their streams are finished: their sink's commit hears of each after the files
+// are placed.
 // (A display's key loop may also end the run: stopped.)
 enum class OutputResult { done, refused, writeFailed, stopped };
 OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count);

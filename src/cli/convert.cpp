@@ -14,6 +14,7 @@
 #include "cli/program_events.h"
 #include "cli/run_rules.h"
 #include "lineproc/dither.h"
+#include "lineproc/resolution.h"
 #include "lineproc/row_source.h"
 #include "pic/colour_readers.h"
 #include "platform/console.h"
@@ -36,12 +37,10 @@ using HeldContext = std::unique_ptr<void, WriterHold>;
 struct Conversion {
     DosFilePtr file;
     RowSource rows;
-    uint16_t fileDate = 0, fileTime = 0;  // the input's, when the run copies them
-    int16_t depth = 0;                    // after the dither
-    const uint8_t* palette = nullptr;     // the picture's, or the dither's
-    int16_t outHeight = 0;                // the rows the writer is told of
+    uint16_t fileDate = 0, fileTime = 0;      // the input's, when the run copies them
     Resolution resolution;
     uint16_t ditherRequest = 0;
+    const uint8_t* ditherPalette = nullptr;  // the dither's palette, which replaces the picture's
 };
 
 // The name of a file that the conversion would replace and that is the picture
@@ -83,8 +82,6 @@ bool openInput(Conversion& c, const char* inputName, const RunOptions& options) 
 void applyRunChoices(Conversion& c, const RunOptions& options) {
     PicImage& picture = *c.rows.picture;
     if (options.copyDate) getFileStamp(*c.file, c.fileDate, c.fileTime);
-    c.depth = picture.depth;
-    c.palette = picture.palette.get();
     // The output aspect is the picture's own, as the open read it: -a changes what
     // the report and PMT say and what the widening sees, not the resolution.
     if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
@@ -92,13 +89,11 @@ void applyRunChoices(Conversion& c, const RunOptions& options) {
     // Without memory for the widened rows the picture is converted as it is, the
     // message having said why.
     if (options.widenDivisor != 0) (void)setRowWidening(c.rows, options.widenDivisor);
-    // The writers take 16-bit heights, as they always have.
-    c.outHeight = static_cast<int16_t>(rowCount(c.rows));
     c.resolution = aspectToResolution(c.rows.lines.outAspectX, c.rows.lines.outAspectY);
     c.ditherRequest = options.ditherRequest;
     // The screen shows 16 colours: deeper pictures are reduced unless 8 were asked for.
     const uint16_t colours = c.ditherRequest & 0xFF;
-    if (options.format->onScreen && c.depth > 4 && (colours == 8 || colours == 0))
+    if (options.format->onScreen && picture.depth > 4 && (colours == 8 || colours == 0))
         c.ditherRequest = static_cast<uint16_t>((c.ditherRequest & 0xFF00) | 4);
 }
 
@@ -114,53 +109,12 @@ bool reportAndDither(Conversion& c, const char* inputName, const char* outputNam
     if (lines.widen > 0) tell(msg::widening, lines.widen + 1, lines.widen, picture.width, lines.outWidth);
     if (c.ditherRequest == 0) return true;
     if (format.tellsDither) tell(msg::dither, c.ditherRequest & 0xFF);
-    c.palette = setupDither(c.rows.lines, c.ditherRequest);
-    if (c.palette == nullptr) {
+    c.ditherPalette = setupDither(c.rows.lines, c.ditherRequest);
+    if (c.ditherPalette == nullptr) {
         endRunAfter(PicResult::noFixedMemory, options);
         return false;
     }
-    c.depth = (c.ditherRequest & 0xFF) == 8 ? 8 : 4;
     return true;
-}
-
-// The arguments of the writer's open, from the picture and the run's decisions.
-WriterOpenArgs writerArgs(const Conversion& c, const char* outputName, const RunOptions& options) {
-    const PicImage& picture = *c.rows.picture;
-    const LineProcessing& lines = c.rows.lines;
-    WriterOpenArgs args;
-    args.outputName = outputName;
-    args.clampedDepth = c.depth > 8 ? 24 : c.depth;
-    args.depth = c.depth;
-    args.pictureDepth = picture.depth;
-    args.width = lines.outWidth;
-    args.height = c.outHeight;
-    args.dpiX = c.resolution.horizontal;
-    args.dpiY = c.resolution.vertical;
-    args.ppmX = c.resolution.horizontal * 40;
-    args.ppmY = c.resolution.vertical * 40;
-    args.posX = picture.posX;
-    args.posY = picture.posY;
-    args.aspectX = picture.aspectX;
-    args.aspectY = picture.aspectY;
-    args.outAspectX = lines.outAspectX;
-    args.outAspectY = lines.outAspectY;
-    args.palette = c.palette;
-    args.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
-    args.author = picture.author;
-    args.fileTime = c.fileTime;
-    args.fileDate = c.fileDate;
-    // The averages that widening puts between pixels need all eight bits.
-    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
-    args.colourBits[0] = bits.red;
-    args.colourBits[1] = bits.green;
-    args.colourBits[2] = bits.blue;
-    args.codedBytes = dosFileSize(*c.file);
-    args.tiffMotorola = options.tiffMotorola;
-    args.infoIpr = options.infoIpr;
-    args.pmy = options.format->alwaysRgb;
-    args.waitForKeys = options.waitKeyPerPicture;
-    args.events = programEvents();
-    return args;
 }
 
 // Hands every row to the writer: the rows' result, or refused when the writer
@@ -173,15 +127,10 @@ PicResult writeRows(RowSource& rows, const FormatWriter& writer, void* context) 
     return result;
 }
 
-// Gives the output the input's date and puts it in place: 0, or 1 when it could not
-// be (a failed write ends the run).
-int commitOutput(HeldContext context, const Conversion& c, const RunOptions& options) {
-    const FormatWriter& writer = *options.format->writer;
-    if (options.copyDate && !options.format->onScreen) {
-        DosFile* stream = writer.stream(context.get());
-        if (stream != nullptr) setFileStamp(*stream, c.fileDate, c.fileTime);
-    }
-    switch (writer.close(context.release())) {
+// Puts the output in place (with the input's date, when the target copies it): 0,
+// or 1 when it could not be (a failed write ends the run).
+int commitOutput(HeldContext context, const RunOptions& options) {
+    switch (options.format->writer->close(context.release())) {
         case OutputResult::done: return 0;
         case OutputResult::refused: return 1;
         case OutputResult::writeFailed: endRunAfter(PicResult::refused, options); return 1;
@@ -192,6 +141,46 @@ int commitOutput(HeldContext context, const Conversion& c, const RunOptions& opt
 
 }  // namespace
 
+WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalette, const char* outputName,
+                              const RunOptions& options) {
+    const PicImage& picture = *rows.picture;
+    const LineProcessing& lines = rows.lines;
+    WriterRecords records;
+    OutputTarget& target = records.target;
+    target.name = outputName;
+    target.tiffMotorola = options.tiffMotorola;
+    target.infoIpr = options.infoIpr;
+    target.pmy = options.format->alwaysRgb;
+    target.waitForKeys = options.waitKeyPerPicture;
+    target.copyDate = options.copyDate && !options.format->onScreen;
+
+    RowFormat& format = records.rows;
+    format.width = lines.outWidth;
+    // The writers take 16-bit heights, as they always have.
+    format.height = static_cast<int16_t>(rowCount(rows));
+    format.depth = ditherPalette == nullptr ? picture.depth : (lines.dither & 0xFF) == 8 ? 8 : 4;
+    format.palette = ditherPalette == nullptr ? picture.palette.get() : ditherPalette;
+    // The averages that widening puts between pixels need all eight bits.
+    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
+    format.colourBits[0] = bits.red;
+    format.colourBits[1] = bits.green;
+    format.colourBits[2] = bits.blue;
+
+    PictureFacts& facts = records.facts;
+    // The numbers alone: the run has told of an aspect it does not know already.
+    bool known = true;
+    Resolution resolution = resolutionOf(lines.outAspectX, lines.outAspectY, known);
+    facts.posX = picture.posX;
+    facts.posY = picture.posY;
+    facts.aspectX = picture.aspectX;
+    facts.aspectY = picture.aspectY;
+    facts.dpiX = resolution.horizontal;
+    facts.dpiY = resolution.vertical;
+    facts.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
+    facts.author = picture.author;
+    return records;
+}
+
 int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
@@ -200,7 +189,10 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     if (!openInput(c, inputName, options)) return 1;
     applyRunChoices(c, options);
     if (!reportAndDither(c, inputName, outputName, options)) return 1;
-    WriterOpenArgs args = writerArgs(c, outputName, options);
+    WriterRecords records = writerRecordsOf(c.rows, c.ditherPalette, outputName, options);
+    records.facts.fileDate = c.fileDate;
+    records.facts.fileTime = c.fileTime;
+    records.facts.codedBytes = dosFileSize(*c.file);
 
     // Writing over the picture while it is read would lose it and spoil the output.
     std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
@@ -218,7 +210,8 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     }
 
     const FormatWriter* writer = options.format->writer;
-    HeldContext context(writer->open(args), WriterHold{writer});
+    HeldContext context(writer->open(records.target, records.rows, records.facts, programEvents()),
+                        WriterHold{writer});
     if (context == nullptr) return 1;
 
     // When not one line could be decoded (the first code-map row could not be had)
@@ -230,5 +223,5 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
         endRunAfter(decoded, options);
         return 1;
     }
-    return commitOutput(std::move(context), c, options);
+    return commitOutput(std::move(context), options);
 }

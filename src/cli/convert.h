@@ -2,6 +2,23 @@
 #pragma once
 
 #include "cli/run_options.h"
+#include "lineproc/row_source.h"
+#include "writers/format_writer.h"
+
+// The records a conversion opens its writer with.
+struct WriterRecords {
+    OutputTarget target;
+    RowFormat rows;
+    PictureFacts facts;
+};
+
+// The records for a picture whose rows are open and decided as the run decides them
+// (the aspect of -a, the widening of -x, and the dither set up, whose palette is
+// given here, or nothing when the rows are not dithered), with the output's name
+// and the run's choices for its format. What comes of the input file is the
+// caller's to add: the date to copy and the coded size.
+WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalette, const char* outputName,
+                              const RunOptions& options);
 
 // 0 when the picture was run through the writer and its output is in place, 1 when
 // the picture or the writer did not open, no line of it could be decoded, or the

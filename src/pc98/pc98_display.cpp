@@ -41,7 +41,9 @@ void leavePicture(const std::string& label) {
     refreshScreen(label);
 }
 
-void* openDisplayContext(const WriterOpenArgs& args) { return openDisplay(args); }
+void* openDisplayContext(const OutputTarget& target, const RowFormat& rows, const PictureFacts&, EventSink events) {
+    return openDisplay(target, rows, events);
+}
 bool writeDisplayContextLine(void* context, const PixelWord* line) {
     writeDisplayLine(*static_cast<Pc98Display*>(context), line);
     return true;
@@ -50,12 +52,12 @@ OutputResult closeDisplayContext(void* context) {
     return closeDisplay(static_cast<Pc98Display*>(context)) ? OutputResult::done : OutputResult::stopped;
 }
 void discardDisplayContext(void* context) { discardDisplay(static_cast<Pc98Display*>(context)); }
-DosFile* displayStream(void*) { return nullptr; }  // the screen has no file to stamp
 
 }  // namespace
 
+// The screen has no file: nothing of the picture's facts goes on it, and no date.
 const FormatWriter displayFormat{openDisplayContext, writeDisplayContextLine, closeDisplayContext,
-                                 discardDisplayContext, displayStream, Backup::none};
+                                 discardDisplayContext, Backup::none};
 
 void selectPage(int page) {
     outPort(kPortDrawBank, static_cast<uint8_t>(page));
@@ -65,20 +67,20 @@ void selectPage(int page) {
 
 void showText(bool on) { graphicsBios(on ? kBiosTextOn : kBiosTextOff); }
 
-Pc98Display* openDisplay(const WriterOpenArgs& args) {
-    std::unique_ptr<Pc98Display[]> block = callocOrReport<Pc98Display>(1, kDisplayDosSize, args.events);
+Pc98Display* openDisplay(const OutputTarget& target, const RowFormat& rows, const EventSink& events) {
+    std::unique_ptr<Pc98Display[]> block = callocOrReport<Pc98Display>(1, kDisplayDosSize, events);
     if (!block) return nullptr;
     Pc98Display& display = block[0];
-    display.drawingWidth = static_cast<uint16_t>(std::clamp<int>(args.width, 0, kScreenWidth));
+    display.drawingWidth = static_cast<uint16_t>(std::clamp<int>(rows.width, 0, kScreenWidth));
     display.currentLine = 0;
     display.secondBankUsed = false;
     for (int plane = 0; plane < kPlaneCount; ++plane) display.planes[plane] = {kPlaneSegments[plane], 0};
-    display.label = args.outputName != nullptr ? args.outputName : "";
-    display.waitForKeys = args.waitForKeys;
+    display.label = target.name != nullptr ? target.name : "";
+    display.waitForKeys = target.waitForKeys;
 
     selectPage(0);
     outPort(kPortModeFlipFlop, 1);
-    loadPalette(args.palette != nullptr ? args.palette : kGreyRamp.bytes, 100);
+    loadPalette(rows.palette != nullptr ? rows.palette : kGreyRamp.bytes, 100);
     return block.release();
 }
 

@@ -32,8 +32,9 @@ struct Pc98Display {
 
 // Sets up the screen for a picture: bank 0 drawn and shown, 16-colour analog mode, the
 // palette (or a grey ramp when the picture has none) at full brightness. Nothing when
-// the context cannot be allocated.
-Pc98Display* openDisplay(const WriterOpenArgs& args);
+// the context cannot be allocated. Takes the target's name (the label) and key loop,
+// and the rows' width and palette.
+Pc98Display* openDisplay(const OutputTarget& target, const RowFormat& rows, const EventSink& events);
 
 // Draws the next pixel line.
 void writeDisplayLine(Pc98Display& display, const PixelWord* line);

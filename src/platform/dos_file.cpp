@@ -1,11 +1,13 @@
 // MS-DOS file streams on host stdio: text-mode line ends, held scratch files,
-// DOS-style delete, and the packed date and time of an open file.
+// streams over a callback, DOS-style delete, and the packed date and time of an
+// open file.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -31,6 +33,18 @@ int applyStamp(DosFile& file) {
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return ::futimens(::fileno(file.fp), times);
+}
+
+// Hands a sink its bytes at the stream's offset; a refused write puts the stream in
+// its error state.
+bool putIntoSink(DosFile& file, const void* data, std::size_t size) {
+    if (!file.sink(file.sinkAt, data, size)) {
+        file.sinkFailed = true;
+        return false;
+    }
+    file.sinkAt += static_cast<long>(size);
+    file.sinkEnd = std::max(file.sinkEnd, file.sinkAt);
+    return true;
 }
 
 }  // namespace
@@ -65,8 +79,16 @@ DosFilePtr dosOpen(const char* dosPath, const char* mode) {
     return file;
 }
 
+DosFilePtr dosOpenSink(DosSinkWrite sink, bool textMode) {
+    if (!sink) return nullptr;
+    DosFilePtr file(new DosFile);
+    file->sink = std::move(sink);
+    file->textMode = textMode;
+    return file;
+}
+
 void dosSetBuffer(DosFile& file, std::size_t size) {
-    if (size == 0) return;
+    if (size == 0 || file.sink) return;
     // The stream may still hold data in the buffer it has: it writes that out while
     // taking the new one, so the old buffer is freed only afterwards (and kept when
     // the stream refuses the new one).
@@ -75,12 +97,21 @@ void dosSetBuffer(DosFile& file, std::size_t size) {
 }
 
 std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file) {
+    if (file.sink) return 0;
     return std::fread(data, size, count, file.fp);
 }
 
 std::size_t dosWrite(const void* data, std::size_t size, std::size_t count, DosFile& file) {
-    if (!file.textMode) return std::fwrite(data, size, count, file.fp);
     const char* bytes = static_cast<const char*>(data);
+    if (file.sink) {
+        // One write is one hand-over, its line ends made CR LF first in text mode.
+        std::string text(bytes, size * count);
+        if (file.textMode)
+            for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2))
+                text.insert(at, 1, '\r');
+        return text.empty() || putIntoSink(file, text.data(), text.size()) ? count : 0;
+    }
+    if (!file.textMode) return std::fwrite(data, size, count, file.fp);
     std::size_t items = 0;
     for (; items < count; ++items) {
         for (std::size_t i = 0; i < size; ++i) {
@@ -119,16 +150,31 @@ DosFilePtr dosBorrow(std::FILE* stream) {
     return file;
 }
 
-int dosSeek(DosFile& file, long offset, int whence) { return std::fseek(file.fp, offset, whence); }
+int dosSeek(DosFile& file, long offset, int whence) {
+    if (!file.sink) return std::fseek(file.fp, offset, whence);
+    long from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file.sinkAt : file.sinkEnd;
+    if (offset < -from) return -1;
+    file.sinkAt = from + offset;
+    return 0;
+}
 
 std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, DosFile& file, long offset) {
     if (size == 0 || count == 0) return 0;
-    if (file.textMode || offset < 0 || std::fflush(file.fp) != 0) {
+    if (file.textMode || offset < 0 || (!file.sink && std::fflush(file.fp) != 0)) {
         file.writeAtFailed = true;
         return 0;
     }
     const char* bytes = static_cast<const char*>(data);
     std::size_t total = size * count;
+    if (file.sink) {
+        // The sink takes the bytes at their offset; the stream's own offset stays.
+        long at = file.sinkAt;
+        file.sinkAt = offset;
+        bool taken = putIntoSink(file, bytes, total);
+        file.sinkAt = at;
+        if (!taken) file.writeAtFailed = true;
+        return taken ? count : 0;
+    }
     std::size_t done = 0;
     while (done < total) {
         ssize_t n = ::pwrite(::fileno(file.fp), bytes + done, total - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
@@ -140,14 +186,26 @@ std::size_t dosWriteAt(const void* data, std::size_t size, std::size_t count, Do
     return done / size;
 }
 
-int dosFlush(DosFile& file) { return std::fflush(file.fp); }
+int dosFlush(DosFile& file) {
+    if (file.sink) return file.sinkFailed ? -1 : 0;
+    return std::fflush(file.fp);
+}
 
-bool dosError(const DosFile& file) { return file.writeAtFailed || std::ferror(file.fp) != 0; }
+bool dosError(const DosFile& file) {
+    if (file.sink) return file.sinkFailed || file.writeAtFailed;
+    return file.writeAtFailed || std::ferror(file.fp) != 0;
+}
 
 int dosClose(DosFilePtr& file) {
     if (!file) return 0;
     DosFile* raw = file.release();
     int result = 0;
+    if (raw->sink) {
+        // Everything has reached the sink: only what it refused is left to tell.
+        result = dosError(*raw) ? -1 : 0;
+        delete raw;
+        return result;
+    }
     if (raw->borrowed) {
         result = std::ferror(raw->fp) || raw->writeAtFailed ? -1 : 0;
         delete raw;

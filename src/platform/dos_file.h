@@ -1,14 +1,20 @@
 // MS-DOS file services on the host: buffered streams in binary or text mode,
-// delete, and a file's date and time in the packed DOS form. Paths are DOS-style
-// and mapped by hostPath (dos_path.h).
+// streams whose bytes go to a callback, delete, and a file's date and time in the
+// packed DOS form. Paths are DOS-style and mapped by hostPath (dos_path.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
+
+// Where the bytes of a stream that has no host file go: each write hands on its
+// bytes with the offset in the stream they belong at, and says whether they were
+// taken. A write not taken leaves the stream in its error state.
+using DosSinkWrite = std::function<bool(long offset, const void* data, std::size_t size)>;
 
 struct DosFile {
     std::FILE* fp = nullptr;   // the host stream
@@ -19,6 +25,10 @@ struct DosFile {
     uint16_t stampDate = 0;
     uint16_t stampTime = 0;
     std::unique_ptr<char[]> buffer;  // the stream buffer given by dosSetBuffer
+    DosSinkWrite sink;         // a stream of no host file (fp is null): where its bytes go
+    long sinkAt = 0;           // its offset that the next write goes to
+    long sinkEnd = 0;          // the end of the last byte it has been given
+    bool sinkFailed = false;   // the sink refused a write
 };
 
 // Closes the stream (silently) when the owner lets go of it.
@@ -37,7 +47,14 @@ DosFilePtr dosAdopt(std::FILE* stream);
 // neither flushes nor closes the stream. Nothing for a null stream.
 DosFilePtr dosBorrow(std::FILE* stream);
 
-// Full buffering with a buffer of the given size.
+// A stream that writes into the sink instead of a file, in binary or text mode.
+// Each write is handed on at once, whole, so a write the sink refuses fails where
+// it is made (and leaves the stream in its error state); seeks move the offset of
+// the next write, a seek from the end counting from the last byte given. It reads
+// nothing and has no date, no size on disk and no buffer. Nothing for no sink.
+DosFilePtr dosOpenSink(DosSinkWrite sink, bool textMode);
+
+// Full buffering with a buffer of the given size (a sink's stream stays unbuffered).
 void dosSetBuffer(DosFile& file, std::size_t size);
 
 std::size_t dosRead(void* data, std::size_t size, std::size_t count, DosFile& file);

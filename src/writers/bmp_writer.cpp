@@ -28,23 +28,23 @@ uint32_t rowStrideOf(int16_t depth, int16_t width) {
 
 // Both headers, then the colour table. A picture without a palette gets a grey
 // ramp, the same reading of its indices that a palette-less TIFF states.
-void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenArgs& args, uint32_t colours,
-                    uint32_t dataOffset) {
+void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const RowFormat& rows, const PictureFacts& facts,
+                    uint32_t colours, uint32_t dataOffset) {
     uint8_t header[kHeadersSize] = {};
     header[0] = 'B';
     header[1] = 'M';
-    putLe32(header + 2, dataOffset + static_cast<uint32_t>(args.height) * writer.rowStride);  // file size
+    putLe32(header + 2, dataOffset + static_cast<uint32_t>(rows.height) * writer.rowStride);  // file size
     putLe32(header + 6, 0);                                                                 // reserved
     putLe32(header + 10, dataOffset);                                                       // data offset
     putLe32(header + 14, 40);                                                    // information header size
     putLe32(header + 18, static_cast<uint32_t>(static_cast<int32_t>(writer.width)));  // width
-    putLe32(header + 22, static_cast<uint32_t>(static_cast<int32_t>(args.height)));   // height: bottom-up
+    putLe32(header + 22, static_cast<uint32_t>(static_cast<int32_t>(rows.height)));   // height: bottom-up
     putLe16(header + 26, 1);                                                     // planes
     putLe16(header + 28, static_cast<uint16_t>(writer.depth));                   // bits per pixel
     putLe32(header + 30, 0);                                                     // compression: none
     putLe32(header + 34, 0);                                                     // image size
-    putLe32(header + 38, static_cast<uint32_t>(args.ppmX));                      // horizontal pixels per metre
-    putLe32(header + 42, static_cast<uint32_t>(args.ppmY));                      // vertical pixels per metre
+    putLe32(header + 38, static_cast<uint32_t>(pixelsPerMetre(facts.dpiX)));     // horizontal pixels per metre
+    putLe32(header + 42, static_cast<uint32_t>(pixelsPerMetre(facts.dpiY)));     // vertical pixels per metre
     putLe32(header + 46, colours);                                               // colours used
     putLe32(header + 50, colours);                                               // important colours
     // Into the fresh stream buffer; the flush that follows tells whether it got out.
@@ -54,10 +54,10 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenAr
     uint8_t table[256 * 4];
     for (uint32_t i = 0; i < colours; ++i) {
         uint8_t* entry = table + i * 4;
-        if (args.palette != nullptr) {
-            entry[0] = args.palette[i * 3 + 2];  // blue
-            entry[1] = args.palette[i * 3 + 1];  // green
-            entry[2] = args.palette[i * 3];      // red
+        if (rows.palette != nullptr) {
+            entry[0] = rows.palette[i * 3 + 2];  // blue
+            entry[1] = rows.palette[i * 3 + 1];  // green
+            entry[2] = rows.palette[i * 3];      // red
         } else {
             uint8_t grey = static_cast<uint8_t>(colours == 16 ? i * 17 : i);
             entry[0] = entry[1] = entry[2] = grey;
@@ -69,18 +69,19 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const WriterOpenAr
 
 }  // namespace
 
-std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
+std::unique_ptr<BmpWriter> openBmp(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events) {
     // No picture the reader accepts has a negative size; a negative height would
     // turn the file top-down while its rows are laid bottom-up.
-    if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<BmpWriter> writer = allocateContext<BmpWriter>(kBmpWriterDosSize, args.events);
+    if (rows.width < 0 || rows.height < 0) return nullptr;
+    std::unique_ptr<BmpWriter> writer = allocateContext<BmpWriter>(kBmpWriterDosSize, events);
     if (!writer) return nullptr;
     // Only 16 and 256 colours have a palette form; every deeper picture is 24-bit.
-    writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
-    writer->width = args.width;
+    writer->depth = clampedDepth(rows);
+    writer->width = rows.width;
     writer->rowStride = rowStrideOf(writer->depth, writer->width);
-    writer->height = args.height;
-    writer->rowsLeft = args.height;
+    writer->height = rows.height;
+    writer->rowsLeft = rows.height;
     uint32_t colours = writer->depth == 24 ? 0 : 1u << writer->depth;
     uint32_t dataOffset = kHeadersSize + 4 * colours;
 
@@ -88,18 +89,18 @@ std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args) {
     // with the same message when it cannot be had.
     uint32_t fitting = writer->rowStride > 0 ? kBlockBytes / writer->rowStride : 1;
     writer->blockRows = static_cast<int32_t>(std::clamp<uint32_t>(fitting, 1, std::max<int32_t>(writer->height, 1)));
-    writer->rows = allocateBytes(writer->rowStride, 1, args.events, static_cast<std::size_t>(writer->blockRows));
+    writer->rows = allocateBytes(writer->rowStride, 1, events, static_cast<std::size_t>(writer->blockRows));
     if (!writer->rows) return nullptr;
-    if (!createOutputFile(writer->output, args.outputName, bmpFormat.backup, args.events)) return nullptr;
+    if (!createWriterOutput(writer->output, target, facts, bmpFormat.backup, events)) return nullptr;
     DosFile& stream = *writer->output.stream;
     dosSetBuffer(stream, kWriterStreamBuffer);
-    writeBmpHeader(stream, *writer, args, colours, dataOffset);
+    writeBmpHeader(stream, *writer, rows, facts, colours, dataOffset);
 
     // To the end of the pixel area, then back to the start of the last stored row,
     // which holds the top line of the picture.
-    long end = static_cast<long>(dataOffset) + static_cast<long>(args.height) * static_cast<long>(writer->rowStride);
+    long end = static_cast<long>(dataOffset) + static_cast<long>(rows.height) * static_cast<long>(writer->rowStride);
     if (dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
-        report(args.events, Event::bmpSeekError);
+        report(events, Event::bmpSeekError);
         return nullptr;
     }
     // Only a picture of no lines can fail here (it would have to step back over the

@@ -54,9 +54,10 @@ struct BmpWriter {
 
 // Creates the temporary output, writes the headers and the colour table, places
 // the stream at the top row and gives the context, or nothing (having told the
-// reason where there is one). Takes outputName, clampedDepth, width, height, ppmX,
-// ppmY and palette.
-std::unique_ptr<BmpWriter> openBmp(const WriterOpenArgs& args);
+// reason where there is one). Takes the target's name (and date), the rows'
+// width, height, clamped depth and palette, and the resolution of the facts.
+std::unique_ptr<BmpWriter> openBmp(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events);
 
 // Packs one line into its row and moves to the row before it, writing the block when
 // it is full; false when the write failed (after the writeError event). A line

@@ -1,6 +1,6 @@
-// What the PMT, PMY and DJP writers share. They write under a temporary name as the
-// lines come (the file replaces its target at the close, with the backup their rows
-// ask for: none), each line one byte a pixel (its colour number) or three (red, green,
+// What the PMT, PMY and DJP writers share. They write under a temporary name (or
+// into the target's sink) as the lines come (the file replaces its target at the
+// close, with the backup their rows ask for: none), each line one byte a pixel (its colour number) or three (red, green,
 // blue), after a header built whole at the open; their records hold the stream, one
 // line buffer, the width, the height the header announces, the lines written so far
 // and whether the pixels are three bytes (colourKind).
@@ -22,13 +22,13 @@ inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colou
     return allocateBytes(static_cast<uint32_t>(width) * (colourKind ? 3 : 1) + 4, 1, events);
 }
 
-// Creates the output's temporary file, keeping a backup as asked (the cannotOpen
-// event when it cannot be), and writes the header. The header only fills the stream buffer here; a disk that
-// is full shows at the first line that reaches it, and the stream's error state is
-// checked at the close.
-inline bool openDirectOutput(OutputFile& output, const char* name, Backup backup, const uint8_t* header,
-                             std::size_t headerSize, const EventSink& events) {
-    if (!createOutputFile(output, name, backup, events)) return false;
+// Creates the target's output (its temporary file, keeping a backup as asked, or its
+// output in the sink; the cannotOpen event when it cannot be) and writes the header.
+// The header only fills the stream buffer here; a disk that is full shows at the
+// first line that reaches it, and the stream's error state is checked at the close.
+inline bool openDirectOutput(OutputFile& output, const OutputTarget& target, const PictureFacts& facts, Backup backup,
+                             const uint8_t* header, std::size_t headerSize, const EventSink& events) {
+    if (!createWriterOutput(output, target, facts, backup, events)) return false;
     dosSetBuffer(*output.stream, kWriterStreamBuffer);
     dosWrite(header, 1, headerSize, *output.stream);
     return true;

@@ -18,15 +18,16 @@ constexpr uint16_t kColourKind = 24;
 
 }  // namespace
 
-std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
-    std::unique_ptr<DjpWriter> writer = allocateContext<DjpWriter>(kDjpContextSize, args.events);
+std::unique_ptr<DjpWriter> openDjp(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events) {
+    std::unique_ptr<DjpWriter> writer = allocateContext<DjpWriter>(kDjpContextSize, events);
     if (!writer) return nullptr;
 
-    const int bits = args.depth;
+    const int bits = rows.depth;
     writer->colourKind = bits > kPaletteKindMaxBits;
-    writer->width = static_cast<uint16_t>(args.width);
-    writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
+    writer->width = static_cast<uint16_t>(rows.width);
+    writer->height = static_cast<uint16_t>(rows.height);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, events);
     if (!writer->lineBuffer) return nullptr;
 
     uint8_t* h = writer->header;
@@ -36,12 +37,12 @@ std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args) {
     putLe16(h + 10, writer->colourKind ? kColourKind : kPaletteKind); // pixel kind
     // The palette area holds 2^bits entries of the picture's palette; the rest, and
     // all of it when there is no palette, stays zero.
-    if (!writer->colourKind && args.palette != nullptr && bits >= 1) {
-        std::memcpy(h + kDjpHeaderSize, args.palette, (std::size_t{1} << bits) * 3);
+    if (!writer->colourKind && rows.palette != nullptr && bits >= 1) {
+        std::memcpy(h + kDjpHeaderSize, rows.palette, (std::size_t{1} << bits) * 3);
     }
 
     std::size_t headerSize = writer->colourKind ? kDjpHeaderSize : kDjpImageSize;
-    if (!openDirectOutput(writer->output, args.outputName, djpFormat.backup, h, headerSize, args.events)) return nullptr;
+    if (!openDirectOutput(writer->output, target, facts, djpFormat.backup, h, headerSize, events)) return nullptr;
     return writer;
 }
 

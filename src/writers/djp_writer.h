@@ -41,7 +41,9 @@ struct DjpWriter {
 
 // Makes the context, creates the file under a temporary name and writes the header;
 // nothing when memory or the file cannot be had (the reason has been told).
-std::unique_ptr<DjpWriter> openDjp(const WriterOpenArgs& args);
+// Takes the target's name (and date) and the rows' width, height, depth and palette.
+std::unique_ptr<DjpWriter> openDjp(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events);
 
 // Packs one decoded line and writes it; false when the write failed (after the
 // writeError event).

@@ -27,44 +27,45 @@ void copyPalette(uint8_t* area, const uint8_t* palette, int bits) {
 
 }  // namespace
 
-std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args) {
-    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize, args.events);
+std::unique_ptr<PmtWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events) {
+    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize, events);
     if (!writer) return nullptr;
 
-    const int bits = args.depth;
-    writer->colourKind = args.pmy || bits > kPaletteKindMaxBits;
-    writer->width = static_cast<uint16_t>(args.width);
-    writer->height = static_cast<uint16_t>(args.height);
-    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, args.events);
+    const int bits = rows.depth;
+    writer->colourKind = target.pmy || bits > kPaletteKindMaxBits;
+    writer->width = static_cast<uint16_t>(rows.width);
+    writer->height = static_cast<uint16_t>(rows.height);
+    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, events);
     if (!writer->lineBuffer) return nullptr;
 
     uint8_t* h = writer->header;
     h[0x00] = 'P';                                                        // magic
     h[0x01] = 'm';
-    h[0x02] = static_cast<uint8_t>(bits > kPaletteKindMaxBits || !args.pmy ? bits : kPmyPaletteBits);  // pixel bits
+    h[0x02] = static_cast<uint8_t>(bits > kPaletteKindMaxBits || !target.pmy ? bits : kPmyPaletteBits);  // pixel bits
     putLe16(h + 0x04, writer->width);                                     // width
     putLe16(h + 0x06, writer->height);                                    // height
-    putLe16(h + 0x08, static_cast<uint16_t>(args.posX));                  // x position
-    putLe16(h + 0x0A, static_cast<uint16_t>(args.posY));                  // y position
+    putLe16(h + 0x08, static_cast<uint16_t>(facts.posX));                 // x position
+    putLe16(h + 0x0A, static_cast<uint16_t>(facts.posY));                 // y position
     putLe16(h + 0x0C, 0);                                                 // always 0 here
-    putLe16(h + 0x10, static_cast<uint16_t>(args.aspectX));               // aspect, horizontal
-    putLe16(h + 0x12, static_cast<uint16_t>(args.aspectY));               // aspect, vertical
-    if (args.author != nullptr) {                                         // author, no terminator when full
-        std::memcpy(h + 0x18, args.author, strnlen(args.author, kAuthorSize));
+    putLe16(h + 0x10, static_cast<uint16_t>(facts.aspectX));              // aspect, horizontal
+    putLe16(h + 0x12, static_cast<uint16_t>(facts.aspectY));              // aspect, vertical
+    if (facts.author != nullptr) {                                        // author, no terminator when full
+        std::memcpy(h + 0x18, facts.author, strnlen(facts.author, kAuthorSize));
     }
-    putLe16(h + 0x2C, args.fileTime);                                     // DOS time of the source
-    putLe16(h + 0x2E, args.fileDate);                                     // DOS date of the source
-    if (!writer->colourKind) copyPalette(h + kPaletteOffset, args.palette, bits);
+    putLe16(h + 0x2C, facts.fileTime);                                    // DOS time of the source
+    putLe16(h + 0x2E, facts.fileDate);                                    // DOS date of the source
+    if (!writer->colourKind) copyPalette(h + kPaletteOffset, rows.palette, bits);
 
-    if (args.comment != nullptr && args.comment[0] != '\0') {
-        writer->comment = args.comment;
+    if (facts.comment != nullptr && facts.comment[0] != '\0') {
+        writer->comment = facts.comment;
         // The offset is a 32-bit field; pictures too large for it wrap as the field does.
         uint32_t pixelBytes = static_cast<uint32_t>(writer->width) * writer->height * (writer->colourKind ? 3u : 1u);
         putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
     }
 
     std::size_t headerSize = writer->colourKind ? kPmtHeaderSize : kPmtImageSize;
-    if (!openDirectOutput(writer->output, args.outputName, pmtFormat.backup, h, headerSize, args.events)) return nullptr;
+    if (!openDirectOutput(writer->output, target, facts, pmtFormat.backup, h, headerSize, events)) return nullptr;
     return writer;
 }
 

@@ -55,7 +55,10 @@ struct PmtWriter {
 
 // Makes the context, creates the file under a temporary name and writes the header;
 // nothing when memory or the file cannot be had (the reason has been told).
-std::unique_ptr<PmtWriter> openPmt(const WriterOpenArgs& args);
+// Takes the target's name, date and PMY choice, the rows' width, height, depth and
+// palette, and the picture's position, aspect, author, comment and file date.
+std::unique_ptr<PmtWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events);
 
 // Packs one decoded line and writes it; false when the write failed (after the
 // writeError event).
@@ -68,5 +71,5 @@ bool writePmtLine(PmtWriter& writer, const PixelWord* line);
 // last write failed (after the writeError event).
 OutputResult closePmt(std::unique_ptr<PmtWriter> writer);
 
-// The writer's row for the PMT and PMY formats (WriterOpenArgs::pmy chooses).
+// The writer's row for the PMT and PMY formats (OutputTarget::pmy chooses).
 extern const FormatWriter pmtFormat;

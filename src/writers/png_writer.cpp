@@ -202,9 +202,9 @@ bool endPngFile(PngWriter& writer) {
     return !writer.failed;
 }
 
-int16_t formOf(const WriterOpenArgs& args) {
-    if (args.clampedDepth == 4) return args.palette != nullptr ? kPngIndexed4 : kPngGrey4;
-    if (args.clampedDepth == 8) return args.palette != nullptr ? kPngIndexed8 : kPngGrey8;
+int16_t formOf(const RowFormat& rows) {
+    if (clampedDepth(rows) == 4) return rows.palette != nullptr ? kPngIndexed4 : kPngGrey4;
+    if (clampedDepth(rows) == 8) return rows.palette != nullptr ? kPngIndexed8 : kPngGrey8;
     return kPngRgb;
 }
 
@@ -220,49 +220,50 @@ PngWriter::~PngWriter() {
     if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
 }
 
-std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
-    if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<PngWriter> writer = allocateContext<PngWriter>(kPngWriterDosSize, args.events);
+std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events) {
+    if (rows.width < 0 || rows.height < 0) return nullptr;
+    std::unique_ptr<PngWriter> writer = allocateContext<PngWriter>(kPngWriterDosSize, events);
     if (!writer) return nullptr;
-    writer->events = args.events;
+    writer->events = events;
     // A PNG has at least one pixel: an empty picture cannot be written as one.
-    if (args.width == 0 || args.height == 0) {
+    if (rows.width == 0 || rows.height == 0) {
         tellFailure(*writer, Event::writeError);
         return nullptr;
     }
-    writer->form = formOf(args);
-    writer->width = args.width;
-    writer->rowsLeft = args.height;
-    writer->lineBuffer = allocateBytes(rowBytesOf(writer->form, writer->width), 1, args.events);
+    writer->form = formOf(rows);
+    writer->width = rows.width;
+    writer->rowsLeft = rows.height;
+    writer->lineBuffer = allocateBytes(rowBytesOf(writer->form, writer->width), 1, events);
     if (!writer->lineBuffer) return nullptr;
 
     PngHeader header;
     header.form = writer->form;
-    header.width = args.width;
-    header.height = args.height;
+    header.width = rows.width;
+    header.height = rows.height;
     if (writer->form == kPngIndexed4 || writer->form == kPngIndexed8) {
         header.paletteEntries = writer->form == kPngIndexed4 ? 16 : 256;
         for (int i = 0; i < header.paletteEntries; ++i)
-            header.palette[i] = {args.palette[i * 3], args.palette[i * 3 + 1], args.palette[i * 3 + 2]};
+            header.palette[i] = {rows.palette[i * 3], rows.palette[i * 3 + 1], rows.palette[i * 3 + 2]};
     }
-    if (writer->form == kPngRgb && (args.colourBits[0] < 8 || args.colourBits[1] < 8 || args.colourBits[2] < 8)) {
+    if (writer->form == kPngRgb && (rows.colourBits[0] < 8 || rows.colourBits[1] < 8 || rows.colourBits[2] < 8)) {
         header.hasSignificant = true;
-        header.significant.red = args.colourBits[0];
-        header.significant.green = args.colourBits[1];
-        header.significant.blue = args.colourBits[2];
+        header.significant.red = rows.colourBits[0];
+        header.significant.green = rows.colourBits[1];
+        header.significant.blue = rows.colourBits[2];
     }
-    header.ppmX = static_cast<uint32_t>(args.ppmX);
-    header.ppmY = static_cast<uint32_t>(args.ppmY);
-    header.posX = args.posX;
-    header.posY = args.posY;
-    header.hasTime = args.fileDate != 0 && pngTimeOf(args.fileDate, args.fileTime, header.time);
-    const std::string comment = args.comment != nullptr ? utf8FromSjis(args.comment) : std::string();
-    const std::string author = args.author != nullptr ? utf8FromSjis(args.author) : std::string();
+    header.ppmX = static_cast<uint32_t>(pixelsPerMetre(facts.dpiX));
+    header.ppmY = static_cast<uint32_t>(pixelsPerMetre(facts.dpiY));
+    header.posX = facts.posX;
+    header.posY = facts.posY;
+    header.hasTime = facts.fileDate != 0 && pngTimeOf(facts.fileDate, facts.fileTime, header.time);
+    const std::string comment = facts.comment != nullptr ? utf8FromSjis(facts.comment) : std::string();
+    const std::string author = facts.author != nullptr ? utf8FromSjis(facts.author) : std::string();
     const std::string software = "Tovix " TOVIX_PROGRAM_VERSION;
     addText(header, PNG_ITXT_COMPRESSION_NONE, "Comment", comment);
     addText(header, PNG_ITXT_COMPRESSION_NONE, "Author", author);
     addText(header, PNG_TEXT_COMPRESSION_NONE, "Software", software);
-    header.tuning = tuningOf(writer->form, args.codedBytes, args.width, args.height);
+    header.tuning = tuningOf(writer->form, facts.codedBytes, rows.width, rows.height);
 
     writer->png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, writer.get(), onPngError, onPngWarning,
                                             writer.get(), allocateForPng, freeForPng);
@@ -271,7 +272,7 @@ std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args) {
         tellFailure(*writer, Event::noMemory, static_cast<long>(sizeof(PngWriter)));
         return nullptr;
     }
-    if (!createOutputFile(writer->output, args.outputName, pngFormat.backup, args.events)) return nullptr;
+    if (!createWriterOutput(writer->output, target, facts, pngFormat.backup, events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
     if (!startPngFile(*writer, header)) return nullptr;
     return writer;

@@ -61,10 +61,11 @@ struct PngWriter {
 
 // Creates the temporary output, writes every chunk before the rows and gives the
 // context, or nothing (having told the reason). A picture of no pixels has no PNG
-// form and is refused with the write error. Takes outputName, clampedDepth, width,
-// height, ppmX, ppmY, posX, posY, palette, comment, author, fileDate, fileTime and
-// colourBits.
-std::unique_ptr<PngWriter> openPng(const WriterOpenArgs& args);
+// form and is refused with the write error. Takes the target's name (and date), the
+// rows' width, height, clamped depth, palette and colour bits, and the picture's
+// resolution, position, comment, author, file date and coded bytes.
+std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events);
 
 // Packs one line and hands it to libpng as the next row; false when that failed
 // (after the event). A line beyond the height is not written.

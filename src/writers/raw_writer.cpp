@@ -18,12 +18,13 @@ constexpr uint16_t kRawWriterDosSize = 18;
 // CR LF, under a temporary name until the output is committed with it. Its writes
 // are checked when it is closed: a short info file would go unnoticed by whoever
 // reads the picture, so a failure is a failed write as any other.
-bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
-    std::string infoName = args.outputName;
-    replaceExtension(infoName, args.infoIpr ? "IPR" : "FAL");
-    if (!createOutputFile(info, infoName, Backup::none, args.events, true)) return false;
-    int width = args.width, height = args.height, x = args.posX, y = args.posY;
-    if (args.infoIpr) {
+bool writeInfoFile(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts, OutputFile& info,
+                   const EventSink& events) {
+    std::string infoName = target.name;
+    replaceExtension(infoName, target.infoIpr ? "IPR" : "FAL");
+    if (!createTargetOutput(info, target, infoName, Backup::none, events, true)) return false;
+    int width = rows.width, height = rows.height, x = facts.posX, y = facts.posY;
+    if (target.infoIpr) {
         dosPrintf(*info.stream, "  %d  %d  %d  %d\n", width, height, x, y);
     } else {
         dosPrintf(*info.stream, "F_ALL(V1.00)\n");
@@ -35,17 +36,18 @@ bool writeInfoFile(const WriterOpenArgs& args, OutputFile& info) {
 
 }  // namespace
 
-std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args) {
+std::unique_ptr<RawWriter> openRaw(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events) {
     // No picture the reader accepts has a negative size; the info file would state it.
-    if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<RawWriter> writer = allocateContext<RawWriter>(kRawWriterDosSize, args.events);
+    if (rows.width < 0 || rows.height < 0) return nullptr;
+    std::unique_ptr<RawWriter> writer = allocateContext<RawWriter>(kRawWriterDosSize, events);
     if (!writer) return nullptr;
-    writer->width = args.width;
-    writer->linesLeft = args.height;
-    if (!writeInfoFile(args, writer->info)) return nullptr;
-    if (!createOutputFile(writer->output, args.outputName, rawFormat.backup, args.events)) return nullptr;
-    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
-    writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3, args.events);
+    writer->width = rows.width;
+    writer->linesLeft = rows.height;
+    if (!writeInfoFile(target, rows, facts, writer->info, events)) return nullptr;
+    if (!createWriterOutput(writer->output, target, facts, rawFormat.backup, events)) return nullptr;
+    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(rows.width) * static_cast<uint64_t>(rows.height)));
+    writer->lineBuffer = allocateBytes(static_cast<uint32_t>(writer->width), 3, events);
     if (!writer->lineBuffer) return nullptr;
     return writer;
 }

@@ -29,10 +29,11 @@ struct RawWriter {
 
 // Writes the info file (".FAL", or ".IPR" with infoIpr) under a temporary name,
 // creates the temporary output and gives the context, or nothing (having told
-// the reason where there is one). Takes outputName, pictureDepth, width, height,
-// posX, posY, outAspectX, outAspectY, palette and infoIpr; the depth, the aspect and
-// the palette do not change what is written.
-std::unique_ptr<RawWriter> openRaw(const WriterOpenArgs& args);
+// the reason where there is one). Takes the target's name, date and info-file
+// choice, the rows' width and height and the picture's position; the depth and the
+// palette do not change what is written.
+std::unique_ptr<RawWriter> openRaw(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                   EventSink events);
 
 // Packs the colour bytes of one line of width pixel words and appends them; false
 // when the write failed (after the writeError event).

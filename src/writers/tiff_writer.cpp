@@ -119,11 +119,12 @@ int buildDirectory(TiffEntry* entries, int16_t depth, int32_t width, int16_t hei
 }
 
 // Everything before the pixels, front to back.
-void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpenArgs& args) {
+void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const OutputTarget& target, const RowFormat& rows,
+                     const PictureFacts& facts, const EventSink& events) {
     TiffHeaderWriter header{stream};
     header.headerByteCount = 0;
-    header.bigEndian = args.tiffMotorola;
-    bool hasPalette = args.palette != nullptr;
+    header.bigEndian = target.tiffMotorola;
+    bool hasPalette = rows.palette != nullptr;
 
     uint8_t mark = header.bigEndian ? 0x4D : 0x49;  // "MM" or "II"
     putByte(header, mark);
@@ -132,13 +133,13 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpen
     put32(header, 8);  // the directory follows at once
 
     TiffEntry entries[16];
-    int count = buildDirectory(entries, writer.depth, writer.width, args.height, header.bigEndian, hasPalette);
+    int count = buildDirectory(entries, writer.depth, writer.width, rows.height, header.bigEndian, hasPalette);
     put16(header, static_cast<uint16_t>(count));
     for (int i = 0; i < count; ++i) putEntry(header, entries[i]);
     put32(header, 0);  // no further directory
 
     int16_t valueArea = writer.depth == 24 ? kRgbValueArea : kResolutionArea;
-    if (header.headerByteCount > valueArea) report(args.events, Event::tiffHeader);
+    if (header.headerByteCount > valueArea) report(events, Event::tiffHeader);
     while (header.headerByteCount < valueArea) putByte(header, 0);
 
     uint32_t dpiX = kPaletteDpi, dpiY = kPaletteDpi;
@@ -146,8 +147,8 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpen
         for (int i = 0; i < 3; ++i) put16(header, 8);    // BitsPerSample
         for (int i = 0; i < 3; ++i) put16(header, 0);    // MinSampleValue
         for (int i = 0; i < 3; ++i) put16(header, 255);  // MaxSampleValue
-        dpiX = static_cast<uint32_t>(args.dpiX);
-        dpiY = static_cast<uint32_t>(args.dpiY);
+        dpiX = static_cast<uint32_t>(facts.dpiX);
+        dpiY = static_cast<uint32_t>(facts.dpiY);
     }
     put32(header, dpiX);
     put32(header, 1);
@@ -157,7 +158,7 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpen
     if (writer.depth != 24 && hasPalette) {
         int colours = 1 << writer.depth;
         for (int component = 0; component < 3; ++component)
-            for (int i = 0; i < colours; ++i) put16(header, static_cast<uint16_t>(args.palette[i * 3 + component] * 257));
+            for (int i = 0; i < colours; ++i) put16(header, static_cast<uint16_t>(rows.palette[i * 3 + component] * 257));
         if (writer.depth == 4)
             for (int i = 0; i < kPaddingAfter16Map; ++i) putByte(header, 0);
     }
@@ -165,28 +166,29 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const WriterOpen
 
 }  // namespace
 
-std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args) {
+std::unique_ptr<TiffWriter> openTiff(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                     EventSink events) {
     // No picture the reader accepts has a negative size; such a request would only
     // make a header that contradicts its pixels.
-    if (args.width < 0 || args.height < 0) return nullptr;
-    std::unique_ptr<TiffWriter> writer = allocateContext<TiffWriter>(kTiffWriterDosSize, args.events);
+    if (rows.width < 0 || rows.height < 0) return nullptr;
+    std::unique_ptr<TiffWriter> writer = allocateContext<TiffWriter>(kTiffWriterDosSize, events);
     if (!writer) return nullptr;
     // Only 16 and 256 colours have a palette form; every deeper picture is RGB.
-    writer->depth = (args.clampedDepth == 4 || args.clampedDepth == 8) ? args.clampedDepth : int16_t{24};
+    writer->depth = clampedDepth(rows);
 
-    writer->linesLeft = args.height;
-    writer->sourceWidth = args.width;
-    writer->width = args.width;
+    writer->linesLeft = rows.height;
+    writer->sourceWidth = rows.width;
+    writer->width = rows.width;
     if (writer->depth == 4 && writer->width % 2 != 0) {
-        report(args.events, Event::tiffOddWidth);
+        report(events, Event::tiffOddWidth);
         writer->width += 1;
     }
 
-    if (!createOutputFile(writer->output, args.outputName, tiffFormat.backup, args.events)) return nullptr;
-    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(args.width) * static_cast<uint64_t>(args.height)));
-    writeTiffHeader(*writer->output.stream, *writer, args);
+    if (!createWriterOutput(writer->output, target, facts, tiffFormat.backup, events)) return nullptr;
+    dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(rows.width) * static_cast<uint64_t>(rows.height)));
+    writeTiffHeader(*writer->output.stream, *writer, target, rows, facts, events);
 
-    writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, args.events);
+    writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, events);
     if (!writer->lineBuffer) return nullptr;
     return writer;
 }

@@ -39,9 +39,11 @@ struct TiffWriter {
 };
 
 // Creates the temporary output, writes the whole header and gives the context, or
-// nothing (having told the reason where there is one). Takes outputName,
-// clampedDepth, width, height, dpiX, dpiY, palette and tiffMotorola.
-std::unique_ptr<TiffWriter> openTiff(const WriterOpenArgs& args);
+// nothing (having told the reason where there is one). Takes the target's name,
+// date and byte order, the rows' width, height, clamped depth and palette, and the
+// resolution of the facts.
+std::unique_ptr<TiffWriter> openTiff(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                     EventSink events);
 
 // Packs one line of width pixel words and appends it to the strip; false when the
 // write failed (after the writeError event).

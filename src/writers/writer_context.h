@@ -1,7 +1,7 @@
 // What the writers share: the allocation of their context record and line buffer
-// under the same rules as every other block of the program, the size of the stream
-// buffer they give their output, and the making of a format's row of operations from
-// its typed functions.
+// under the same rules as every other block of the program, the making of their
+// outputs as the target asks, the size of the stream buffer they give them, and the
+// making of a format's row of operations from its typed functions.
 #pragma once
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/events.h"
 #include "base/file_services.h"
@@ -53,6 +54,25 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
     return block;
 }
 
+// Makes an output of the target: a file under a temporary name beside `name`,
+// keeping a backup as asked, or the output of that name in the target's sink. False
+// after cannotOpen when it cannot be made.
+inline bool createTargetOutput(OutputFile& output, const OutputTarget& target, const std::string& name, Backup backup,
+                               const EventSink& events, bool textMode = false) {
+    if (target.sink != nullptr) return createOutputIn(*target.sink, output, name, events, textMode);
+    return createOutputFile(output, name, backup, events, textMode);
+}
+
+// Makes the writer's output proper under the target's name; when the target copies
+// the date, the file is to carry the input's date and time once it is closed (an
+// output in a sink has no date).
+inline bool createWriterOutput(OutputFile& output, const OutputTarget& target, const PictureFacts& facts, Backup backup,
+                               const EventSink& events) {
+    if (!createTargetOutput(output, target, target.name, backup, events)) return false;
+    if (target.copyDate && target.sink == nullptr) setFileStamp(*output.stream, facts.fileDate, facts.fileTime);
+    return true;
+}
+
 // The row of a format: the driver's untyped operations over the writer's own, and
 // whether its output keeps a backup. The discard destroys the context: an output
 // not committed takes its temporary file with it (the target is not touched), and
@@ -63,11 +83,12 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
 template <class Context, auto Open, auto WriteLine, auto Close, Backup KeepsBackup>
 constexpr FormatWriter formatWriterOf() {
     return FormatWriter{
-        [](const WriterOpenArgs& args) -> void* { return Open(args).release(); },
+        [](const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts, EventSink events) -> void* {
+            return Open(target, rows, facts, events).release();
+        },
         [](void* context, const PixelWord* line) { return WriteLine(*static_cast<Context*>(context), line); },
         [](void* context) { return Close(std::unique_ptr<Context>(static_cast<Context*>(context))); },
         [](void* context) { delete static_cast<Context*>(context); },
-        [](void* context) -> DosFile* { return static_cast<Context*>(context)->output.stream.get(); },
         KeepsBackup,
     };
 }

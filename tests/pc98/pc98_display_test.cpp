@@ -126,15 +126,15 @@ protected:
     // Opens the display as the program does, its messages printed (-k when
     // waitForKeys_ is set).
     Pc98Display* open(int width, int height, const uint8_t* palette) {
-        WriterOpenArgs args;
-        args.outputName = "SUB\\PIC";
-        args.clampedDepth = 4;
-        args.width = static_cast<int16_t>(width);
-        args.height = static_cast<int16_t>(height);
-        args.palette = palette;
-        args.waitForKeys = waitForKeys_;
-        args.events = programEvents();
-        return static_cast<Pc98Display*>(displayFormat.open(args));
+        OutputTarget target;
+        target.name = "SUB\\PIC";
+        target.waitForKeys = waitForKeys_;
+        RowFormat rows;
+        rows.depth = 4;
+        rows.width = static_cast<int16_t>(width);
+        rows.height = static_cast<int16_t>(height);
+        rows.palette = palette;
+        return static_cast<Pc98Display*>(displayFormat.open(target, rows, PictureFacts{}, programEvents()));
     }
 
     // Opens, draws the picture through the writer operations and gives what the
@@ -220,7 +220,6 @@ TEST_F(Pc98DisplayLines, DiscardShowsBankZeroWithoutWaiting) {
     Pc98Display* display = open(640, 800, palette_.bytes);
     ASSERT_NE(display, nullptr);
     for (int y = 0; y < 401; ++y) displayFormat.writeLine(display, pictureLine(y, 640).data());
-    EXPECT_EQ(displayFormat.stream(display), nullptr);  // no file to give a date
     const std::size_t mark = pc98Machine().record.size();
     displayFormat.discard(display);
     EXPECT_EQ(recordSince(mark), page(0));

@@ -1,6 +1,6 @@
 // The DOS directory search and file streams on the host: which entries a search
 // with attribute mask 0 finds, text-mode line ends, stream buffers, writes at an
-// offset and the held-open temporary file.
+// offset, streams into a sink and the held-open temporary file.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +135,54 @@ TEST(DosStreams, FailedWriteAtIsAStreamError) {
     EXPECT_EQ(dosWriteAt("x", 1, 1, *binary, -1), 0u);
     EXPECT_TRUE(dosError(*binary));
     EXPECT_NE(dosClose(binary), 0);
+}
+
+// What a sink was handed: each write's offset and bytes, in order.
+struct SinkCall {
+    long offset;
+    std::string bytes;
+    bool operator==(const SinkCall&) const = default;
+};
+
+TEST(DosStreams, SinkStreamHandsOnEachWriteAtItsOffset) {
+    std::vector<SinkCall> calls;
+    DosSinkWrite record = [&calls](long offset, const void* data, std::size_t size) {
+        calls.push_back({offset, std::string(static_cast<const char*>(data), size)});
+        return true;
+    };
+    DosFilePtr file = dosOpenSink(record, false);
+    ASSERT_TRUE(file);
+    dosSetBuffer(*file, 4096);  // a sink's stream stays unbuffered
+    EXPECT_EQ(dosWrite("head", 1, 4, *file), 4u);
+    EXPECT_EQ(calls.size(), 1u);
+    EXPECT_EQ(dosWriteAt("XYZ", 1, 3, *file, 6), 3u);  // past the end: the sink fills the gap
+    EXPECT_EQ(dosSeek(*file, -1, SEEK_END), 0);        // the end is the last byte given
+    EXPECT_EQ(dosWrite("+", 1, 1, *file), 1u);
+    EXPECT_EQ(dosSeek(*file, 1, SEEK_SET), 0);
+    EXPECT_EQ(dosWrite("-", 1, 1, *file), 1u);
+    EXPECT_FALSE(dosError(*file));
+    EXPECT_EQ(dosClose(file), 0);
+    EXPECT_EQ(calls, (std::vector<SinkCall>{{0, "head"}, {6, "XYZ"}, {8, "+"}, {1, "-"}}));
+
+    calls.clear();
+    DosFilePtr text = dosOpenSink(record, true);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(dosPrintf(*text, "%d\n", 7), 2);
+    EXPECT_EQ(dosClose(text), 0);
+    std::string bytes;
+    for (const SinkCall& call : calls) bytes += call.bytes;
+    EXPECT_EQ(bytes, "7\r\n");
+}
+
+TEST(DosStreams, AWriteTheSinkRefusesIsAStreamError) {
+    for (bool atOffset : {false, true}) {
+        SCOPED_TRACE(atOffset ? "at an offset" : "in sequence");
+        DosFilePtr file = dosOpenSink([](long, const void*, std::size_t) { return false; }, false);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(atOffset ? dosWriteAt("x", 1, 1, *file, 0) : dosWrite("x", 1, 1, *file), 0u);
+        EXPECT_TRUE(dosError(*file));
+        EXPECT_NE(dosClose(file), 0);
+    }
 }
 
 }  // namespace

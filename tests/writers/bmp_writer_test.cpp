@@ -44,15 +44,15 @@ struct Written {
 
 // Writes `lines` test lines into a picture of the given height; every line and the
 // close must succeed.
-Written writeBmp(const TempDir& dir, WriterOpenArgs args, int lines, int colours = 256) {
+Written writeBmp(const TempDir& dir, WriterSetup args, int lines, int colours = 256) {
     std::string name = dir.file("OUT.BMP");
-    args.outputName = name.c_str();
+    args.target.name = name.c_str();
     Written result;
-    std::unique_ptr<BmpWriter> writer = openBmp(args);
+    std::unique_ptr<BmpWriter> writer = openTyped<openBmp>(args);
     EXPECT_NE(writer, nullptr);
     if (!writer) return result;
     for (int y = 0; y < lines; ++y) {
-        result.taken.push_back(writeBmpLine(*writer, testLine(args.width, y, colours).data()));
+        result.taken.push_back(writeBmpLine(*writer, testLine(args.rows.width, y, colours).data()));
         result.rowOffsets.push_back(writer->rowOffset);
     }
     EXPECT_EQ(closeBmp(std::move(writer)), OutputResult::done);
@@ -86,13 +86,13 @@ TEST(BmpWriter, RowsAreStoredBottomUpWithZeroPadding) {
         int colours = c.depth == 24 ? 256 : 1 << c.depth;
         std::vector<uint8_t> palette = testPalette(colours);
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = c.depth;
-        args.width = c.width;
-        args.height = height;
-        args.ppmX = 4000;
-        args.ppmY = 6000;
-        args.palette = palette.data();
+        WriterSetup args;
+        args.rows.depth = c.depth;
+        args.rows.width = c.width;
+        args.rows.height = height;
+        args.facts.dpiX = 100;  // 4000 pixels per metre
+        args.facts.dpiY = 150;  // 6000
+        args.rows.palette = palette.data();
         Written w = writeBmp(dir, args, height, colours);
         const std::string& f = w.file;
 
@@ -138,12 +138,12 @@ TEST(BmpWriter, RowsAreStoredBottomUpWithZeroPadding) {
 
 TEST(BmpWriter, TwoByTwoRgbFile) {
     TempDir dir;
-    WriterOpenArgs args;
-    args.clampedDepth = 24;
-    args.width = 2;
-    args.height = 2;
-    args.ppmX = 4000;
-    args.ppmY = 4000;
+    WriterSetup args;
+    args.rows.depth = 24;
+    args.rows.width = 2;
+    args.rows.height = 2;
+    args.facts.dpiX = 100;  // 4000 pixels per metre
+    args.facts.dpiY = 100;
     Written w = writeBmp(dir, args, 2);
     std::string expected = hexBytes(
         "42 4D  46 00 00 00  00 00 00 00  36 00 00 00"         // "BM", size 70, reserved, data at 54
@@ -162,10 +162,10 @@ TEST(BmpWriter, ColourTableWithoutPaletteIsAGreyRamp) {
     for (int16_t depth : {4, 8}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = depth;
-        args.width = 4;
-        args.height = 1;
+        WriterSetup args;
+        args.rows.depth = depth;
+        args.rows.width = 4;
+        args.rows.height = 1;
         Written w = writeBmp(dir, args, 1);
         int colours = 1 << depth;
         ASSERT_EQ(le32(w.file, 10), 54u + 4 * colours);
@@ -191,10 +191,10 @@ TEST(BmpWriter, RowsNoLineReachedHoldZeros) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines");
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = 24;
-        args.width = 1;
-        args.height = height;
+        WriterSetup args;
+        args.rows.depth = 24;
+        args.rows.width = 1;
+        args.rows.height = height;
         Written w = writeBmp(dir, args, c.lines);
         ASSERT_EQ(w.file.size(), dataOffset + height * stride);
         EXPECT_EQ(w.file.substr(0, 2), "BM");
@@ -216,11 +216,11 @@ TEST(BmpWriter, LargePaletteFileSize) {
     // 256 colours, 640 x 400: data at 1078, rows of 640 bytes.
     TempDir dir;
     std::vector<uint8_t> palette = testPalette(256);
-    WriterOpenArgs args;
-    args.clampedDepth = 8;
-    args.width = 640;
-    args.height = 400;
-    args.palette = palette.data();
+    WriterSetup args;
+    args.rows.depth = 8;
+    args.rows.width = 640;
+    args.rows.height = 400;
+    args.rows.palette = palette.data();
     Written w = writeBmp(dir, args, 400);
     EXPECT_EQ(w.file.size(), 257078u);
     EXPECT_EQ(le32(w.file, 2), 257078u);

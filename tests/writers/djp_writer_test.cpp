@@ -54,12 +54,12 @@ Picture makePicture(int16_t width, int16_t height, int entries) {
     return picture;
 }
 
-WriterOpenArgs baseArgs(int16_t depth, const std::string& path) {
-    WriterOpenArgs args;
-    args.outputName = path.c_str();
-    args.depth = depth;
-    args.width = kWidth;
-    args.height = kHeight;
+WriterSetup baseArgs(int16_t depth, const std::string& path) {
+    WriterSetup args;
+    args.target.name = path.c_str();
+    args.rows.depth = depth;
+    args.rows.width = kWidth;
+    args.rows.height = kHeight;
     return args;
 }
 
@@ -87,9 +87,9 @@ TEST(DjpWriter, KindHeaderPaletteAndPixels) {
         const int bits = c.depth <= 8 ? c.depth : 0;
         std::vector<uint8_t> palette = makePalette(bits);
         Picture picture = makePicture(kWidth, kHeight, 1 << bits);
-        WriterOpenArgs args = baseArgs(c.depth, path);
-        if (c.withPalette) args.palette = palette.data();
-        void* context = djpFormat.open(args);
+        WriterSetup args = baseArgs(c.depth, path);
+        if (c.withPalette) args.rows.palette = palette.data();
+        void* context = openWith(djpFormat, args);
         ASSERT_NE(context, nullptr);
         for (const auto& line : picture) EXPECT_TRUE(djpFormat.writeLine(context, line.data()));
         EXPECT_EQ(djpFormat.close(context), OutputResult::done);
@@ -127,7 +127,7 @@ TEST(DjpWriter, FileHoldsTheAnnouncedLines) {
         const std::string path = dir.file("OUT.DJP");
         const bool paletteKind = c.depth <= 8;
         Picture picture = makePicture(kWidth, kHeight + 1, paletteKind ? 1 << c.depth : 1);
-        void* context = djpFormat.open(baseArgs(c.depth, path));
+        void* context = openWith(djpFormat, baseArgs(c.depth, path));
         ASSERT_NE(context, nullptr);
         // A line beyond the height is taken all the same: it is no failed write.
         for (int y = 0; y < c.delivered; ++y) EXPECT_TRUE(djpFormat.writeLine(context, picture[y].data()));
@@ -167,12 +167,12 @@ TEST(DjpWriter, OpenFailures) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = dir.file("OUT.DJP");
-        WriterOpenArgs args = baseArgs(c.depth, path);
-        args.width = c.width;
+        WriterSetup args = baseArgs(c.depth, path);
+        args.rows.width = c.width;
         args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
-        std::unique_ptr<DjpWriter> writer = openDjp(args);
+        std::unique_ptr<DjpWriter> writer = openTyped<openDjp>(args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
@@ -185,10 +185,10 @@ TEST(DjpWriter, OpenFailsOnADirectoryOfThatName) {
     TempDir dir;
     const std::string path = dir.file("OUT.DJP");
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    WriterOpenArgs args = baseArgs(24, path);
+    WriterSetup args = baseArgs(24, path);
     args.events = programEvents();
     CapturedOutput output;
-    EXPECT_EQ(djpFormat.open(args), nullptr);
+    EXPECT_EQ(openWith(djpFormat, args), nullptr);
     EXPECT_EQ(output.text(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
@@ -217,12 +217,12 @@ TEST(DjpWriter, CloseThatCannotWriteGivesWriteFailed) {
         const bool paletteKind = c.depth <= 8;
         std::vector<uint8_t> palette = makePalette(paletteKind ? c.depth : 0);
         Picture picture = makePicture(kWidth, kHeight, paletteKind ? 1 << c.depth : 1);
-        WriterOpenArgs args = baseArgs(c.depth, path);
-        args.palette = palette.data();
+        WriterSetup args = baseArgs(c.depth, path);
+        args.rows.palette = palette.data();
         args.events = programEvents();
         const long fileSize = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(fileSize - c.short_by, [&] {
-            std::unique_ptr<DjpWriter> writer = openDjp(args);
+            std::unique_ptr<DjpWriter> writer = openTyped<openDjp>(args);
             if (!writer) return;
             for (const auto& line : picture) {
                 if (!writeDjpLine(*writer, line.data())) writertest::markReached("<line failed>");
@@ -240,17 +240,18 @@ TEST(DjpWriter, CloseThatCannotWriteGivesWriteFailed) {
     }
 }
 
-TEST(DjpWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
+TEST(DjpWriter, ClosedFileCarriesTheInputsDateWhenTheTargetCopiesIt) {
     TempDir dir;
     const std::string path = dir.file("OUT.DJP");
-    void* context = djpFormat.open(baseArgs(24, path));
-    ASSERT_NE(context, nullptr);
-    for (const auto& line : makePicture(kWidth, kHeight, 1)) EXPECT_TRUE(djpFormat.writeLine(context, line.data()));
     const uint16_t date = dosDateOf(2002, 11, 3);
     const uint16_t time = dosTimeOf(7, 8, 10);
-    DosFile* stream = djpFormat.stream(context);
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(setFileStamp(*stream, date, time), 0);
+    WriterSetup args = baseArgs(24, path);
+    args.target.copyDate = true;
+    args.facts.fileDate = date;
+    args.facts.fileTime = time;
+    void* context = openWith(djpFormat, args);
+    ASSERT_NE(context, nullptr);
+    for (const auto& line : makePicture(kWidth, kHeight, 1)) EXPECT_TRUE(djpFormat.writeLine(context, line.data()));
     EXPECT_EQ(djpFormat.close(context), OutputResult::done);
     uint16_t fileDate = 0, fileTime = 0;
     ASSERT_TRUE(fileDosStamp(path, fileDate, fileTime));
@@ -265,9 +266,9 @@ TEST(DjpWriter, DiscardRemovesTheFile) {
     const std::string path = dir.file("OUT.DJP");
     writeFileBytes(path, "an older file of that name");
     EventLog log;
-    WriterOpenArgs args = baseArgs(8, path);
+    WriterSetup args = baseArgs(8, path);
     args.events = log.sink();
-    void* context = djpFormat.open(args);
+    void* context = openWith(djpFormat, args);
     ASSERT_NE(context, nullptr);
     djpFormat.discard(context);
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.DJP"});

@@ -63,13 +63,13 @@ std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expecte
     std::vector<uint8_t> palette = testPalette(colours);
     bool tiff = std::string(c.format) == "TIF";
     std::string path = dir.file(tiff ? "OUT.TIF" : "OUT.BMP");
-    WriterOpenArgs args;
-    args.outputName = path.c_str();
-    args.clampedDepth = c.depth;
-    args.width = c.width;
-    args.height = kHeight;
-    args.palette = c.palette ? palette.data() : nullptr;
-    args.tiffMotorola = c.motorola;
+    WriterSetup args;
+    args.target.name = path.c_str();
+    args.rows.depth = c.depth;
+    args.rows.width = c.width;
+    args.rows.height = kHeight;
+    args.rows.palette = c.palette ? palette.data() : nullptr;
+    args.target.tiffMotorola = c.motorola;
 
     // A 16-colour TIFF of odd width is stored one column wider; that column holds
     // colour 0.
@@ -94,12 +94,12 @@ std::string writeCase(const TempDir& dir, const InteropCase& c, Picture& expecte
 
     // The odd-width note goes to the args' sink, which hears nothing here.
     if (tiff) {
-        std::unique_ptr<TiffWriter> writer = openTiff(args);
+        std::unique_ptr<TiffWriter> writer = openTyped<openTiff>(args);
         if (!writer) return {};
         for (int y = 0; y < kHeight; ++y) EXPECT_TRUE(writeTiffLine(*writer, testLine(c.width, y, colours).data()));
         if (closeTiff(std::move(writer)) != OutputResult::done) return {};
     } else {
-        std::unique_ptr<BmpWriter> writer = openBmp(args);
+        std::unique_ptr<BmpWriter> writer = openTyped<openBmp>(args);
         if (!writer) return {};
         for (int y = 0; y < kHeight; ++y) EXPECT_TRUE(writeBmpLine(*writer, testLine(c.width, y, colours).data()));
         if (closeBmp(std::move(writer)) != OutputResult::done) return {};

@@ -60,22 +60,22 @@ Picture makePicture(int16_t width, int16_t height, int bits, const std::vector<u
     return picture;
 }
 
-WriterOpenArgs baseArgs(int16_t depth, bool pmy) {
-    WriterOpenArgs args;
-    args.depth = depth;
-    args.width = kWidth;
-    args.height = kHeight;
-    args.pmy = pmy;
+WriterSetup baseArgs(int16_t depth, bool pmy) {
+    WriterSetup args;
+    args.rows.depth = depth;
+    args.rows.width = kWidth;
+    args.rows.height = kHeight;
+    args.target.pmy = pmy;
     return args;
 }
 
 // Runs the picture through the writer's row and gives the file; lines is the number
 // of lines delivered (all of them when negative). Every line and the close must
 // succeed; a line beyond the height is taken without being written.
-std::string writeThroughRow(const TempDir& dir, WriterOpenArgs args, const Picture& picture, int lines = -1) {
+std::string writeThroughRow(const TempDir& dir, WriterSetup args, const Picture& picture, int lines = -1) {
     const std::string path = dir.file("OUT.PMT");
-    args.outputName = path.c_str();
-    void* context = pmtFormat.open(args);
+    args.target.name = path.c_str();
+    void* context = openWith(pmtFormat, args);
     EXPECT_NE(context, nullptr);
     if (context == nullptr) return "";
     for (int y = 0; y < (lines < 0 ? static_cast<int>(picture.size()) : lines); ++y) {
@@ -115,8 +115,8 @@ TEST(PmtWriter, KindHeaderPaletteAndPixels) {
         const int bits = c.depth <= 8 ? c.depth : 0;
         std::vector<uint8_t> palette = makePalette(bits);
         Picture picture = makePicture(kWidth, kHeight, c.depth, palette, c.coloursFromPalette);
-        WriterOpenArgs args = baseArgs(c.depth, c.pmy);
-        if (c.withPalette) args.palette = palette.data();
+        WriterSetup args = baseArgs(c.depth, c.pmy);
+        if (c.withPalette) args.rows.palette = palette.data();
         std::string file = writeThroughRow(dir, args, picture);
 
         const bool paletteKind = c.pixelBits <= 8;
@@ -155,13 +155,13 @@ TEST(PmtWriter, PositionAspectAndSourceDate) {
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        WriterOpenArgs args = baseArgs(24, false);
-        args.posX = c.posX;
-        args.posY = c.posY;
-        args.aspectX = c.aspectX;
-        args.aspectY = c.aspectY;
-        args.fileTime = c.fileTime;
-        args.fileDate = c.fileDate;
+        WriterSetup args = baseArgs(24, false);
+        args.facts.posX = c.posX;
+        args.facts.posY = c.posY;
+        args.facts.aspectX = c.aspectX;
+        args.facts.aspectY = c.aspectY;
+        args.facts.fileTime = c.fileTime;
+        args.facts.fileDate = c.fileDate;
         std::string file = writeThroughRow(dir, args, makePicture(kWidth, kHeight, 24, {}, false));
         ASSERT_GE(file.size(), kColourKindPixels);
         EXPECT_EQ(le16(file, 0x08), static_cast<uint16_t>(c.posX));     // x position
@@ -191,8 +191,8 @@ TEST(PmtWriter, AuthorField) {
     for (const AuthorCase& c : cases) {
         SCOPED_TRACE(c.author == nullptr ? "(none)" : c.author);
         TempDir dir;
-        WriterOpenArgs args = baseArgs(24, true);
-        args.author = c.author;
+        WriterSetup args = baseArgs(24, true);
+        args.facts.author = c.author;
         std::string file = writeThroughRow(dir, args, makePicture(kWidth, kHeight, 24, {}, false));
         ASSERT_GE(file.size(), kColourKindPixels);
         std::string field = c.stored;
@@ -222,9 +222,9 @@ TEST(PmtWriter, CommentBehindThePixels) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         std::vector<uint8_t> palette = makePalette(c.depth <= 8 ? c.depth : 0);
-        WriterOpenArgs args = baseArgs(c.depth, c.pmy);
-        args.palette = palette.data();
-        args.comment = c.comment;
+        WriterSetup args = baseArgs(c.depth, c.pmy);
+        args.rows.palette = palette.data();
+        args.facts.comment = c.comment;
         std::string file = writeThroughRow(dir, args, makePicture(kWidth, kHeight, c.depth, palette, true));
 
         const bool paletteKind = c.depth <= 8 && !c.pmy;
@@ -253,9 +253,9 @@ TEST(PmtWriter, FileHoldsTheAnnouncedLines) {
         TempDir dir;
         std::vector<uint8_t> palette = makePalette(c.depth <= 8 ? c.depth : 0);
         Picture picture = makePicture(kWidth, kHeight + 1, c.depth, palette, false);
-        WriterOpenArgs args = baseArgs(c.depth, c.pmy);
-        args.palette = palette.data();
-        args.comment = "end";
+        WriterSetup args = baseArgs(c.depth, c.pmy);
+        args.rows.palette = palette.data();
+        args.facts.comment = "end";
         std::string file = writeThroughRow(dir, args, picture, c.delivered);
 
         const bool paletteKind = c.depth <= 8 && !c.pmy;
@@ -297,13 +297,13 @@ TEST(PmtWriter, OpenFailures) {
         SCOPED_TRACE(c.what);
         TempDir dir;
         const std::string path = dir.file("OUT.PMT");
-        WriterOpenArgs args = baseArgs(c.depth, c.pmy);
-        args.width = c.width;
-        args.outputName = path.c_str();
+        WriterSetup args = baseArgs(c.depth, c.pmy);
+        args.rows.width = c.width;
+        args.target.name = path.c_str();
         args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
-        std::unique_ptr<PmtWriter> writer = openPmt(args);
+        std::unique_ptr<PmtWriter> writer = openTyped<openPmt>(args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
@@ -316,11 +316,11 @@ TEST(PmtWriter, OpenFailsOnADirectoryOfThatName) {
     TempDir dir;
     const std::string path = dir.file("OUT.PMT");
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
-    WriterOpenArgs args = baseArgs(4, false);
-    args.outputName = path.c_str();
+    WriterSetup args = baseArgs(4, false);
+    args.target.name = path.c_str();
     args.events = programEvents();
     CapturedOutput output;
-    EXPECT_EQ(pmtFormat.open(args), nullptr);
+    EXPECT_EQ(openWith(pmtFormat, args), nullptr);
     EXPECT_EQ(output.text(), path + toCp932(" をオープンできないよお(T^T)\n"));
 }
 
@@ -353,15 +353,15 @@ TEST(PmtWriter, CloseThatCannotWriteGivesWriteFailed) {
         writeFileBytes(path, oldFile);
         std::vector<uint8_t> palette = makePalette(c.depth <= 8 ? c.depth : 0);
         Picture picture = makePicture(kWidth, kHeight, c.depth, palette, true);
-        WriterOpenArgs args = baseArgs(c.depth, c.pmy);
-        args.outputName = path.c_str();
-        args.palette = palette.data();
-        args.comment = comment.c_str();
+        WriterSetup args = baseArgs(c.depth, c.pmy);
+        args.target.name = path.c_str();
+        args.rows.palette = palette.data();
+        args.facts.comment = comment.c_str();
         args.events = programEvents();
         const bool paletteKind = c.depth <= 8 && !c.pmy;
         const long pixelEnd = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(pixelEnd + c.spare, [&] {
-            std::unique_ptr<PmtWriter> writer = openPmt(args);
+            std::unique_ptr<PmtWriter> writer = openTyped<openPmt>(args);
             if (!writer) return;
             for (const auto& line : picture) {
                 if (!writePmtLine(*writer, line.data())) writertest::markReached("<line failed>");
@@ -379,25 +379,25 @@ TEST(PmtWriter, CloseThatCannotWriteGivesWriteFailed) {
     }
 }
 
-// The stamp is set on the open stream before the close, which still writes the
-// comment; the finished file carries the stamp all the same.
-TEST(PmtWriter, ClosedFileCarriesTheStampSetBeforeTheClose) {
+// The date is given to the stream at the open, and the close still writes the
+// comment; the finished file carries the date all the same.
+TEST(PmtWriter, ClosedFileCarriesTheInputsDateWhenTheTargetCopiesIt) {
     TempDir dir;
     const std::string path = dir.file("OUT.PMT");
-    WriterOpenArgs args = baseArgs(4, false);
+    const uint16_t date = dosDateOf(1993, 1, 15);
+    const uint16_t time = dosTimeOf(12, 34, 56);
+    WriterSetup args = baseArgs(4, false);
     std::vector<uint8_t> palette = makePalette(4);
-    args.palette = palette.data();
-    args.comment = "written at the close";
-    args.outputName = path.c_str();
-    void* context = pmtFormat.open(args);
+    args.rows.palette = palette.data();
+    args.facts.comment = "written at the close";
+    args.facts.fileDate = date;
+    args.facts.fileTime = time;
+    args.target.name = path.c_str();
+    args.target.copyDate = true;
+    void* context = openWith(pmtFormat, args);
     ASSERT_NE(context, nullptr);
     for (const auto& line : makePicture(kWidth, kHeight, 4, palette, true))
         EXPECT_TRUE(pmtFormat.writeLine(context, line.data()));
-    const uint16_t date = dosDateOf(1993, 1, 15);
-    const uint16_t time = dosTimeOf(12, 34, 56);
-    DosFile* stream = pmtFormat.stream(context);
-    ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(setFileStamp(*stream, date, time), 0);
     EXPECT_EQ(pmtFormat.close(context), OutputResult::done);
     uint16_t fileDate = 0, fileTime = 0;
     ASSERT_TRUE(fileDosStamp(path, fileDate, fileTime));
@@ -413,12 +413,12 @@ TEST(PmtWriter, DiscardRemovesTheFile) {
         TempDir dir;
         const std::string path = dir.file("OUT.PMT");
         writeFileBytes(path, "an older file of that name");
-        WriterOpenArgs args = baseArgs(24, true);
-        args.comment = "never written";
-        args.outputName = path.c_str();
+        WriterSetup args = baseArgs(24, true);
+        args.facts.comment = "never written";
+        args.target.name = path.c_str();
         EventLog log;
         args.events = log.sink();
-        void* context = pmtFormat.open(args);
+        void* context = openWith(pmtFormat, args);
         ASSERT_NE(context, nullptr);
         Picture picture = makePicture(kWidth, kHeight, 24, {}, false);
         for (int y = 0; y < lines; ++y) EXPECT_TRUE(pmtFormat.writeLine(context, picture[y].data()));

@@ -23,27 +23,25 @@ namespace {
 
 using namespace writertest;
 
-WriterOpenArgs argsFor(const std::string& path, int16_t depth, int16_t width, int16_t height,
-                       const std::vector<uint8_t>* palette, EventLog& log) {
-    WriterOpenArgs args;
-    args.outputName = path.c_str();
-    args.clampedDepth = depth;
-    args.depth = depth;
-    args.pictureDepth = depth;
-    args.width = width;
-    args.height = height;
-    args.palette = palette != nullptr ? palette->data() : nullptr;
+WriterSetup argsFor(const std::string& path, int16_t depth, int16_t width, int16_t height,
+                    const std::vector<uint8_t>* palette, EventLog& log) {
+    WriterSetup args;
+    args.target.name = path.c_str();
+    args.rows.depth = depth;
+    args.rows.width = width;
+    args.rows.height = height;
+    args.rows.palette = palette != nullptr ? palette->data() : nullptr;
     args.events = log.sink();
     return args;
 }
 
 // Opens, hands on `lines` test lines and closes; the result of the close, or
 // refused when the open gave nothing.
-OutputResult writePng(const WriterOpenArgs& args, int lines, int colours = 256) {
-    std::unique_ptr<PngWriter> writer = openPng(args);
+OutputResult writePng(const WriterSetup& args, int lines, int colours = 256) {
+    std::unique_ptr<PngWriter> writer = openTyped<openPng>(args);
     if (!writer) return OutputResult::refused;
     for (int y = 0; y < lines; ++y)
-        if (!writePngLine(*writer, testLine(args.width, y, colours).data())) {
+        if (!writePngLine(*writer, testLine(args.rows.width, y, colours).data())) {
             writer.reset();
             return OutputResult::writeFailed;
         }
@@ -138,8 +136,8 @@ TEST(PngWriter, SignificantBitsComeWithRgbOfFewerBits) {
         EventLog log;
         const std::vector<uint8_t> palette = testPalette(256);
         const std::string path = dir.file("OUT.PNG");
-        WriterOpenArgs args = argsFor(path, c.depth, 4, 2, c.depth <= 8 ? &palette : nullptr, log);
-        for (int i = 0; i < 3; ++i) args.colourBits[i] = c.bits[i];
+        WriterSetup args = argsFor(path, c.depth, 4, 2, c.depth <= 8 ? &palette : nullptr, log);
+        for (int i = 0; i < 3; ++i) args.rows.colourBits[i] = c.bits[i];
         ASSERT_EQ(writePng(args, 2, c.depth <= 8 ? 1 << c.depth : 256), OutputResult::done);
         const PngFile png = readPngFile(path);
         ASSERT_TRUE(png.ok) << png.error;
@@ -156,25 +154,25 @@ TEST(PngWriter, SignificantBitsComeWithRgbOfFewerBits) {
 // (0, 0).
 TEST(PngWriter, ResolutionAndPosition) {
     struct Case {
-        int32_t ppmX, ppmY;
+        int32_t dpiX, dpiY;
         int16_t posX, posY;
     };
-    for (const Case& c : {Case{3600, 5200, 0, 0}, Case{4000, 4000, 271, 11}, Case{2000, 4000, 0, 255}, Case{4000, 4000, -2, 3}}) {
+    for (const Case& c : {Case{90, 130, 0, 0}, Case{100, 100, 271, 11}, Case{50, 100, 0, 255}, Case{100, 100, -2, 3}}) {
         SCOPED_TRACE(std::to_string(c.posX) + "," + std::to_string(c.posY));
         TempDir dir;
         EventLog log;
         const std::string path = dir.file("OUT.PNG");
-        WriterOpenArgs args = argsFor(path, 24, 3, 2, nullptr, log);
-        args.ppmX = c.ppmX;
-        args.ppmY = c.ppmY;
-        args.posX = c.posX;
-        args.posY = c.posY;
+        WriterSetup args = argsFor(path, 24, 3, 2, nullptr, log);
+        args.facts.dpiX = c.dpiX;
+        args.facts.dpiY = c.dpiY;
+        args.facts.posX = c.posX;
+        args.facts.posY = c.posY;
         ASSERT_EQ(writePng(args, 2), OutputResult::done);
         const PngFile png = readPngFile(path);
         ASSERT_TRUE(png.ok) << png.error;
         EXPECT_TRUE(png.hasPhysical);
-        EXPECT_EQ(png.pixelsPerUnitX, static_cast<uint32_t>(c.ppmX));
-        EXPECT_EQ(png.pixelsPerUnitY, static_cast<uint32_t>(c.ppmY));
+        EXPECT_EQ(png.pixelsPerUnitX, static_cast<uint32_t>(c.dpiX * 40));
+        EXPECT_EQ(png.pixelsPerUnitY, static_cast<uint32_t>(c.dpiY * 40));
         EXPECT_EQ(png.physicalUnit, 1);  // metre
         EXPECT_EQ(png.hasOffset, c.posX != 0 || c.posY != 0);
         if (png.hasOffset) {
@@ -197,9 +195,9 @@ TEST(PngWriter, CommentAndAuthorAreUtf8) {
     TempDir dir;
     EventLog log;
     const std::string path = dir.file("OUT.PNG");
-    WriterOpenArgs args = argsFor(path, 24, 3, 2, nullptr, log);
-    args.comment = sjisComment.c_str();
-    args.author = sjisAuthor.c_str();
+    WriterSetup args = argsFor(path, 24, 3, 2, nullptr, log);
+    args.facts.comment = sjisComment.c_str();
+    args.facts.author = sjisAuthor.c_str();
     ASSERT_EQ(writePng(args, 2), OutputResult::done);
     const PngFile png = readPngFile(path);
     ASSERT_TRUE(png.ok) << png.error;
@@ -222,9 +220,9 @@ TEST(PngWriter, EmptyTextsAreLeftOut) {
         TempDir dir;
         EventLog log;
         const std::string path = dir.file("OUT.PNG");
-        WriterOpenArgs args = argsFor(path, 24, 3, 2, nullptr, log);
-        args.comment = text;
-        args.author = text;
+        WriterSetup args = argsFor(path, 24, 3, 2, nullptr, log);
+        args.facts.comment = text;
+        args.facts.author = text;
         ASSERT_EQ(writePng(args, 2), OutputResult::done);
         const PngFile png = readPngFile(path);
         ASSERT_TRUE(png.ok) << png.error;
@@ -262,9 +260,9 @@ TEST(PngWriter, TimeIsTheInputsDateInUtc) {
     TempDir dir;
     EventLog log;
     const std::string path = dir.file("OUT.PNG");
-    WriterOpenArgs args = argsFor(path, 24, 3, 2, nullptr, log);
-    args.fileDate = static_cast<uint16_t>((2001 - 1980) * 512 + 2 * 32 + 3);  // 2001-02-03
-    args.fileTime = static_cast<uint16_t>(4 * 2048 + 5 * 32 + 6 / 2);        // 04:05:06 in Tokyo
+    WriterSetup args = argsFor(path, 24, 3, 2, nullptr, log);
+    args.facts.fileDate = static_cast<uint16_t>((2001 - 1980) * 512 + 2 * 32 + 3);  // 2001-02-03
+    args.facts.fileTime = static_cast<uint16_t>(4 * 2048 + 5 * 32 + 6 / 2);        // 04:05:06 in Tokyo
     ASSERT_EQ(writePng(args, 2), OutputResult::done);
     PngFile png = readPngFile(path);
     ASSERT_TRUE(png.ok) << png.error;
@@ -276,8 +274,8 @@ TEST(PngWriter, TimeIsTheInputsDateInUtc) {
     EXPECT_EQ(png.minute, 5);
     EXPECT_EQ(png.second, 6);
 
-    args.fileDate = 0;
-    args.fileTime = 0;
+    args.facts.fileDate = 0;
+    args.facts.fileTime = 0;
     ASSERT_EQ(writePng(args, 2), OutputResult::done);
     png = readPngFile(path);
     ASSERT_TRUE(png.ok) << png.error;
@@ -328,9 +326,9 @@ TEST(PngWriter, CommitKeepsTheOldTargetAsBackupAndDiscardLeavesItAlone) {
     dir.write("OUT.PNG", "old target");
     dir.write("OUT.bak", "old backup");
     const std::string path = dir.file("OUT.PNG");
-    WriterOpenArgs args = argsFor(path, 24, 8, 3, nullptr, log);
+    WriterSetup args = argsFor(path, 24, 8, 3, nullptr, log);
 
-    std::unique_ptr<PngWriter> writer = openPng(args);
+    std::unique_ptr<PngWriter> writer = openTyped<openPng>(args);
     ASSERT_NE(writer, nullptr);
     ASSERT_TRUE(writePngLine(*writer, testLine(8, 0, 256).data()));
     EXPECT_EQ(dir.read("OUT.PNG"), "old target");
@@ -363,7 +361,7 @@ TEST(PngWriter, NoMemoryGivesNothing) {
         refusedCount = c.count;
         refusedSize = c.size;
         setAllocationFilter(refuseOne);
-        std::unique_ptr<PngWriter> writer = openPng(argsFor(path, 24, 7, 2, nullptr, log));
+        std::unique_ptr<PngWriter> writer = openTyped<openPng>(argsFor(path, 24, 7, 2, nullptr, log));
         setAllocationFilter(nullptr);
         EXPECT_EQ(writer, nullptr);
         ASSERT_EQ(log.kinds(), std::vector<Event>{Event::noMemory});
@@ -380,7 +378,7 @@ TEST(PngWriter, AnEmptyPictureIsRefused) {
         TempDir dir;
         EventLog log;
         const std::string path = dir.file("OUT.PNG");
-        std::unique_ptr<PngWriter> writer = openPng(argsFor(path, 24, width, width == 0 ? 3 : 0, nullptr, log));
+        std::unique_ptr<PngWriter> writer = openTyped<openPng>(argsFor(path, 24, width, width == 0 ? 3 : 0, nullptr, log));
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(log.kinds(), std::vector<Event>{Event::writeError});
         EXPECT_TRUE(dir.list().empty());
@@ -398,8 +396,8 @@ TEST(PngWriter, AFullDiskFailsTheOutputAndLeavesTheTarget) {
     const std::string path = dir.file("OUT.PNG");
     ChildResult child = runWithFileSizeLimit(40000, [&] {
         EventLog log;
-        WriterOpenArgs args = argsFor(path, 24, 256, 128, nullptr, log);
-        std::unique_ptr<PngWriter> writer = openPng(args);
+        WriterSetup args = argsFor(path, 24, 256, 128, nullptr, log);
+        std::unique_ptr<PngWriter> writer = openTyped<openPng>(args);
         if (!writer) std::_Exit(10);
         uint32_t seed = 12345;
         std::vector<PixelWord> line(256);
@@ -428,7 +426,7 @@ TEST(PngWriter, NothingIsWrittenAfterAFailure) {
     const std::string path = dir.file("OUT.PNG");
     ChildResult child = runWithFileSizeLimit(30000, [&] {
         EventLog log;
-        std::unique_ptr<PngWriter> writer = openPng(argsFor(path, 24, 512, 64, nullptr, log));
+        std::unique_ptr<PngWriter> writer = openTyped<openPng>(argsFor(path, 24, 512, 64, nullptr, log));
         if (!writer) std::_Exit(10);
         uint32_t seed = 99;
         std::vector<PixelWord> line(512);

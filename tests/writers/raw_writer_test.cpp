@@ -21,12 +21,12 @@ using namespace writertest;
 
 // Writes a picture of test lines under the name; false when the open gave nothing.
 // Every line and the close must succeed.
-bool writeRaw(const TempDir& dir, const std::string& name, WriterOpenArgs args) {
+bool writeRaw(const TempDir& dir, const std::string& name, WriterSetup args) {
     std::string path = dir.file(name);
-    args.outputName = path.c_str();
-    std::unique_ptr<RawWriter> writer = openRaw(args);
+    args.target.name = path.c_str();
+    std::unique_ptr<RawWriter> writer = openTyped<openRaw>(args);
     if (!writer) return false;
-    for (int y = 0; y < args.height; ++y) EXPECT_TRUE(writeRawLine(*writer, testLine(args.width, y).data())) << "line " << y;
+    for (int y = 0; y < args.rows.height; ++y) EXPECT_TRUE(writeRawLine(*writer, testLine(args.rows.width, y).data())) << "line " << y;
     EXPECT_EQ(closeRaw(std::move(writer)), OutputResult::done);
     return true;
 }
@@ -53,13 +53,12 @@ TEST(RawWriter, InfoFileBesideTheOutput) {
     for (const InfoCase& c : cases) {
         SCOPED_TRACE(std::string(c.output) + (c.ipr ? " IPR" : " FAL"));
         TempDir dir;
-        WriterOpenArgs args;
-        args.pictureDepth = 24;
-        args.width = c.width;
-        args.height = c.height;
-        args.posX = c.posX;
-        args.posY = c.posY;
-        args.infoIpr = c.ipr;
+        WriterSetup args;
+        args.rows.width = c.width;
+        args.rows.height = c.height;
+        args.facts.posX = c.posX;
+        args.facts.posY = c.posY;
+        args.target.infoIpr = c.ipr;
         ASSERT_TRUE(writeRaw(dir, c.output, args));
         EXPECT_EQ(dir.read(c.infoName), c.info);
         std::vector<std::string> expected{c.infoName, c.output};
@@ -80,13 +79,11 @@ TEST(RawWriter, PixelFileHoldsTheColourBytesOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE("depth " + std::to_string(c.depth) + " width " + std::to_string(c.width));
         TempDir dir;
-        WriterOpenArgs args;
-        args.pictureDepth = c.depth;
-        args.width = c.width;
-        args.height = c.height;
-        args.outAspectX = 3;
-        args.outAspectY = 2;
-        args.palette = c.palette ? palette.data() : nullptr;
+        WriterSetup args;
+        args.rows.depth = c.depth;
+        args.rows.width = c.width;
+        args.rows.height = c.height;
+        args.rows.palette = c.palette ? palette.data() : nullptr;
         ASSERT_TRUE(writeRaw(dir, "OUT.Q0", args));
         std::string file = dir.read("OUT.Q0");
         ASSERT_EQ(file.size(), static_cast<std::size_t>(c.width) * c.height * 3);
@@ -104,13 +101,13 @@ TEST(RawWriter, InfoFileThatCannotBeOpened) {
     TempDir dir;
     ::mkdir(dir.file("OUT.FAL").c_str(), 0755);
     std::string path = dir.file("OUT.Q0");
-    WriterOpenArgs args;
-    args.outputName = path.c_str();
-    args.width = 4;
-    args.height = 1;
+    WriterSetup args;
+    args.target.name = path.c_str();
+    args.rows.width = 4;
+    args.rows.height = 1;
     args.events = programEvents();
     CapturedOutput out;
-    EXPECT_EQ(openRaw(args), nullptr);
+    EXPECT_EQ(openTyped<openRaw>(args), nullptr);
     EXPECT_EQ(out.text(), dir.file("OUT.FAL") + toCp932(" をオープンできないよお(T^T)\n"));
     EXPECT_EQ(dir.list(), std::vector<std::string>{"OUT.FAL"});
 }

@@ -83,14 +83,14 @@ std::string packedLine(const std::vector<PixelWord>& line, int depth, int stored
 
 // Writes a picture of test lines and gives the committed file; every line and the
 // close must succeed.
-std::string writeTiff(const TempDir& dir, WriterOpenArgs args, int colours = 256) {
+std::string writeTiff(const TempDir& dir, WriterSetup args, int colours = 256) {
     std::string name = dir.file("OUT.TIF");
-    args.outputName = name.c_str();
-    std::unique_ptr<TiffWriter> writer = openTiff(args);
+    args.target.name = name.c_str();
+    std::unique_ptr<TiffWriter> writer = openTyped<openTiff>(args);
     EXPECT_NE(writer, nullptr);
     if (!writer) return {};
-    for (int y = 0; y < args.height; ++y)
-        EXPECT_TRUE(writeTiffLine(*writer, testLine(args.width, y, colours).data())) << "line " << y;
+    for (int y = 0; y < args.rows.height; ++y)
+        EXPECT_TRUE(writeTiffLine(*writer, testLine(args.rows.width, y, colours).data())) << "line " << y;
     EXPECT_EQ(closeTiff(std::move(writer)), OutputResult::done);
     return dir.read("OUT.TIF");
 }
@@ -123,14 +123,14 @@ TEST(TiffWriter, DirectoryValuesAndPixelsAtEveryDepth) {
         int colours = c.depth == 24 ? 256 : 1 << c.depth;
         std::vector<uint8_t> palette = testPalette(colours);
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = c.depth;
-        args.width = width;
-        args.height = height;
-        args.dpiX = 150;
-        args.dpiY = 200;
-        args.palette = c.palette ? palette.data() : nullptr;
-        args.tiffMotorola = c.motorola;
+        WriterSetup args;
+        args.rows.depth = c.depth;
+        args.rows.width = width;
+        args.rows.height = height;
+        args.facts.dpiX = 150;
+        args.facts.dpiY = 200;
+        args.rows.palette = c.palette ? palette.data() : nullptr;
+        args.target.tiffMotorola = c.motorola;
         std::string file = writeTiff(dir, args, colours);
         TiffLayout t = readLayout(file);
 
@@ -222,11 +222,11 @@ TEST(TiffWriter, RgbPrefixesAndValueAreaBytes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.motorola ? "MM" : "II") + " at " + std::to_string(c.offset));
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = 24;
-        args.width = 640;
-        args.height = 400;
-        args.tiffMotorola = c.motorola;
+        WriterSetup args;
+        args.rows.depth = 24;
+        args.rows.width = 640;
+        args.rows.height = 400;
+        args.target.tiffMotorola = c.motorola;
         std::string file = writeTiff(dir, args);
         std::string expected = hexBytes(c.bytes);
         EXPECT_EQ(file.substr(c.offset, expected.size()), expected);
@@ -253,11 +253,11 @@ TEST(TiffWriter, OddSixteenColourWidthIsMadeEven) {
     for (const Case& c : cases) {
         SCOPED_TRACE("width " + std::to_string(c.width));
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = 4;
-        args.width = c.width;
-        args.height = 2;
-        args.palette = palette.data();
+        WriterSetup args;
+        args.rows.depth = 4;
+        args.rows.width = c.width;
+        args.rows.height = 2;
+        args.rows.palette = palette.data();
         args.events = programEvents();
         CapturedOutput out;
         std::string file = writeTiff(dir, args, 16);
@@ -284,12 +284,12 @@ TEST(TiffWriter, ColourMapRepeatsEachComponentByte) {
     palette[11] = 128;
     for (bool motorola : {false, true}) {
         TempDir dir;
-        WriterOpenArgs args;
-        args.clampedDepth = 8;
-        args.width = 2;
-        args.height = 1;
-        args.palette = palette.data();
-        args.tiffMotorola = motorola;
+        WriterSetup args;
+        args.rows.depth = 8;
+        args.rows.width = 2;
+        args.rows.height = 1;
+        args.rows.palette = palette.data();
+        args.target.tiffMotorola = motorola;
         std::string file = writeTiff(dir, args);
         TiffLayout t = readLayout(file);
         EXPECT_EQ(t.get16(file, 256 + 2 * 3), 65535u);          // red of entry 3

@@ -39,13 +39,12 @@ const FormatCase kFormats[] = {
 
 const char* const kOldTarget = "the picture converted last time";
 
-WriterOpenArgs rgbArgs(const std::string& path, int16_t width, int16_t height) {
-    WriterOpenArgs args;
-    args.outputName = path.c_str();
-    args.clampedDepth = 24;
-    args.pictureDepth = 24;
-    args.width = width;
-    args.height = height;
+WriterSetup rgbArgs(const std::string& path, int16_t width, int16_t height) {
+    WriterSetup args;
+    args.target.name = path.c_str();
+    args.rows.depth = 24;
+    args.rows.width = width;
+    args.rows.height = height;
     return args;
 }
 
@@ -63,7 +62,7 @@ TEST(WriterOutputFile, CloseCommitsAndKeepsTheOldTargetAsBackup) {
         dir.write(c.target, kOldTarget);
         dir.write("PIC.bak", "an older backup");
         std::string path = dir.file(c.target);
-        void* context = c.format->open(rgbArgs(path, 8, 4));
+        void* context = openWith(*c.format, rgbArgs(path, 8, 4));
         ASSERT_NE(context, nullptr);
         writeLines(*c.format, context, 8, 4);
         // Until the close the output lives under its temporary name.
@@ -82,7 +81,7 @@ TEST(WriterOutputFile, DiscardLeavesTheTargetAsItWas) {
         TempDir dir;
         dir.write(c.target, kOldTarget);
         std::string path = dir.file(c.target);
-        void* context = c.format->open(rgbArgs(path, 8, 4));
+        void* context = openWith(*c.format, rgbArgs(path, 8, 4));
         ASSERT_NE(context, nullptr);
         writeLines(*c.format, context, 8, 1);
         c.format->discard(context);
@@ -103,7 +102,7 @@ TEST(WriterOutputFile, MissingLinesAreMadeUpWithZeros) {
         SCOPED_TRACE(c.format.name);
         TempDir dir;
         std::string path = dir.file(c.format.target);
-        void* context = c.format.format->open(rgbArgs(path, 8, 5));
+        void* context = openWith(*c.format.format, rgbArgs(path, 8, 5));
         ASSERT_NE(context, nullptr);
         writeLines(*c.format.format, context, 8, 2);
         EXPECT_EQ(c.format.format->close(context), OutputResult::done);
@@ -114,31 +113,40 @@ TEST(WriterOutputFile, MissingLinesAreMadeUpWithZeros) {
     }
 }
 
-TEST(WriterOutputFile, StreamCarriesTheDateTheDriverSets) {
+// The date is the input's, which the facts carry; the file takes it only when the
+// target asks for it (-d), and keeps the time it was written otherwise.
+TEST(WriterOutputFile, OutputCarriesTheInputsDateWhenTheTargetCopiesIt) {
     // 1996-03-04 05:06:08 in the packed DOS form.
     const uint16_t date = (1996 - 1980) * 512 + 3 * 32 + 4;
     const uint16_t time = 5 * 2048 + 6 * 32 + 8 / 2;
     for (const FormatCase& c : kFormats) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        std::string path = dir.file(c.target);
-        void* context = c.format->open(rgbArgs(path, 8, 2));
-        ASSERT_NE(context, nullptr);
-        writeLines(*c.format, context, 8, 2);
-        DosFile* stream = c.format->stream(context);
-        ASSERT_NE(stream, nullptr);
-        EXPECT_EQ(setFileStamp(*stream, date, time), 0);
-        EXPECT_EQ(c.format->close(context), OutputResult::done);
-        struct stat info;
-        ASSERT_EQ(::stat(path.c_str(), &info), 0);
-        std::tm parts{};
-        ::localtime_r(&info.st_mtime, &parts);
-        EXPECT_EQ(parts.tm_year + 1900, 1996);
-        EXPECT_EQ(parts.tm_mon + 1, 3);
-        EXPECT_EQ(parts.tm_mday, 4);
-        EXPECT_EQ(parts.tm_hour, 5);
-        EXPECT_EQ(parts.tm_min, 6);
-        EXPECT_EQ(parts.tm_sec, 8);
+        for (bool copyDate : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (copyDate ? " copying the date" : ""));
+            TempDir dir;
+            std::string path = dir.file(c.target);
+            WriterSetup args = rgbArgs(path, 8, 2);
+            args.target.copyDate = copyDate;
+            args.facts.fileDate = date;
+            args.facts.fileTime = time;
+            void* context = openWith(*c.format, args);
+            ASSERT_NE(context, nullptr);
+            writeLines(*c.format, context, 8, 2);
+            EXPECT_EQ(c.format->close(context), OutputResult::done);
+            struct stat info;
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            std::tm parts{};
+            ::localtime_r(&info.st_mtime, &parts);
+            if (!copyDate) {
+                EXPECT_GT(parts.tm_year + 1900, 2000);
+                continue;
+            }
+            EXPECT_EQ(parts.tm_year + 1900, 1996);
+            EXPECT_EQ(parts.tm_mon + 1, 3);
+            EXPECT_EQ(parts.tm_mday, 4);
+            EXPECT_EQ(parts.tm_hour, 5);
+            EXPECT_EQ(parts.tm_min, 6);
+            EXPECT_EQ(parts.tm_sec, 8);
+        }
     }
 }
 
@@ -152,7 +160,7 @@ TEST(WriterOutputFile, NegativeSizeIsRefusedBeforeAnythingIsMade) {
             SCOPED_TRACE(std::string(c.name) + " " + std::to_string(size.width) + " x " + std::to_string(size.height));
             TempDir dir;
             std::string path = dir.file(c.target);
-            EXPECT_EQ(c.format->open(rgbArgs(path, size.width, size.height)), nullptr);
+            EXPECT_EQ(openWith(*c.format, rgbArgs(path, size.width, size.height)), nullptr);
             EXPECT_TRUE(dir.list().empty());
         }
     }
@@ -183,9 +191,9 @@ TEST(WriterOutputFile, OpenWithoutMemoryGivesNothing) {
         refusedSize = c.size;
         setAllocationFilter(refuseOne);
         CapturedOutput out;
-        WriterOpenArgs args = rgbArgs(path, 641, 2);
+        WriterSetup args = rgbArgs(path, 641, 2);
         args.events = programEvents();
-        void* context = c.format.format->open(args);
+        void* context = openWith(*c.format.format, args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(context, nullptr);
         if (c.message != nullptr) EXPECT_EQ(out.text(), toCp932(c.message));
@@ -231,9 +239,9 @@ TEST(WriterOutputFile, FailedWriteIsReportedAndCommitsNothing) {
         dir.write(c.format.target, kOldTarget);
         std::string path = dir.file(c.format.target);
         ChildResult child = runWithFileSizeLimit(c.limit, [&] {
-            WriterOpenArgs args = rgbArgs(path, 640, 400);
+            WriterSetup args = rgbArgs(path, 640, 400);
             args.events = programEvents();
-            void* context = c.format.format->open(args);
+            void* context = openWith(*c.format.format, args);
             if (context == nullptr) {
                 markReached("<not opened>");
                 return;

@@ -1,5 +1,5 @@
-// Helpers for the writer tests: synthetic pixel lines, reading numbers back out of
-// a written file, and the markers a writer run in a child process (whose file size
+// Helpers for the writer tests: the records of a writer's open in one place,
+// synthetic pixel lines, reading numbers back out of a written file, and the markers a writer run in a child process (whose file size
 // is limited, so that a write fails the way a full disk makes it fail) prints to
 // show how far it got and what the close gave.
 #pragma once
@@ -19,6 +19,24 @@
 #include "base/pixel.h"
 #include "platform/console.h"
 #include "support/byte_fields.h"
+#include "writers/format_writer.h"
+
+// The records a writer opens with, as a test fills them, and where its messages go.
+struct WriterSetup {
+    OutputTarget target;
+    RowFormat rows;
+    PictureFacts facts;
+    EventSink events;
+};
+
+// Opens through a format's row, or through a writer's typed open (openTyped<openBmp>).
+inline void* openWith(const FormatWriter& format, const WriterSetup& setup) {
+    return format.open(setup.target, setup.rows, setup.facts, setup.events);
+}
+template <auto Open>
+auto openTyped(const WriterSetup& setup) {
+    return Open(setup.target, setup.rows, setup.facts, setup.events);
+}
 
 namespace writertest {
 
