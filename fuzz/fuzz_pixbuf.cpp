@@ -1,11 +1,15 @@
 // Fuzz target: the gdk-pixbuf loader as a viewer drives it, through the module's own
 // vtable. The first byte chooses the size of the pieces (1 to 256 bytes), the rest
-// is the file: begin_load, load_increment piece by piece, stop_load, with callbacks
-// that check what a viewer relies on (one pixbuf, prepared before any update; rows
-// updated top first, each once, inside the pixbuf; a failure always with its
-// GError). The atomic load reads the same file and must agree: the same pixels, or
-// a failure on both sides. Pictures that claim more than a few megapixels are asked
-// for at size 0, as a viewer that wants the size alone asks, which must end them.
+// is the file: begin_load, load_increment piece by piece, stop_load. The loader
+// decodes each piece as it comes and tries the open again while the header is
+// short, so small pieces meet every place where the bytes can run out: inside the
+// ID, the comment, the header words, a line. The callbacks check what a viewer
+// relies on (called from inside the loader's calls alone; one pixbuf, prepared
+// before any update; rows updated top first, each once, inside the pixbuf; a
+// failure always with its GError). The atomic load reads the same file and must
+// agree: the same pixels, or a failure on both sides. Pictures that claim more than
+// a few megapixels are asked for at size 0, as a viewer that wants the size alone
+// asks, which must end them.
 #define GDK_PIXBUF_ENABLE_BACKEND
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #undef GDK_PIXBUF_ENABLE_BACKEND
@@ -23,6 +27,7 @@ namespace {
 constexpr long kLargest = 1L << 22;
 
 struct Viewer {
+    bool inCall = false;          // a call of the loader is running
     GdkPixbuf* pixbuf = nullptr;  // our reference, from prepared on
     int sized = 0;
     int nextRow = 0;
@@ -31,7 +36,7 @@ struct Viewer {
 
 void sized(int* width, int* height, gpointer data) {
     Viewer& viewer = *static_cast<Viewer*>(data);
-    if (++viewer.sized != 1 || *width <= 0 || *height <= 0) std::abort();
+    if (!viewer.inCall || ++viewer.sized != 1 || *width <= 0 || *height <= 0) std::abort();
     if (static_cast<long>(*width) * *height > kLargest) {
         viewer.tooLarge = true;
         *width = 0;
@@ -41,13 +46,14 @@ void sized(int* width, int* height, gpointer data) {
 
 void prepared(GdkPixbuf* pixbuf, GdkPixbufAnimation*, gpointer data) {
     Viewer& viewer = *static_cast<Viewer*>(data);
-    if (viewer.pixbuf != nullptr || viewer.sized != 1 || viewer.tooLarge || pixbuf == nullptr) std::abort();
+    if (!viewer.inCall || viewer.pixbuf != nullptr || viewer.sized != 1 || viewer.tooLarge || pixbuf == nullptr)
+        std::abort();
     viewer.pixbuf = GDK_PIXBUF(g_object_ref(pixbuf));
 }
 
 void updated(GdkPixbuf* pixbuf, int x, int y, int width, int height, gpointer data) {
     Viewer& viewer = *static_cast<Viewer*>(data);
-    if (pixbuf != viewer.pixbuf || x != 0 || width != gdk_pixbuf_get_width(pixbuf) || y != viewer.nextRow ||
+    if (!viewer.inCall || pixbuf != viewer.pixbuf || x != 0 || width != gdk_pixbuf_get_width(pixbuf) || y != viewer.nextRow ||
         height <= 0 || y + height > gdk_pixbuf_get_height(pixbuf))
         std::abort();
     viewer.nextRow = y + height;
@@ -77,12 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     bool ok = true;
     for (std::size_t at = 0; at < fileSize && ok; at += piece) {
         std::size_t length = fileSize - at < piece ? fileSize - at : piece;
+        viewer.inCall = true;
         ok = module.load_increment(context, file + at, static_cast<guint>(length), &error);
+        viewer.inCall = false;
         if (!ok && error == nullptr) std::abort();
     }
     // After a failed increment gdk-pixbuf stops the load without asking for an error.
     GError* stopError = nullptr;
+    viewer.inCall = true;
     bool stopped = module.stop_load(context, ok ? &stopError : nullptr);
+    viewer.inCall = false;
     if (ok && !stopped && stopError == nullptr) std::abort();
     ok = ok && stopped;
     if (ok && (viewer.pixbuf == nullptr || viewer.nextRow != gdk_pixbuf_get_height(viewer.pixbuf))) std::abort();

@@ -141,6 +141,7 @@ PicResult readHeader(PicImage& picture) {
     for (char expected : {'P', 'I', 'C'}) {
         if (getByte(picture.in) != static_cast<uint8_t>(expected)) {
             if (picture.in.failed) return PicResult::truncated;
+            // The zeros that stand in for bytes not yet come are no verdict.
             if (picture.in.waiting) return PicResult::needMore;
             report(picture.events, Event::notPic);
             return PicResult::notPic;

@@ -3,6 +3,8 @@
 // the failures of damaged files.
 #include "pic/pic_open.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "pic/pic_fixture.h"
@@ -314,6 +316,46 @@ TEST_F(PicOpen, ReportsDamagedFiles) {
         EXPECT_EQ(static_cast<bool>(picture), c.result == PicResult::ok) << c.what;
         EXPECT_EQ(printed(), toCp932(c.message)) << c.what;
     }
+}
+
+// A source that has given only the first bytes of the header and says that the
+// rest has not come yet: the open waits for it whatever those bytes are, the ID's
+// first ones too, and tells nothing; the same bytes at the end of the data are a
+// file that is not a picture.
+TEST_F(PicOpen, ASourceThatWaitsGivesNoVerdictBeforeTheHeaderHasCome) {
+    struct Prefix {
+        std::string bytes;
+        std::size_t at = 0;
+        bool ended = false;  // past the bytes the data ends, instead of waiting
+    };
+    auto read = [](void* user, void* buffer, std::size_t size) -> std::ptrdiff_t {
+        Prefix& prefix = *static_cast<Prefix*>(user);
+        std::size_t count = std::min(size, prefix.bytes.size() - prefix.at);
+        if (count == 0) return prefix.ended ? 0 : kSourceWaiting;
+        std::memcpy(buffer, prefix.bytes.data() + prefix.at, count);
+        prefix.at += count;
+        return static_cast<std::ptrdiff_t>(count);
+    };
+    const std::string header = picHeader("abc", 0x000F, 24, 4, 4);
+    for (std::size_t size = 0; size < header.size(); ++size) {
+        SCOPED_TRACE("the first " + std::to_string(size) + " bytes");
+        output->clear();
+        Prefix prefix{header.substr(0, size)};
+        PicResult result = PicResult::ok;
+        EXPECT_FALSE(openPic(ByteSource{read, &prefix, true}, openOptions(), result));
+        EXPECT_EQ(result, PicResult::needMore);
+        EXPECT_EQ(printed(), "");
+    }
+    Prefix whole{header + std::string(64, '\0')};
+    PicResult result = PicResult::refused;
+    auto picture = openPic(ByteSource{read, &whole, true}, openOptions(), result);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->depth, 24);
+    EXPECT_EQ(picture->width, 4);
+    closePic(std::move(picture));
+    Prefix ended{"PI", 0, true};
+    EXPECT_FALSE(openPic(ByteSource{read, &ended, true}, openOptions(), result));
+    EXPECT_EQ(result, PicResult::notPic);
 }
 
 TEST_F(PicOpen, ReportsAFileThatCannotBeOpened) {

@@ -21,6 +21,7 @@
 #include "support/corpus.h"
 #include "support/fixture_pictures.h"
 #include "support/other_programs.h"
+#include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
 #include "support/run_program.h"
@@ -93,17 +94,17 @@ Loaded loadFile(const std::string& path) {
     return loaded;
 }
 
-// A GdkPixbufLoader fed the bytes in pieces of 1 to maxPiece bytes, as a viewer
-// feeds what arrives; with a MIME type, or found by the bytes themselves.
-Loaded loadInPieces(const std::string& bytes, std::size_t maxPiece, unsigned seed, const char* mimeType = kMimeType) {
+// A GdkPixbufLoader fed the bytes in pieces of the sizes that nextPiece gives, as a
+// viewer feeds what arrives; with a MIME type, or found by the bytes themselves.
+template <class NextPiece>
+Loaded feedLoader(const std::string& bytes, NextPiece nextPiece, const char* mimeType) {
     GError* error = nullptr;
     GdkPixbufLoader* loader =
         mimeType != nullptr ? gdk_pixbuf_loader_new_with_mime_type(mimeType, &error) : gdk_pixbuf_loader_new();
     if (loader == nullptr) return loadedOf(nullptr, error);
-    std::mt19937 random(seed);
     bool written = true;
     for (std::size_t at = 0; at < bytes.size() && written;) {
-        std::size_t piece = std::min<std::size_t>(1 + random() % maxPiece, bytes.size() - at);
+        std::size_t piece = std::min<std::size_t>(nextPiece(), bytes.size() - at);
         written = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(bytes.data() + at), piece, &error);
         at += piece;
     }
@@ -112,6 +113,17 @@ Loaded loadInPieces(const std::string& bytes, std::size_t maxPiece, unsigned see
     Loaded loaded = loadedOf(gdk_pixbuf_loader_get_pixbuf(loader), error);
     g_object_unref(loader);
     return loaded;
+}
+
+// Pieces of 1 to maxPiece bytes, at random.
+Loaded loadInPieces(const std::string& bytes, std::size_t maxPiece, unsigned seed, const char* mimeType = kMimeType) {
+    std::mt19937 random(seed);
+    return feedLoader(bytes, [&] { return 1 + random() % maxPiece; }, mimeType);
+}
+
+// Pieces of one size (the last one shorter).
+Loaded loadInEqualPieces(const std::string& bytes, std::size_t piece) {
+    return feedLoader(bytes, [piece] { return piece; }, kMimeType);
 }
 
 // What `tovix .q0 -x` makes of the picture: its status and the Q0 bytes.
@@ -131,8 +143,9 @@ Converted convertWidened(const std::string& bytes) {
     return converted;
 }
 
-// The library's verdict on the bytes: TOVIX_DONE, or the error that ends them.
-int libraryResult(const std::string& bytes) {
+// The library's verdict on the bytes: TOVIX_DONE, or the error that ends them; with
+// `finish`, also tovix_finish's (TOVIX_ERROR_TRUNCATED for rows made up past the end).
+int libraryResult(const std::string& bytes, int* finish = nullptr) {
     int status = TOVIX_OK;
     tovix_decoder* decoder = tovix_open_memory(bytes.data(), bytes.size(), &status);
     if (decoder == nullptr) return status;
@@ -142,6 +155,7 @@ int libraryResult(const std::string& bytes) {
     std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3 + 1);
     while ((status = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK) {
     }
+    if (finish != nullptr) *finish = tovix_finish(decoder);
     tovix_close(decoder);
     return status;
 }
@@ -341,14 +355,90 @@ TEST(PixbufLoader, RowsReachTheViewerWhileThePictureLoads) {
     EXPECT_EQ(watch.prepared, 1);
     EXPECT_TRUE(watch.inOrder);
     EXPECT_EQ(watch.rowsUpdated, 1024);
-    // The pipe and the decoder's block hold a few hundred kilobytes at most, some
-    // fifty rows of this picture: the rest has been handed over before the close.
-    EXPECT_GT(watch.rowsBeforeClose, 1024 / 2);
+    // Each piece hands over the rows it completes: before the close only the last
+    // row waits, for the end of the data to tell that its bytes are all there.
+    EXPECT_GE(watch.rowsBeforeClose, 1024 - 2);
 
     TempDir dir;
     dir.write("P.PIC", bytes);
     Converted expected = convertWidened(bytes);
     EXPECT_TRUE(packedRgb(gdk_pixbuf_loader_get_pixbuf(loader)) == expected.q0);
+    g_object_unref(loader);
+}
+
+// Pieces of one size, down to single bytes, load as the whole file does: pictures
+// of one row a line and of two, and one cut short whose last rows are made up from
+// the zeros past its end, as the whole file's are.
+TEST(PixbufLoader, PiecesOfOneSizeLoadAsTheWholeFile) {
+    std::mt19937 random(5);
+    PicPicture noise = pictureOfKind(PicKind{"X68000 24 bits", 0x0000, 24, 8}, 96, 40);
+    for (int i = 0; i < 96 * 40; ++i)
+        noise.pixels.push_back(colourCode(noise, random() % 256, random() % 256, random() % 256));
+    PicDamage lastByte;
+    lastByte.dropLast = 1;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool madeUp;  // the library makes up its last rows
+    };
+    const Case cases[] = {
+        {"the sample", bytesOf(encodePic(samplePicture())), false},
+        {"24-bit noise", bytesOf(encodePic(noise)), false},
+        {"two pixels a code", bytesOf(encodePic(patternPicture(pickind::m1_pairs, 33, 6))), false},
+        {"without its last byte", bytesOf(encodePic(patternPicture(pickind::x68k15, 24, 10), lastByte)), true},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int finish = TOVIX_OK;
+        ASSERT_EQ(libraryResult(c.bytes, &finish), TOVIX_DONE) << "the case is not what it says";
+        EXPECT_EQ(finish, c.madeUp ? TOVIX_ERROR_TRUNCATED : TOVIX_OK) << "the case is not what it says";
+        dir.write("whole.pic", c.bytes);
+        const Loaded whole = loadFile(dir.file("whole.pic"));
+        ASSERT_TRUE(whole.ok) << whole.error;
+        for (std::size_t piece : {1, 7, 4096}) {
+            SCOPED_TRACE("pieces of " + std::to_string(piece));
+            const Loaded loaded = loadInEqualPieces(c.bytes, piece);
+            ASSERT_TRUE(loaded.ok) << loaded.error;
+            EXPECT_EQ(loaded.width, whole.width);
+            EXPECT_EQ(loaded.height, whole.height);
+            EXPECT_TRUE(loaded.rgb == whole.rgb) << "the pixels differ from the whole file's";
+        }
+    }
+}
+
+// The header one byte at a time, behind a long comment: the viewer gets its pixbuf
+// once, not before the header's last byte and not much after it, however often the
+// header has been tried and found short; the picture is then the whole file's.
+TEST(PixbufLoader, TheHeaderMayComeOneByteAtATime) {
+    PicPicture picture = samplePicture();
+    picture.comment = std::string(3000, 'c');
+    const PicEncoding encoding = encodePic(picture);
+    const std::string bytes = bytesOf(encoding);
+    const std::size_t headerSize = encoding.dataBit / 8;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_mime_type(kMimeType, nullptr);
+    ASSERT_NE(loader, nullptr);
+    struct Seen {
+        std::size_t fed = 0;         // bytes written so far
+        int prepared = 0;            // prepared signals
+        std::size_t preparedAt = 0;  // bytes written when the pixbuf came
+    } seen;
+    g_signal_connect(loader, "area-prepared", G_CALLBACK(+[](GdkPixbufLoader*, gpointer data) {
+                         Seen& s = *static_cast<Seen*>(data);
+                         ++s.prepared;
+                         s.preparedAt = s.fed;
+                     }),
+                     &seen);
+    while (seen.fed < bytes.size()) {
+        ++seen.fed;
+        ASSERT_TRUE(gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(&bytes[seen.fed - 1]), 1, nullptr));
+    }
+    GError* error = nullptr;
+    ASSERT_TRUE(gdk_pixbuf_loader_close(loader, &error)) << error->message;
+    EXPECT_EQ(seen.prepared, 1);
+    EXPECT_GE(seen.preparedAt, headerSize);
+    EXPECT_LE(seen.preparedAt, 2 * headerSize + 64) << "of " << bytes.size() << " bytes";
+    EXPECT_TRUE(packedRgb(gdk_pixbuf_loader_get_pixbuf(loader)) == convertWidened(bytes).q0);
     g_object_unref(loader);
 }
 
