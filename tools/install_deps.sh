@@ -22,6 +22,8 @@ packages=(
   pkg-config binutils                          # the installed library and its clients
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin   # the gdk-pixbuf loader and the thumbnailer
   shared-mime-info                            # the MIME type of PIC pictures
+  qt6-base-dev qtbase5-dev                    # the Qt 6 and Qt 5 image plugins (measured: 4 s and 3 s,
+                                              # 33 + 17 packages, 24 MB to fetch, on Debian 12)
   "$@"
 )
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (decoding, conversions, the command line,
-# libtovix's reader calls, and the gdk-pixbuf loader where gdk-pixbuf is
-# installed), writes their seed corpora,
+# libtovix's reader calls, the gdk-pixbuf loader where gdk-pixbuf is installed and
+# the Qt 6 image handler where Qt 6 is), writes their seed corpora,
 # adds the real pictures of ../shared/corpus/ when that folder exists (copied into
 # the scratch seed directory only), and runs the targets side by side for SECONDS
 # each.
@@ -79,6 +79,24 @@ if [ -x "$fuzz_build/fuzz_pixbuf" ]; then
   done
 else
   echo "run_fuzzers: gdk-pixbuf is not installed; the loader's target is skipped"
+fi
+# The Qt handler takes the decoding seeds behind the byte that chooses its device:
+# a buffer, or a pipe in pieces of 1 and of 513 bytes.
+if [ -x "$fuzz_build/fuzz_qt" ]; then
+  targets+=(qt)
+  mkdir -p "$seeds/qt"
+  for picture in "$seeds/decode"/*; do
+    name=$(basename "$picture")
+    { printf '\x00'; cat "$picture"; } >"$seeds/qt/buffer_$name"
+    { printf '\x41'; cat "$picture"; } >"$seeds/qt/pipe_$name"
+  done
+  for picture in "$seeds/decode"/real_*; do
+    [ -f "$picture" ] || continue
+    name=$(basename "$picture")
+    { printf '\x01'; cat "$picture"; } >"$seeds/qt/bytewise_$name"
+  done
+else
+  echo "run_fuzzers: Qt 6 (qt6-base-dev) is not installed; the Qt handler's target is skipped"
 fi
 
 pids=()

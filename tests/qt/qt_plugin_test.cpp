@@ -21,6 +21,8 @@
 #include <QImageWriter>
 #include <QIODevice>
 #include <QList>
+#include <QMimeDatabase>
+#include <QMimeType>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -261,6 +263,24 @@ TEST(QtPlugin, TheContentDecidesNotTheName) {
         ASSERT_TRUE(read.ok);
         EXPECT_EQ(read.width, 5);
         EXPECT_TRUE(read.log.isEmpty()) << read.log.toStdString();
+    }
+}
+
+// Programs that look a file's type up find it through the MIME type that the
+// install brought, by the name and by the bytes, and the plugin's format for it.
+TEST(QtPlugin, TheInstalledMimeTypeLeadsToTheFormat) {
+    TempDir dir;
+    const std::string sample = readFileBytes(TOVIX_SOURCE_DIR "/samples/sample.pic");
+    dir.write("named.pic", sample);
+    dir.write("renamed.dat", sample);
+    QMimeDatabase types;
+    for (const char* name : {"named.pic", "renamed.dat"}) {
+        SCOPED_TRACE(name);
+        const QMimeType type = types.mimeTypeForFile(QString::fromStdString(dir.file(name)));
+        EXPECT_EQ(type.name().toStdString(), kMimeType);
+        const QList<QByteArray> formats = QImageReader::imageFormatsForMimeType(type.name().toLatin1());
+        ASSERT_EQ(formats.size(), 1);
+        EXPECT_TRUE(readFile(dir.file(name), formats.first().constData()).ok);
     }
 }
 
@@ -726,9 +746,14 @@ TEST(QtPlugin, BesideKdesPicPlugin) {
 
 }  // namespace
 
-// QT_PLUGIN_PATH is read once, when Qt first looks for plugins: it is set before.
+// QT_PLUGIN_PATH is read once, when Qt first looks for plugins, and XDG_DATA_DIRS
+// when it first looks a MIME type up: both are set before, to the install's.
 int main(int argc, char** argv) {
     ::setenv("QT_PLUGIN_PATH", TOVIX_QT_PLUGIN_PATH, 1);
+    const char* dirs = std::getenv("XDG_DATA_DIRS");
+    const std::string data =
+        std::string(TOVIX_QT_DATA_DIR) + ":" + (dirs != nullptr && *dirs ? dirs : "/usr/local/share:/usr/share");
+    ::setenv("XDG_DATA_DIRS", data.c_str(), 1);
     QCoreApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
