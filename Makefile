@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 
-.PHONY: all deps build test test-asan demo clean
+.PHONY: all deps build test test-asan test-kde demo clean
 
 all: build
 
@@ -23,6 +23,13 @@ test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DTOVIX_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# KDE's Gwenview and Dolphin's thumbnailer (KIO) read PIC files through the Qt 5
+# plugin: by hand only, since they bring some 260 packages (17 s here) that CI does
+# without.
+test-kde: build
+	./tools/install_deps.sh gwenview kio-extras libkf5kio-dev xvfb
+	./tests/qt/kde_programs_test.sh $(BUILD) .
 
 demo: build
 	./tools/demo.sh $(BUILD)/tovix
