@@ -120,7 +120,9 @@ std::ptrdiff_t readPeeked(void* user, void* buffer, std::size_t size) {
     const qint64 have = peek.bytes.size();
     if (peek.at == have) {
         if (have >= kHeaderWindow) return TOVIX_READ_WAIT;
-        const qint64 wanted = qMin<qint64>(kHeaderWindow, have + static_cast<qint64>(qMin<std::size_t>(size, kHeaderWindow)));
+        // Each peek reads from the device's position again: the window doubles.
+        const qint64 asked = static_cast<qint64>(qMin<std::size_t>(size, kHeaderWindow));
+        const qint64 wanted = qMin<qint64>(kHeaderWindow, qMax<qint64>(2 * have, have + asked));
         QByteArray more = peek.device->peek(wanted);
         if (more.size() <= have) return peek.device->isSequential() ? TOVIX_READ_WAIT : 0;
         peek.bytes = more;

@@ -1,10 +1,11 @@
-// The Qt image-format plugin of PIC pictures (x68kpic in Qt's imageformats
+// The Qt image-format plugin of PIC pictures (tovix_x68kpic.so in Qt's imageformats
 // folder), built for Qt 6 and for Qt 5 from the same source: every Qt program that
 // reads pictures through QImageReader opens PIC files with it. Its format key is
-// x68kpic; it also answers for the bare key pic, which the files' extension gives,
-// but only for data that is a PIC picture, so that the other formats named .pic
-// (Softimage's, read by KDE's plugins) still go to their own reader. Its metadata,
-// the keys and the MIME type image/x-x68k-pic, is x68kpic.json.
+// x68kpic. Asked for the format pic, which the files' extension gives, it answers
+// by the data alone, and it does not take that key: the key belongs to the other
+// formats named .pic (Softimage's, read by KDE's plugins), which must still be
+// listed and go to their own reader. Its metadata, the key and the MIME type
+// image/x-x68k-pic, is x68kpic.json.
 #pragma once
 
 #include <QImageIOPlugin>
