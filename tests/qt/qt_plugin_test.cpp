@@ -612,10 +612,9 @@ TEST(QtPlugin, SequentialDevicesAreReadAsTheyCome) {
 
 // A fresh process of this Qt's probe with the plugin path given: its one line.
 std::string probe(const std::string& pluginPath, const std::string& arguments) {
-    const CommandResult result = runCommand(std::string(TOVIX_QT_PROBE_ENV) + "QT_PLUGIN_PATH=" +
-                                                shellQuoted(pluginPath) + " " + shellQuoted(TOVIX_QT_PROBE) + " " +
-                                                arguments,
-                                            ErrorStream::dropped);
+    const CommandResult result = runCommand(
+        "QT_PLUGIN_PATH=" + shellQuoted(pluginPath) + " " + shellQuoted(TOVIX_QT_PROBE) + " " + arguments,
+        ErrorStream::dropped);
     EXPECT_EQ(result.status, 0) << arguments;
     std::string line = result.out;
     while (!line.empty() && line.back() == '\n') line.pop_back();
