@@ -20,11 +20,13 @@ ALLOWED = {
     "encoder": {"encoder", "pic", "base", "platform"},
     "readers": {"readers", "base", "platform"},
     "encode_cli": {"encode_cli", "voice", "encoder", "readers", "pic", "base", "platform"},
-    # The gdk-pixbuf loader is a client of the C API: tovix.h and nothing below it.
+    # The gdk-pixbuf loader and the thumbnailer are clients of the C API: tovix.h
+    # and nothing below it.
     "pixbuf": {"pixbuf"},
+    "thumbnailer": {"thumbnailer"},
 }
 # The layers that reach the library through its C API, tovix.h.
-API_USERS = ("libtovix", "pixbuf")
+API_USERS = ("libtovix", "pixbuf", "thumbnailer")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
