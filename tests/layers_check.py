@@ -20,13 +20,14 @@ ALLOWED = {
     "encoder": {"encoder", "pic", "base", "platform"},
     "readers": {"readers", "base", "platform"},
     "encode_cli": {"encode_cli", "voice", "encoder", "readers", "pic", "base", "platform"},
-    # The gdk-pixbuf loader and the Qt image plugins are clients of the C API:
-    # tovix.h and nothing below it.
+    # The gdk-pixbuf loader, the Qt image plugins and the thumbnailer are clients
+    # of the C API: tovix.h and nothing below it.
     "pixbuf": {"pixbuf"},
     "qt": {"qt"},
+    "thumbnailer": {"thumbnailer"},
 }
 # The layers that reach the library through its C API, tovix.h.
-API_USERS = ("libtovix", "pixbuf", "qt")
+API_USERS = ("libtovix", "pixbuf", "qt", "thumbnailer")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

@@ -290,6 +290,7 @@ TOVIX_TEXT(authorNotSjis, P, false, u8"%s: 作者の '%s' (U+%04lX) は Shift-JI
     "%s: the author holds '%s' (U+%04lX), which Shift-JIS cannot hold\n")
 TOVIX_TEXT(commentNotUtf8, P, false, u8"%s: コメントが UTF-8 でない\n", "%s: the comment is not UTF-8\n")
 TOVIX_TEXT(authorNotUtf8, P, false, u8"%s: 作者が UTF-8 でない\n", "%s: the author is not UTF-8\n")
+TOVIX_TEXT(chunkDropped, P, false, u8"%s: 壊れた %s チャンクを読み飛ばした\n", "%s: a damaged %s chunk was left out\n")
 
 TOVIX_TEXT(depthNotOnMachine, P, false, u8"%s: %s 機には %d ビットの画像がない (あるのは %s ビット)\n",
     "%s: the %s machine has no %d-bit pictures (it has %s bits)\n")
@@ -338,7 +339,7 @@ const Text* const all[] = {
     &encode::missingArgument, &encode::badMachine, &encode::badDepth, &encode::badAspect, &encode::badPosition,
     &encode::outputForOne, &encode::cannotRead, &encode::unknownFormat, &encode::truncated, &encode::damaged,
     &encode::unsupported, &encode::transparent, &encode::tooLarge, &encode::noMemory, &encode::commentNotSjis,
-    &encode::authorNotSjis, &encode::commentNotUtf8, &encode::authorNotUtf8, &encode::depthNotOnMachine,
+    &encode::authorNotSjis, &encode::commentNotUtf8, &encode::authorNotUtf8, &encode::chunkDropped, &encode::depthNotOnMachine,
     &encode::tooManyColours, &encode::finerThanDepth, &encode::finerThan8Bits, &encode::badSize,
     &encode::aspectNotOnMachine, &encode::aspectTooLarge, &encode::positionTooLarge, &encode::authorTooLong,
     &encode::authorBadCharacter, &encode::commentTooLong, &encode::commentBadCharacter, &encode::outputIsInput,

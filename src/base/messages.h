@@ -108,6 +108,7 @@ extern const Text commentNotSjis;
 extern const Text authorNotSjis;
 extern const Text commentNotUtf8;
 extern const Text authorNotUtf8;
+extern const Text chunkDropped;
 // Fitting the colours and writing the PIC file.
 extern const Text depthNotOnMachine;
 extern const Text tooManyColours;

@@ -176,7 +176,9 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
         return 1;
     }
     RasterImage image;
-    if (tellReadProblem(input, readRaster(*file, image))) return 1;
+    const ReadResult read = readRaster(*file, image);
+    if (tellReadProblem(input, read)) return 1;
+    for (const std::string& chunk : read.droppedChunks) tell(msg::encode::chunkDropped, input.c_str(), chunk.c_str());
     if (image.finerThan8Bits && !options.quantise) {
         tell(msg::encode::finerThan8Bits, input.c_str());
         return 1;

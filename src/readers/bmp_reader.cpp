@@ -80,6 +80,10 @@ ReadResult readBmp(DosFile& file, RasterImage& image) {
             image.palette.push_back({e[2], e[1], e[0]});
         }
     }
+    // The pixels follow the headers and the colour table: an offset before their end
+    // would read the headers as pixels.
+    const std::size_t tableEnd = 14 + static_cast<std::size_t>(headerSize) + image.palette.size() * (core ? 3 : 4);
+    if (dataOffset < tableEnd) return readFailure(ReadProblem::damaged, "the pixels would start inside the headers");
     const std::size_t stride = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     const std::size_t rows = static_cast<std::size_t>(height);
     if (dataOffset > bytes.size() || (bytes.size() - dataOffset) / stride < rows)

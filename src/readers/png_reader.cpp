@@ -6,6 +6,7 @@
 // "Author" texts (tEXt and zTXt in Latin-1, iTXt in UTF-8) the comment and author.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -15,11 +16,14 @@
 namespace {
 
 // libpng's errors end in a longjmp back to the reader; its text is kept for the
-// message, and its warnings are dropped.
+// message. Of its warnings, those of a chunk it leaves out for a bad CRC (an
+// ancillary chunk: a text, the resolution, the position) are kept by the chunk's
+// name, as what they held is lost; the others are dropped.
 struct PngErrors {
     std::jmp_buf jump;
     std::string text;
     bool truncated = false;
+    std::vector<std::string> droppedChunks;
 };
 
 void onPngError(png_structp png, png_const_charp message) {
@@ -28,7 +32,12 @@ void onPngError(png_structp png, png_const_charp message) {
     std::longjmp(errors->jump, 1);
 }
 
-void onPngWarning(png_structp, png_const_charp) {}
+void onPngWarning(png_structp png, png_const_charp message) {
+    // libpng says "NAME: CRC error".
+    const char* colon = std::strchr(message, ':');
+    if (colon == nullptr || std::strstr(colon, "CRC error") == nullptr) return;
+    static_cast<PngErrors*>(png_get_error_ptr(png))->droppedChunks.emplace_back(message, colon);
+}
 
 // libpng reads through the DOS stream, so that a short read is told apart from a
 // damaged file.
@@ -69,6 +78,39 @@ void takeTexts(png_structp png, png_infop info, RasterImage& image) {
     }
 }
 
+uint32_t be32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The bytes of image data (IDAT) that the file holds: a walk over its chunks from
+// the signature to IEND or the end of the file, each chunk's data counted only as
+// far as the file has it; the stream is back at its start afterwards.
+uint64_t imageDataPresent(DosFile& file) {
+    uint64_t present = 0;
+    dosSeek(file, 8, SEEK_SET);
+    uint8_t skipped[65536];
+    for (uint8_t head[8]; dosRead(head, 1, sizeof head, file) == sizeof head;) {
+        const bool imageData = std::memcmp(head + 4, "IDAT", 4) == 0;
+        if (std::memcmp(head + 4, "IEND", 4) == 0) break;
+        // The data and the CRC after it.
+        uint64_t left = uint64_t{be32(head)} + 4;
+        uint64_t got = 0;
+        for (std::size_t n; left > 0 && (n = dosRead(skipped, 1, std::min<uint64_t>(left, sizeof skipped), file)) > 0;) {
+            left -= n;
+            got += n;
+        }
+        if (imageData) present += std::min<uint64_t>(got, be32(head));
+        if (left > 0) break;
+    }
+    dosSeek(file, 0, SEEK_SET);
+    return present;
+}
+
+// The most bytes deflate can give back for so many bytes of its stream: 1032 for
+// each, and the zlib frame's few besides.
+constexpr uint64_t kInflateMost = 1032;
+constexpr uint64_t kInflateSlack = 1024;
+
 // What libpng holds, released on every way out.
 struct PngHold {
     png_structp png = nullptr;
@@ -89,10 +131,10 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
     std::vector<png_bytep> rowPointers;
     std::vector<uint8_t> paletteAlpha;
     hold.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
-    if (hold.png == nullptr) return {ReadProblem::noMemory, "", ""};
+    if (hold.png == nullptr) return readFailure(ReadProblem::noMemory);
     hold.info = png_create_info_struct(hold.png);
     hold.endInfo = png_create_info_struct(hold.png);
-    if (hold.info == nullptr || hold.endInfo == nullptr) return {ReadProblem::noMemory, "", ""};
+    if (hold.info == nullptr || hold.endInfo == nullptr) return readFailure(ReadProblem::noMemory);
     png_structp png = hold.png;
     png_infop info = hold.info;
     if (setjmp(errors.jump) != 0) {
@@ -100,6 +142,9 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
         result.detail = errors.text;
         return result;
     }
+    // A header may claim any size; the image data present bounds what it can give,
+    // so a picture that it cannot hold is refused before its rows are had.
+    const uint64_t imageData = imageDataPresent(file);
     png_set_read_fn(png, &file, readPngData);
     // The size is checked against our own limit below, before any row is allocated.
     png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -112,6 +157,12 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
         result.problem = ReadProblem::tooLarge;
         return result;
     }
+    // The filtered rows deflate must give: a filter byte and the packed samples each
+    // (an interlaced picture takes a little more, in its passes).
+    const uint64_t rowBits = static_cast<uint64_t>(width) * png_get_channels(png, info) * static_cast<uint64_t>(bitDepth);
+    const uint64_t filtered = static_cast<uint64_t>(height) * (1 + (rowBits + 7) / 8);
+    if (filtered > imageData * kInflateMost + kInflateSlack)
+        return readFailure(ReadProblem::damaged, "the image data is too short for the picture's size");
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE;
@@ -189,5 +240,6 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
     }
     takeTexts(png, info, image);
     takeTexts(png, hold.endInfo, image);
+    result.droppedChunks = errors.droppedChunks;
     return result;
 }

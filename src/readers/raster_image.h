@@ -49,6 +49,7 @@ struct ReadResult {
     ReadProblem problem = ReadProblem::none;
     const char* format = "";   // "PNG", "BMP" or "TIFF" once known
     std::string detail;        // what was wrong, for the message
+    std::vector<std::string> droppedChunks;  // damaged chunks left out of a file read (PNG: "tEXt")
 };
 
 // The largest side a PIC picture can have.

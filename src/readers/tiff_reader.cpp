@@ -105,6 +105,10 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
         }
     }
 
+    // Uncompressed, the pixels take their rows' bytes: a file smaller than that
+    // cannot hold them, whatever its header says, and is refused before they are had.
+    if (static_cast<uint64_t>(TIFFScanlineSize64(tiff)) * height > memory.bytes.size())
+        return readFailure(ReadProblem::damaged, "the file is smaller than the pixels its header gives");
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const std::size_t w = width;

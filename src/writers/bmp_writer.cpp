@@ -27,8 +27,9 @@ uint32_t rowStrideOf(int16_t depth, int16_t width) {
 }
 
 // Both headers, then the colour table. A picture without a palette gets a grey
-// ramp, the same reading of its indices that a palette-less TIFF states.
-void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const RowFormat& rows, const PictureFacts& facts,
+// ramp, the same reading of its indices that a palette-less TIFF states. False when
+// a write was refused.
+bool writeBmpHeader(DosFile& stream, const BmpWriter& writer, const RowFormat& rows, const PictureFacts& facts,
                     uint32_t colours, uint32_t dataOffset) {
     uint8_t header[kHeadersSize] = {};
     header[0] = 'B';
@@ -48,9 +49,9 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const RowFormat& r
     putLe32(header + 46, colours);                                               // colours used
     putLe32(header + 50, colours);                                               // important colours
     // Into the fresh stream buffer; the flush that follows tells whether it got out.
-    dosWrite(header, 1, sizeof header, stream);
+    if (dosWrite(header, 1, sizeof header, stream) != sizeof header) return false;
 
-    if (colours == 0) return;
+    if (colours == 0) return true;
     uint8_t table[256 * 4];
     for (uint32_t i = 0; i < colours; ++i) {
         uint8_t* entry = table + i * 4;
@@ -64,7 +65,7 @@ void writeBmpHeader(DosFile& stream, const BmpWriter& writer, const RowFormat& r
         }
         entry[3] = 0;
     }
-    dosWrite(table, 4, colours, stream);
+    return dosWrite(table, 4, colours, stream) == colours;
 }
 
 }  // namespace
@@ -94,12 +95,12 @@ std::unique_ptr<BmpWriter> openBmp(const OutputTarget& target, const RowFormat& 
     if (!createWriterOutput(writer->output, target, facts, bmpFormat.backup, events)) return nullptr;
     DosFile& stream = *writer->output.stream;
     dosSetBuffer(stream, kWriterStreamBuffer);
-    writeBmpHeader(stream, *writer, rows, facts, colours, dataOffset);
+    const bool headerWritten = writeBmpHeader(stream, *writer, rows, facts, colours, dataOffset);
 
     // To the end of the pixel area, then back to the start of the last stored row,
     // which holds the top line of the picture.
     long end = static_cast<long>(dataOffset) + static_cast<long>(rows.height) * static_cast<long>(writer->rowStride);
-    if (dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
+    if (!headerWritten || dosFlush(stream) != 0 || dosSeek(stream, end, SEEK_SET) != 0) {
         report(events, Event::bmpSeekError);
         return nullptr;
     }

@@ -23,15 +23,15 @@ inline std::unique_ptr<uint8_t[]> newDirectLineBuffer(uint16_t width, bool colou
 }
 
 // Creates the target's output (its temporary file, keeping a backup as asked, or its
-// output in the sink; the cannotOpen event when it cannot be) and writes the header.
-// The header only fills the stream buffer here; a disk that is full shows at the
-// first line that reaches it, and the stream's error state is checked at the close.
+// output in the sink; the cannotOpen event when it cannot be) and writes the header
+// (the writeError event when it cannot be). Into a file the header only fills the
+// stream buffer here; a disk that is full shows at the first line that reaches it,
+// and the stream's error state is checked at the close.
 inline bool openDirectOutput(OutputFile& output, const OutputTarget& target, const PictureFacts& facts, Backup backup,
                              const uint8_t* header, std::size_t headerSize, const EventSink& events) {
     if (!createWriterOutput(output, target, facts, backup, events)) return false;
     dosSetBuffer(*output.stream, kWriterStreamBuffer);
-    dosWrite(header, 1, headerSize, *output.stream);
-    return true;
+    return writeOrReport(header, 1, headerSize, *output.stream, events);
 }
 
 template <class Writer>

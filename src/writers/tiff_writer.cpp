@@ -34,18 +34,19 @@ constexpr int kPaddingAfter16Map = 160;
 // The palette-depth files state 75 dots per inch whatever the picture's aspect.
 constexpr uint32_t kPaletteDpi = 75;
 
-// The header being written: the byte order chosen for it and the bytes put since
-// the order was set. Into a fresh 24 KB buffer no byte of the header can fail on
-// its own; a disk that fails later shows at a line or at the commit, where the
-// stream's error state is checked.
+// The header being written: the byte order chosen for it, the bytes put since the
+// order was set, and whether a byte of it could not be written (an output in a
+// sink refuses at once; a file shows a full disk later, at a line or at the
+// commit).
 struct TiffHeaderWriter {
     DosFile& stream;
     bool bigEndian = false;
     int16_t headerByteCount = 0;
+    bool failed = false;
 };
 
 void putByte(TiffHeaderWriter& header, uint8_t value) {
-    dosWrite(&value, 1, 1, header.stream);
+    if (dosWrite(&value, 1, 1, header.stream) != 1) header.failed = true;
     ++header.headerByteCount;
 }
 
@@ -118,8 +119,8 @@ int buildDirectory(TiffEntry* entries, int16_t depth, int32_t width, int16_t hei
     return n;
 }
 
-// Everything before the pixels, front to back.
-void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const OutputTarget& target, const RowFormat& rows,
+// Everything before the pixels, front to back; false when it could not be written.
+bool writeTiffHeader(DosFile& stream, const TiffWriter& writer, const OutputTarget& target, const RowFormat& rows,
                      const PictureFacts& facts, const EventSink& events) {
     TiffHeaderWriter header{stream};
     header.headerByteCount = 0;
@@ -162,6 +163,7 @@ void writeTiffHeader(DosFile& stream, const TiffWriter& writer, const OutputTarg
         if (writer.depth == 4)
             for (int i = 0; i < kPaddingAfter16Map; ++i) putByte(header, 0);
     }
+    return !header.failed;
 }
 
 }  // namespace
@@ -186,7 +188,10 @@ std::unique_ptr<TiffWriter> openTiff(const OutputTarget& target, const RowFormat
 
     if (!createWriterOutput(writer->output, target, facts, tiffFormat.backup, events)) return nullptr;
     dosSetBuffer(*writer->output.stream, streamBufferFor(uint64_t{3} * static_cast<uint64_t>(rows.width) * static_cast<uint64_t>(rows.height)));
-    writeTiffHeader(*writer->output.stream, *writer, target, rows, facts, events);
+    if (!writeTiffHeader(*writer->output.stream, *writer, target, rows, facts, events)) {
+        report(events, Event::writeError);
+        return nullptr;
+    }
 
     writer->lineBuffer = allocateBytes(static_cast<uint16_t>(writer->width), writer->depth == 24 ? 3 : 1, events);
     if (!writer->lineBuffer) return nullptr;

@@ -10,6 +10,7 @@
 #include "readers/raster_fixture.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
+#include "support/sanitizer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -205,6 +206,59 @@ TEST(EncodeCli, RefusesAndLeavesNothingBehind) {
         EXPECT_EQ(dir.list(), before);
         EXPECT_EQ(dir.read("in.bmp"), inputBefore);
     }
+}
+
+// Files whose header claims a picture their data cannot hold are refused as damaged
+// before the pixels are had: in little memory, and at once.
+TEST(EncodeCli, AClaimedSizeTheDataCannotHoldIsRefusedInLittleMemory) {
+    PngContents small;
+    small.width = small.height = 16;
+    small.samples.assign(16 * 16 * 3, 9);
+    std::vector<uint8_t> smallPng = writePng(small);
+    std::string pixelsInHeader = bmp24(16, 8, bands());
+    pixelsInHeader[10] = 2;
+    struct Case {
+        const char* what;
+        const char* name;
+        std::string input;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a PNG claiming 16383 x 16383", "in.png", asBytes(withClaimedSize(smallPng, 16383, 16383)), "a damaged PNG file"},
+        {"a TIFF claiming 16383 x 16383", "in.tif", asBytes(tiffClaiming(16383, 16383)), "a damaged TIFF file"},
+        {"a BMP whose pixels start in its header", "in.bmp", pixelsInHeader, "a damaged BMP file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write(c.name, c.input);
+        RunSettings settings;
+        settings.timeLimitMs = 20000;
+        EncodeRun run = runEncodeBinary({c.name}, dir.path(), settings);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+        if (!kAddressSanitizer) {
+            EXPECT_LT(run.peakRssKb, 64 * 1024);
+        }
+        EXPECT_EQ(dir.list(), std::vector<std::string>{c.name});
+    }
+}
+
+// A damaged text chunk costs the comment it held: the picture is made, and the
+// chunk is named.
+TEST(EncodeCli, ADamagedTextChunkIsNamed) {
+    PngContents contents;
+    contents.width = 16;
+    contents.height = 8;
+    contents.samples = bands();
+    contents.texts = {{"Comment", "lost", false}};
+    TempDir dir;
+    dir.write("in.png", asBytes(withWrongCrc(writePng(contents), "tEXt")));
+    EncodeRun run = runEncodeBinary({"in.png"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.errors, "tovix-encode: in.png: a damaged tEXt chunk was left out\n");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.pic", "in.png"}));
 }
 
 TEST(EncodeCli, QuantisingDropsTheLowBits) {

@@ -503,18 +503,11 @@ TEST(PixbufLoader, TwoThreadsLoadAtOnce) {
     for (const Loaded& result : results) EXPECT_TRUE(result.ok && result.rgb == expected) << result.error;
 }
 
-// The thumbnailer entry, run as a file manager runs it: its Exec line with the size,
-// the picture's URI and the output path makes a PNG of that size with the picture's
-// colours.
-TEST(PixbufLoader, TheThumbnailerEntryWritesAPng) {
-    std::ifstream entry(TOVIX_SOURCE_DIR "/share/thumbnailers/tovix.thumbnailer");
-    std::string line, exec, types;
-    while (std::getline(entry, line)) {
-        if (line.starts_with("Exec=")) exec = line.substr(5);
-        if (line.starts_with("MimeType=")) types = line.substr(9);
-    }
-    EXPECT_EQ(types, std::string(kMimeType) + ";");
-    ASSERT_TRUE(exec.starts_with("gdk-pixbuf-thumbnailer ")) << exec;
+// GdkPixbuf's own thumbnailer, as desktops without our thumbnailer run it (the
+// size, the picture's URI and the output path), makes a PNG of that size with the
+// picture's colours through the loader.
+TEST(PixbufLoader, GdkPixbufsThumbnailerWritesAPng) {
+    const std::string exec = "gdk-pixbuf-thumbnailer -s %s %u %o";
     if (!onPath("gdk-pixbuf-thumbnailer"))
         GTEST_SKIP() << "gdk-pixbuf-thumbnailer is not installed (libgdk-pixbuf2.0-bin)";
 

@@ -77,9 +77,15 @@ TEST(BmpReader, RefusesWhatItCannotRead) {
     cut.resize(cut.size() - 1);
     std::vector<uint8_t> headerCut = bmp(1, 1, 24, {}, {0, 0, 0, 0});
     headerCut.resize(30);
+    std::vector<uint8_t> pixelsInHeader = bmp(1, 1, 24, {}, {0, 0, 0, 0});
+    pixelsInHeader[10] = 2;  // the pixels' offset: inside the file header
+    std::vector<uint8_t> pixelsInTable = bmp(1, 1, 8, kTable, {0, 0, 0, 0});
+    pixelsInTable[10] = static_cast<uint8_t>(pixelsInTable[10] - 4);  // the last entry of the table
     const Case cases[] = {
         {"rows cut short", cut, ReadProblem::truncated},
         {"header cut short", headerCut, ReadProblem::truncated},
+        {"pixels inside the headers", pixelsInHeader, ReadProblem::damaged},
+        {"pixels inside the colour table", pixelsInTable, ReadProblem::damaged},
         {"run-length compressed", bmp(1, 1, 8, kTable, {0, 0, 0, 0}, 1), ReadProblem::unsupported},
         {"16 bits", bmp(1, 1, 16, {}, {0, 0, 0, 0}), ReadProblem::unsupported},
         {"an index past the table", bmp(1, 1, 8, kTable, {3, 0, 0, 0}), ReadProblem::damaged},

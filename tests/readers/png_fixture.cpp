@@ -2,7 +2,9 @@
 #include "readers/png_fixture.h"
 
 #include <png.h>
+#include <zlib.h>
 
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -13,6 +15,18 @@ void appendData(png_structp png, png_bytep data, png_size_t length) {
 }
 void flushNothing(png_structp) {}
 void failPng(png_structp, png_const_charp message) { throw std::runtime_error(message); }
+
+uint32_t be32(const uint8_t* p) { return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3]; }
+void putBe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+// Where the first chunk of the type starts (its length field), or the file's size.
+std::size_t chunkAt(const std::vector<uint8_t>& file, const char* type) {
+    std::size_t at = 8;
+    while (at + 8 <= file.size() && std::memcmp(file.data() + at + 4, type, 4) != 0) at += 12 + be32(file.data() + at);
+    return at + 8 <= file.size() ? at : file.size();
+}
 
 }  // namespace
 
@@ -53,4 +67,20 @@ std::vector<uint8_t> writePng(const PngContents& contents) {
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+std::vector<uint8_t> withWrongCrc(std::vector<uint8_t> file, const char* type) {
+    std::size_t at = chunkAt(file, type);
+    if (at == file.size()) throw std::runtime_error(std::string("no chunk ") + type);
+    file[at + 8 + be32(file.data() + at)] ^= 0x5A;
+    return file;
+}
+
+std::vector<uint8_t> withClaimedSize(std::vector<uint8_t> file, uint32_t width, uint32_t height) {
+    // IHDR comes first: its length at 8, its type at 12, width and height at 16 and
+    // 20, its CRC over type and data at 29.
+    putBe32(file.data() + 16, width);
+    putBe32(file.data() + 20, height);
+    putBe32(file.data() + 29, static_cast<uint32_t>(crc32(0, file.data() + 12, 17)));
+    return file;
 }

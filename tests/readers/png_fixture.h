@@ -29,3 +29,9 @@ struct PngContents {
 
 // The whole file.
 std::vector<uint8_t> writePng(const PngContents& contents);
+
+// The file with the CRC of its first chunk of the type made wrong.
+std::vector<uint8_t> withWrongCrc(std::vector<uint8_t> file, const char* type);
+// The file claiming another size in its IHDR (whose CRC is made to match), its image
+// data as it was.
+std::vector<uint8_t> withClaimedSize(std::vector<uint8_t> file, uint32_t width, uint32_t height);

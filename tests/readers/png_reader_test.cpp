@@ -127,4 +127,37 @@ TEST(PngReader, TellsDamageAndTruncation) {
               ReadProblem::tooLarge);
 }
 
+// A header may claim any size; the image data present bounds it (deflate gives at
+// most 1032 bytes a byte), so a claim it cannot fill is refused before any row is
+// had, while a large picture that compresses as well as any does is read.
+TEST(PngReader, ASizeItsImageDataCannotFillIsRefused) {
+    const std::vector<uint8_t> small = writePng(png(16, 16, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(16 * 16 * 3, 9)));
+    RasterImage image;
+    ReadResult claimed = readBytes(withClaimedSize(small, 16383, 16383), image);
+    EXPECT_EQ(claimed.problem, ReadProblem::damaged);
+    EXPECT_TRUE(image.rgb.empty());
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(withClaimedSize(small, 16, 2000), image).problem, ReadProblem::damaged);
+    // Zeros, deflated as well as zlib can: about 1000 bytes a byte.
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(writePng(png(4096, 2048, PNG_COLOR_TYPE_GRAY, 8, std::vector<uint8_t>(4096 * 2048, 0))), image).problem,
+              ReadProblem::none);
+    EXPECT_EQ(image.width, 4096);
+}
+
+// A text chunk with a bad CRC is left out, and said so by its name.
+TEST(PngReader, ADamagedTextChunkIsLeftOutAndNamed) {
+    PngContents contents = png(4, 4, PNG_COLOR_TYPE_RGB, 8, std::vector<uint8_t>(4 * 4 * 3, 9));
+    contents.texts = {{"Comment", "lost", false}};
+    RasterImage image;
+    ReadResult whole = readBytes(writePng(contents), image);
+    EXPECT_EQ(image.comment, "lost");
+    EXPECT_TRUE(whole.droppedChunks.empty());
+    image = RasterImage{};
+    ReadResult result = readBytes(withWrongCrc(writePng(contents), "tEXt"), image);
+    EXPECT_EQ(result.problem, ReadProblem::none);
+    EXPECT_EQ(image.comment, "");
+    EXPECT_EQ(result.droppedChunks, std::vector<std::string>{"tEXt"});
+}
+
 }  // namespace

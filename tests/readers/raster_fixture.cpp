@@ -38,3 +38,30 @@ std::vector<uint8_t> bmp(int32_t width, int32_t height, uint16_t bits, const std
     out.insert(out.end(), rows.begin(), rows.end());
     return out;
 }
+
+std::vector<uint8_t> tiffClaiming(uint32_t width, uint32_t height) {
+    struct Entry {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    constexpr uint16_t kShort = 3, kLong = 4;
+    const Entry entries[] = {
+        {256, kLong, width},  {257, kLong, height}, {258, kShort, 8},  {259, kShort, 1}, {262, kShort, 1},
+        {273, kLong, 0},      {277, kShort, 1},     {278, kLong, height}, {279, kLong, width * height},
+    };
+    constexpr uint32_t count = sizeof entries / sizeof entries[0];
+    const uint32_t pixels = 8 + 2 + count * 12 + 4;
+    std::vector<uint8_t> out{'I', 'I', 42, 0};
+    le32(out, 8);
+    le16(out, count);
+    for (const Entry& e : entries) {
+        le16(out, e.tag);
+        le16(out, e.type);
+        le32(out, 1);
+        // A short sits in the first two bytes of the value field.
+        le32(out, e.tag == 273 ? pixels : e.value);
+    }
+    le32(out, 0);
+    out.insert(out.end(), 16, 0x80);
+    return out;
+}

@@ -18,3 +18,7 @@ void le32(std::vector<uint8_t>& out, uint32_t v);
 std::vector<uint8_t> bmp(int32_t width, int32_t height, uint16_t bits, const std::vector<uint8_t>& table,
                          const std::vector<uint8_t>& rows, uint32_t compression = 0, int32_t ppmX = 0,
                          int32_t ppmY = 0);
+
+// A little-endian TIFF of about 130 bytes that claims an uncompressed 8-bit grey
+// picture of the size in one strip, with a few bytes of pixels after its directory.
+std::vector<uint8_t> tiffClaiming(uint32_t width, uint32_t height);

@@ -115,6 +115,13 @@ TEST(TiffReader, RefusesWhatItCannotRead) {
     std::vector<uint8_t> cut = writeTiff(TiffContents{64, 64, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(64 * 64 * 3, 1), {}});
     cut.resize(cut.size() / 2);
     EXPECT_NE(readBytes(cut, image).problem, ReadProblem::none);
+    // A header that claims more pixels than the file holds: refused before they are had.
+    image = RasterImage{};
+    EXPECT_EQ(readBytes(tiffClaiming(16383, 16383), image).problem, ReadProblem::damaged);
+    EXPECT_TRUE(image.rgb.empty());
+    image = RasterImage{};
+    ASSERT_EQ(readBytes(tiffClaiming(4, 4), image).problem, ReadProblem::none) << "the same file, as large as it is";
+    EXPECT_EQ(image.rgb, std::vector<uint8_t>(4 * 4 * 3, 0x80));
 }
 
 }  // namespace

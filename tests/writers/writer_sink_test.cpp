@@ -147,4 +147,25 @@ TEST(WriterSink, AWriteRefusedAtAnyByteIsToldAndCommitsNothing) {
     }
 }
 
+// A header that cannot be written fails the open itself, told once: no row is
+// asked for an output that is lost already. (Q0 has no header.)
+TEST(WriterSink, AHeaderThatCannotBeWrittenFailsTheOpen) {
+    for (const SinkCase& c : kCases) {
+        if (c.format == &rawFormat) continue;
+        SCOPED_TRACE(std::string(c.name) + (c.motorola ? " MM" : "") + (c.pmy ? " PMY" : ""));
+        MemoryOutput memory;
+        memory.room = 0;
+        OutputSink sink = memoryOutputSink(memory);
+        EventLog log;
+        SinkPicture setup(c, c.name);
+        setup.args.target.sink = &sink;
+        setup.args.events = log.sink();
+        void* context = openWith(*c.format, setup.args);
+        EXPECT_EQ(context, nullptr);
+        if (context != nullptr) c.format->discard(context);
+        EXPECT_EQ(log.kinds(), std::vector<Event>{c.headerFailure});
+        EXPECT_TRUE(memory.committed.empty());
+    }
+}
+
 }  // namespace
