@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "support/corpus.h"
+#include "support/fixture_pictures.h"
 #include "support/other_programs.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
@@ -229,10 +230,16 @@ TEST(QtPlugin, EncoderPicturesReadAsTovixXConvertsThem) {
     EXPECT_GT(count, 50);
 }
 
-TEST(QtPlugin, CorpusPicturesReadAsTovixXConvertsThem) {
-    const std::vector<std::string> corpus = corpusPictures();
-    if (corpus.empty()) GTEST_SKIP() << "no corpus beside the source tree (../shared/corpus)";
-    for (const std::string& path : corpus) {
+// The fixtures of every machine (0x0121 and a machine the decoder does not know
+// among them), and the real pictures of ../shared/corpus where it is there.
+TEST(QtPlugin, FixtureAndCorpusPicturesReadAsTovixXConvertsThem) {
+    TempDir dir;
+    for (const FixturePicture& fixture : fixturePictures()) {
+        SCOPED_TRACE(fixture.name);
+        dir.write(fixture.name, fixture.bytes);
+        expectReadsAsTovixX(dir.file(fixture.name), fixture.bytes);
+    }
+    for (const std::string& path : corpusPicturesOrNote()) {
         SCOPED_TRACE(path);
         expectReadsAsTovixX(path, readFileBytes(path));
     }
