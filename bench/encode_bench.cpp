@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
     std::size_t coreBytes = 0;
     for (int i = 0; i <= runs; ++i) {
         double encodeMs = 0, decodeMs = 0;
-        runProgram({TOVIX_ENCODE_BINARY, "-o", (work / "timed.pic").string(), timedPng.string()}, &encodeMs);
+        runProgram({TOVIX_ENCODE_BINARY, "--force", "-o", (work / "timed.pic").string(), timedPng.string()}, &encodeMs);
         runProgram({TOVIX_BINARY, ".q0", "-o" + (work / "timed.q0").string(), timed.string()}, &decodeMs);
         double e = encodeCore(timed, coreBytes), d = decodeCore(timed);
         if (i == 0) continue;  // the first run warms the caches

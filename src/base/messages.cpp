@@ -222,6 +222,7 @@ TOVIX_TEXT(help, R, false,
     u8"                         それより多ければ x68k で 15、generic で 24\n"
     u8"  -q, --quantise         細かすぎる色を断らず、その深さで表せる最も近い色にする\n"
     u8"                         (下位ビットを落とす)\n"
+    u8"  -f, --force            ある出力を置き換える (古いものは 名前.bak に残す)\n"
     u8"  -a, --aspect=M:N       画素の縦横比 幅:高さ (既定: 入力のもの)\n"
     u8"  -p, --position=X,Y     画面上の位置 (既定: 入力のもの)\n"
     u8"  -c, --comment=TEXT     コメント (既定: 入力のもの)\n"
@@ -244,6 +245,7 @@ TOVIX_TEXT(help, R, false,
     "                         generic\n"
     "  -q, --quantise         take the nearest colours the depth holds (the low bits\n"
     "                         dropped) instead of refusing finer ones\n"
+    "  -f, --force            replace an output that exists (keeping it as NAME.bak)\n"
     "  -a, --aspect=M:N       the pixel aspect, width:height (default: the input's)\n"
     "  -p, --position=X,Y     the position on the screen (default: the input's)\n"
     "  -c, --comment=TEXT     the comment (default: the input's)\n"
@@ -319,6 +321,8 @@ TOVIX_TEXT(commentTooLong, P, false, u8"%s: コメントが PIC に入る 4094 �
 TOVIX_TEXT(commentBadCharacter, P, false, u8"%s: コメントにはバイト 0x1A とゼロのバイトを入れられない\n",
     "%s: the comment cannot hold the byte 0x1A or a zero byte\n")
 TOVIX_TEXT(outputIsInput, P, false, u8"%s: 出力 %s は入力そのもの\n", "%s: the output %s is the input itself\n")
+TOVIX_TEXT(outputExists, P, false, u8"%s: %s はもうある (--force で置き換え、古いものは %s に残す)\n",
+    "%s: %s exists already (--force replaces it, keeping the old one as %s)\n")
 TOVIX_TEXT(cannotWrite, P, false, u8"%s に書けない\n", "cannot write %s\n")
 TOVIX_TEXT(writeFailed, P, false, u8"出力の書き込みに失敗した\n", "writing the output failed\n")
 }  // namespace encode
@@ -342,7 +346,7 @@ const Text* const all[] = {
     &encode::authorNotSjis, &encode::commentNotUtf8, &encode::authorNotUtf8, &encode::chunkDropped, &encode::depthNotOnMachine,
     &encode::tooManyColours, &encode::finerThanDepth, &encode::finerThan8Bits, &encode::badSize,
     &encode::aspectNotOnMachine, &encode::aspectTooLarge, &encode::positionTooLarge, &encode::authorTooLong,
-    &encode::authorBadCharacter, &encode::commentTooLong, &encode::commentBadCharacter, &encode::outputIsInput,
+    &encode::authorBadCharacter, &encode::commentTooLong, &encode::commentBadCharacter, &encode::outputIsInput, &encode::outputExists,
     &encode::cannotWrite, &encode::writeFailed,
 };
 const int allCount = sizeof all / sizeof all[0];

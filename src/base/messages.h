@@ -123,6 +123,7 @@ extern const Text authorBadCharacter;
 extern const Text commentTooLong;
 extern const Text commentBadCharacter;
 extern const Text outputIsInput;
+extern const Text outputExists;
 extern const Text cannotWrite;
 extern const Text writeFailed;
 }  // namespace encode

@@ -11,6 +11,7 @@
 #include "encoder/encode_pic.h"
 #include "platform/dos_file.h"
 #include "platform/interrupt.h"
+#include "platform/scratch_files.h"
 #include "readers/raster_image.h"
 #include "voice/voice.h"
 
@@ -167,6 +168,23 @@ int encodeFile(const std::string& input, const std::string& output, const Encode
 
 namespace {
 
+// The old output gets the backup's name as well (an older backup is replaced), so
+// that the output's name keeps the old file until the new one takes it; without hard
+// links it is renamed. False when it cannot be kept.
+bool keepOldFileAs(const std::string& output, const std::string& backup) {
+    std::string second;
+    switch (dosLinkScratch(output, second)) {
+        case kDosLinked:
+            if (dosReplace(second, backup) == 0) return true;
+            dosRemoveScratch(second);
+            return false;
+        case kDosNoSource: return true;  // removed meanwhile: nothing to keep
+        case kDosNoLinks: return dosReplace(output, backup) == 0;
+        case kDosLinkFailed: break;
+    }
+    return false;
+}
+
 int encodeOne(const std::string& input, const std::string& output, const EncodeOptions& options) {
     // An interrupt from here until the output is in place fails the run.
     setInterruptStatus(1);
@@ -204,10 +222,23 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
         return 1;
     }
     file.reset();
+    // A file of the output's name is often the very picture the input was made from:
+    // it is replaced only with --force, and then kept as NAME.bak, a name that no
+    // output of tovix or of tovix-encode has (tovix's backups replace the extension).
+    const std::string backup = output + ".bak";
+    const bool exists = dosNameKind(output) != NameKind::none;
+    if (exists && !options.force) {
+        tell(msg::encode::outputExists, input.c_str(), output.c_str(), backup.c_str());
+        return 1;
+    }
     EventSink events{nullptr, tellEvent};
     OutputFile out;
     if (!createOutputFile(out, output, Backup::none, events)) return 1;
     if (!writeOrReport(bytes.data(), 1, bytes.size(), *out.stream, events)) return 1;
+    if (exists && !keepOldFileAs(output, backup)) {
+        tell(msg::encode::cannotWrite, backup.c_str());
+        return 1;
+    }
     return commitOutputFile(out) == OutputResult::done ? 0 : 1;
 }
 

@@ -18,7 +18,8 @@ constexpr option kLongOptions[] = {
     {"depth", required_argument, nullptr, 'd'},    {"quantise", no_argument, nullptr, 'q'},
     {"quantize", no_argument, nullptr, 'q'},       {"aspect", required_argument, nullptr, 'a'},
     {"position", required_argument, nullptr, 'p'}, {"comment", required_argument, nullptr, 'c'},
-    {"author", required_argument, nullptr, kAuthor}, {"help", no_argument, nullptr, 'h'},
+    {"author", required_argument, nullptr, kAuthor}, {"force", no_argument, nullptr, 'f'},
+    {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
 
@@ -52,7 +53,7 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
     opterr = 0;
     optind = 1;
     for (;;) {
-        int c = getopt_long(argc, argv, ":o:m:d:qa:p:c:hV", kLongOptions, nullptr);
+        int c = getopt_long(argc, argv, ":o:m:d:qfa:p:c:hV", kLongOptions, nullptr);
         if (c == -1) break;
         const char* arg = optarg;
         switch (c) {
@@ -72,6 +73,7 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
                 break;
             }
             case 'q': options.quantise = true; break;
+            case 'f': options.force = true; break;
             case 'a':
                 if (!readPair(arg, ':', 1, 255, options.aspectX, options.aspectY)) return wrong(msg::encode::badAspect, arg);
                 options.aspectGiven = true;

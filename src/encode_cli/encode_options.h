@@ -11,6 +11,7 @@ struct EncodeOptions {
     PicMachine machine = PicMachine::x68k;
     int depth = 0;                 // 0: the default for each picture's colours
     bool quantise = false;
+    bool force = false;            // --force: an existing output is replaced, kept as NAME.bak
     bool aspectGiven = false;      // --aspect overrides the input's
     int aspectX = 1, aspectY = 1;
     bool positionGiven = false;    // --position overrides the input's

@@ -96,7 +96,7 @@ TEST(EncodeCli, TheNewFileGivesTheInputsPixelsBack) {
     };
     for (const std::vector<std::string>& option : options) {
         std::vector<std::string> args = option;
-        args.insert(args.end(), {"-o", "out.pic", "in.bmp"});
+        args.insert(args.end(), {"--force", "-o", "out.pic", "in.bmp"});
         SCOPED_TRACE(::testing::PrintToString(args));
         EncodeRun run = runEncodeBinary(args, dir.path());
         ASSERT_EQ(run.status, 0) << run.errors;
@@ -273,17 +273,54 @@ TEST(EncodeCli, QuantisingDropsTheLowBits) {
     EXPECT_EQ(q0, asBytes(fine));
 }
 
-TEST(EncodeCli, GoesOnAfterAFailureAndReplacesAnOldOutput) {
+TEST(EncodeCli, GoesOnAfterAFailure) {
     TempDir dir;
     dir.write("a.bmp", bmp24(16, 8, bands()));
     dir.write("b.bmp", "damaged");
     dir.write("c.bmp", bmp24(16, 8, bands()));
-    dir.write("c.pic", "old");
     EncodeRun run = runEncodeBinary({"a.bmp", "b.bmp", "c.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.errors.find("b.bmp: not a PNG"), std::string::npos) << run.errors;
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"a.bmp", "a.pic", "b.bmp", "c.bmp", "c.pic"}));
     EXPECT_EQ(dir.read("a.pic"), dir.read("c.pic"));
+}
+
+// A file of the output's name (often the PIC the input was made from) is never
+// replaced without --force: that picture fails, saying so, and the others are
+// written. With --force the old file stays as NAME.bak, which no output of tovix
+// (whose backups replace the extension) or of tovix-encode has.
+TEST(EncodeCli, AnExistingFileIsReplacedOnlyWithForce) {
+    TempDir dir;
+    dir.write("x.png", asBytes(writePng([] {
+        PngContents c;
+        c.width = 16;
+        c.height = 8;
+        c.samples = bands();
+        return c;
+    }())));
+    dir.write("x.pic", "the original picture");
+    dir.write("y.bmp", bmp24(16, 8, bands()));
+    EncodeRun refused = runEncodeBinary({"x.png", "y.bmp"}, dir.path());
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.errors, "tovix-encode: x.png: x.pic exists already (--force replaces it, keeping the old one as "
+                              "x.pic.bak)\n");
+    EXPECT_EQ(dir.read("x.pic"), "the original picture");
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"x.pic", "x.png", "y.bmp", "y.pic"}));
+    // -o names the output as given, under the same rule.
+    const std::string y = dir.read("y.pic");
+    EXPECT_EQ(runEncodeBinary({"-o", "y.pic", "x.png"}, dir.path()).status, 1);
+    EXPECT_EQ(dir.read("y.pic"), y);
+
+    EncodeRun forced = runEncodeBinary({"--force", "x.png"}, dir.path());
+    EXPECT_EQ(forced.status, 0) << forced.errors;
+    EXPECT_EQ(dir.read("x.pic.bak"), "the original picture");
+    EXPECT_EQ(dir.read("x.pic").substr(0, 3), "PIC");
+    const std::string first = dir.read("x.pic");
+    // Again: the backup is the file just replaced.
+    ASSERT_EQ(runEncodeBinary({"-f", "x.png"}, dir.path()).status, 0);
+    EXPECT_EQ(dir.read("x.pic.bak"), first);
+    EXPECT_EQ(dir.list(), (std::vector<std::string>{"x.pic", "x.pic.bak", "x.png", "y.bmp", "y.pic"}));
+    EXPECT_TRUE(dir.hiddenNames().empty());
 }
 
 // A palette picture of the test encoder: 4 or 8 bits on the X68000, bands of colours
