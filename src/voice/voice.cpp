@@ -59,7 +59,35 @@ void setVoice(const Locale& locale, const char* program) {
 
 const Locale& voice() { return current; }
 
-void setPictureName(const std::string& name) { pictureName = name; }
+void setPictureName(const std::string& name) { pictureName = shownText(name); }
+
+std::string shownText(std::string_view text) {
+    if (!current.localised) return std::string(text);
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        char escape[8];
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F in UTF-8, the C1 controls (0x9B is a CSI of its own).
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            shown += escape;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+const char* voice_detail::shown(const char* text, Kept& kept) {
+    if (!current.localised || text == nullptr) return text;
+    kept.text = shownText(text);
+    return kept.text.c_str();
+}
 
 std::string pictureText(const char* sjis) { return current.localised ? utf8FromSjis(sjis) : std::string(sjis); }
 

@@ -7,7 +7,10 @@
 // iconv, with "?" for what it cannot show.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "base/locale.h"
 #include "base/messages.h"
@@ -23,10 +26,36 @@ std::string formatText(const char* format, ...);
 // Writes a text already formatted from its template, where the locale says.
 void tellLine(const Text& text, const std::string& body);
 
+// A text of a picture or a name as the voice prints it. In the localised modes each
+// control character (C0 but TAB, LF and CR; DEL; U+0080 to U+009F) is written as an
+// escape, "\x1b" or "\u009b", so that no comment, author or name can steer the
+// terminal (a title, a cleared screen, an answer typed into the shell); the C and
+// POSIX locales keep the bytes as they are, as the PC-9801's console took them.
+std::string shownText(std::string_view text);
+
+namespace voice_detail {
+// The text arguments of a message, each shown as shownText says, kept while the
+// message is formatted; other arguments pass as they are.
+struct Kept {
+    std::string text;
+};
+template <class T>
+T shown(T value, Kept&) {
+    return value;
+}
+const char* shown(const char* text, Kept& kept);
+inline const char* shown(char* text, Kept& kept) { return shown(static_cast<const char*>(text), kept); }
+template <class... Args, std::size_t... I>
+void tellShown(const Text& text, Kept* kept, std::index_sequence<I...>, Args... args) {
+    tellLine(text, formatText(templateOf(text), shown(args, kept[I])...));
+}
+}  // namespace voice_detail
+
 // Prints the text with its printf arguments.
 template <class... Args>
 void tell(const Text& text, Args... args) {
-    tellLine(text, formatText(templateOf(text), args...));
+    voice_detail::Kept kept[sizeof...(Args) + 1];
+    voice_detail::tellShown(text, kept, std::index_sequence_for<Args...>{}, args...);
 }
 
 // The picture the next messages are about, for the localised forms that name it
