@@ -31,7 +31,7 @@ class Error(OSError):
 
 
 def version():
-    """The library's version, "1.1.0"."""
+    """The library's version, "1.2.0"."""
     return lib.tovix_version().decode("ascii")
 
 

@@ -300,15 +300,18 @@ bool writePngLine(PngWriter& writer, const PixelWord* line) {
     return writePngRow(writer);
 }
 
-OutputResult closePng(std::unique_ptr<PngWriter> writer) {
-    if (writer->failed) return OutputResult::writeFailed;
+bool endPng(PngWriter& writer) {
+    if (writer.failed) return false;
     // A decoder that ran short of memory delivers fewer lines than IHDR
     // announces: zero rows make up the rest, as libpng needs every row.
-    if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
+    if (writer.rowsLeft > 0) std::memset(writer.lineBuffer.get(), 0, rowBytesOf(writer.form, writer.width));
     bool written = true;
-    for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
-    if (written) written = endPngFile(*writer);
-    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
+    for (; written && writer.rowsLeft > 0; --writer.rowsLeft) written = writePngRow(writer);
+    return written && endPngFile(writer);
+}
+
+OutputResult closePng(std::unique_ptr<PngWriter> writer) {
+    return endPng(*writer) ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
 const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, Backup::keep>();

@@ -130,7 +130,7 @@ class Failures(unittest.TestCase):
         picture.close()
         with self.assertRaises(ValueError):
             picture.ran_past_end
-        self.assertEqual(tovix.version(), "1.1.0")
+        self.assertEqual(tovix.version(), "1.2.0")
 
 
 if __name__ == "__main__":
