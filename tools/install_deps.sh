@@ -22,6 +22,9 @@ packages=(
   pkg-config binutils                          # the installed library and its clients
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin   # the gdk-pixbuf loader and the thumbnailer
   shared-mime-info                            # the MIME type of PIC pictures
+  python3-setuptools python3-wheel python3-venv python3-pip  # the Python wheel and the venv it goes into
+  python3-numpy python3-distributed           # to_numpy() and the Dask example (distributed and what
+                                              # it needs: 20 packages, 3 MB, 5 s on Debian 12)
   "$@"
 )
 
