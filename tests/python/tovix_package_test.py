@@ -358,7 +358,7 @@ class Readme(unittest.TestCase):
         if numpy is None:
             self.skipTest("numpy cannot be imported: the README's numpy example is not run")
         source = picture_sources.config.source
-        readme = open(os.path.join(source, "README.md"), encoding="utf-8").read()
+        readme = pathlib.Path(source, "README.md").read_text(encoding="utf-8")
         block = readme.split("<!-- numpy-example")[1].split("<!-- end numpy-example -->")[0]
         code = block.split("```python\n")[1].split("```")[0]
         sample = os.path.join(source, "samples", "sample.pic")
