@@ -15,7 +15,9 @@
  *   return error == TOVIX_DONE ? 0 : 1;
  *
  * A decoder holds a 4-bit map of the picture's chain codes and two lines, whatever
- * the picture's size, and nothing of the picture besides. Decoders share nothing:
+ * the picture's size, and nothing of the picture besides. tovix_write_png makes the
+ * converter's PNG file of a picture, handed to a write function of the host's.
+ * Decoders share nothing:
  * two may run at once in two threads; one decoder is used by one thread at a time.
  * No function prints or ends the process; every failure is a result. doc/libtovix.md
  * has the whole story. */
@@ -37,7 +39,7 @@ extern "C" {
 #endif
 
 #define TOVIX_VERSION_MAJOR 1
-#define TOVIX_VERSION_MINOR 1
+#define TOVIX_VERSION_MINOR 2
 
 /* Results. Errors are negative. */
 #define TOVIX_OK 0                  /* a row was delivered, or the call did what it says */
@@ -54,6 +56,7 @@ extern "C" {
 #define TOVIX_ERROR_STATE (-8)      /* not possible now: rows have been decoded, or some remain */
 #define TOVIX_ERROR_LIMIT (-9)      /* larger than the options' max_pixels or max_memory */
 #define TOVIX_ERROR_READ (-10)      /* the reader or the file failed (an I/O error, a directory) */
+#define TOVIX_ERROR_WRITE (-11)     /* the write function failed: the output is not whole */
 
 /* What a reader gives: the number of bytes it put into the buffer (at most size),
  * 0 at the end of the data, TOVIX_READ_FAILED when it cannot read, or
@@ -64,6 +67,11 @@ extern "C" {
 typedef ptrdiff_t (*tovix_read_fn)(void *user, void *buffer, size_t size);
 #define TOVIX_READ_FAILED (-1)
 #define TOVIX_READ_WAIT (-2)
+
+/* What a writer takes: the next size bytes of the output (size is never 0). It gives
+ * 0 once it has taken them all, anything else when it cannot (a full disk): the
+ * output stops there, not whole. */
+typedef int (*tovix_write_fn)(void *user, const void *data, size_t size);
 
 /* What a host may ask of a decoder when it opens one; NULL, or a record set to
  * zeros, asks for nothing. struct_size is sizeof(tovix_options) as the caller knows
@@ -164,12 +172,34 @@ TOVIX_API int tovix_decode_all(tovix_decoder *decoder, void *pixels, size_t stri
  * rows remain. */
 TOVIX_API int tovix_finish(tovix_decoder *decoder);
 
+/* The picture as the PNG file that `tovix .png -d- picture.pic` writes, byte for
+ * byte (and with the widening set, as `-x` gives it), handed to write in pieces in
+ * their order. It takes every row: call it before the first (TOVIX_ERROR_STATE
+ * after). The converter chooses how RGB rows are compressed from coded_size, the
+ * size of the PIC file in bytes; 0 takes that of the file or memory the decoder
+ * reads (a reader's decoder knows none, and compresses as for a small file: the
+ * pixels are the same, the bytes may not be). TOVIX_OK once the whole file has
+ * gone to write. Otherwise what has gone is no PNG: TOVIX_ERROR_WRITE when write
+ * failed, or the error that ended the rows, each kept as a decoding error is. Data
+ * that ends a little early is written as the converter writes it, with the rows
+ * made up (ran_past_end and tovix_finish say so). With a reader that waits,
+ * TOVIX_NEED_MORE: call again with the same arguments once it has more. The
+ * writer's own memory (libpng's, one row) comes from the C allocator. */
+TOVIX_API int tovix_write_png(tovix_decoder *decoder, uint64_t coded_size, tovix_write_fn write, void *user);
+
 /* The resolution (dots per inch, horizontal and vertical) that the converter's
  * TIFF, BMP and PNG files give a pixel aspect width:height: 100:100 for square
  * pixels and for an aspect with a 0; a pixel wider than tall gets the smaller
  * horizontal number, small pairs scaled up to useful numbers (13:9 gives 90:130).
  * TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null pointer. */
 TOVIX_API int tovix_resolution(int aspect_x, int aspect_y, int *horizontal, int *vertical);
+
+/* The same for the rows as the decoder delivers them, as the converter's files give
+ * it: the resolution of the picture's aspect, or 100:100 once tovix_set_widening
+ * has widened the rows (rows handed twice for tall pixels keep the picture's, as
+ * the converter's files do). TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null
+ * pointer. */
+TOVIX_API int tovix_get_resolution(const tovix_decoder *decoder, int *horizontal, int *vertical);
 
 /* The palette of a palette picture, palette_size entries of red, green, blue into
  * rgb (size at least 3 x palette_size). The number of entries, 0 for a picture
@@ -182,7 +212,7 @@ TOVIX_API void tovix_close(tovix_decoder *decoder);
 /* A short English text for a result code. */
 TOVIX_API const char *tovix_strerror(int error);
 
-/* The library's version, "1.1.0". */
+/* The library's version, "1.2.0". */
 TOVIX_API const char *tovix_version(void);
 
 #ifdef __cplusplus

@@ -24,6 +24,9 @@ packages=(
   shared-mime-info                            # the MIME type of PIC pictures
   qt6-base-dev qtbase5-dev                    # the Qt 6 and Qt 5 image plugins (measured: 4 s and 3 s,
                                               # 33 + 17 packages, 24 MB to fetch, on Debian 12)
+  python3-setuptools python3-wheel python3-venv python3-pip  # the Python wheel and the venv it goes into
+  python3-numpy python3-distributed           # to_numpy() and the Dask example (distributed and what
+                                              # it needs: 20 packages, 3 MB, 5 s on Debian 12)
   "$@"
 )
 

@@ -1,8 +1,9 @@
-"""libtovix.so through ctypes: the library found, and the C API's calls and record
-declared once. The library is looked for in this order: the file that the
-TOVIX_LIBRARY environment variable names; the libdir of the prefix this package
-was installed into (_location.py, written by the install); the dynamic loader's
-own search (LD_LIBRARY_PATH, the system's directories)."""
+"""libtovix.so through ctypes: the library found, and the C API's calls, records and
+callbacks declared once. The library is looked for in this order: the file that
+the TOVIX_LIBRARY environment variable names; the libtovix.so.1 beside this file,
+which a wheel carries; the libdir of the prefix this package was installed into by
+`cmake --install` (_location.py, written by the install); the dynamic loader's own
+search (LD_LIBRARY_PATH, the system's directories)."""
 import ctypes
 import os
 
@@ -11,6 +12,7 @@ SONAME = "libtovix.so.1"
 # Results of the C API (tovix.h).
 OK = 0
 DONE = 1
+NEED_MORE = 2
 ERROR_OPEN = -1
 ERROR_NOT_PIC = -2
 ERROR_HEADER = -3
@@ -19,6 +21,17 @@ ERROR_NO_MEMORY = -5
 ERROR_TRUNCATED = -6
 ERROR_ARGUMENT = -7
 ERROR_STATE = -8
+ERROR_LIMIT = -9
+ERROR_READ = -10
+ERROR_WRITE = -11
+
+# What a reader gives besides a count of bytes.
+READ_FAILED = -1
+
+# ptrdiff_t (*)(void *user, void *buffer, size_t size) and
+# int (*)(void *user, const void *data, size_t size).
+READ_FUNCTION = ctypes.CFUNCTYPE(ctypes.c_ssize_t, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
+WRITE_FUNCTION = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
 
 
 class Info(ctypes.Structure):
@@ -48,12 +61,16 @@ def _candidates():
     named = os.environ.get("TOVIX_LIBRARY")
     if named:
         yield named
+    here = os.path.dirname(os.path.abspath(__file__))
+    beside = os.path.join(here, SONAME)
+    if os.path.exists(beside):
+        yield beside
     try:
         from . import _location
     except ImportError:
         pass
     else:
-        yield os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), _location.LIBRARY))
+        yield os.path.normpath(os.path.join(here, _location.LIBRARY))
     yield SONAME
 
 
@@ -69,16 +86,21 @@ def _load():
 
 def _declare(library):
     decoder = ctypes.c_void_p
-    error = ctypes.POINTER(ctypes.c_int)
+    number = ctypes.POINTER(ctypes.c_int)
     calls = {
-        "tovix_open_file": (decoder, [ctypes.c_char_p, error]),
-        "tovix_open_memory": (decoder, [ctypes.c_void_p, ctypes.c_size_t, error]),
+        "tovix_open_file": (decoder, [ctypes.c_char_p, number]),
+        "tovix_open_memory": (decoder, [ctypes.c_void_p, ctypes.c_size_t, number]),
+        "tovix_open_reader": (decoder, [READ_FUNCTION, ctypes.c_void_p, ctypes.c_void_p, number]),
         "tovix_get_info": (ctypes.c_int, [decoder, ctypes.POINTER(Info)]),
         "tovix_set_widening": (ctypes.c_int, [decoder, ctypes.c_int]),
         "tovix_decode_row": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
         "tovix_decode_row_indices": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
+        "tovix_decode_all": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t, ctypes.c_size_t]),
+        "tovix_finish": (ctypes.c_int, [decoder]),
+        "tovix_write_png": (ctypes.c_int, [decoder, ctypes.c_uint64, WRITE_FUNCTION, ctypes.c_void_p]),
         "tovix_get_palette": (ctypes.c_int, [decoder, ctypes.c_void_p, ctypes.c_size_t]),
-        "tovix_resolution": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, error, error]),
+        "tovix_resolution": (ctypes.c_int, [ctypes.c_int, ctypes.c_int, number, number]),
+        "tovix_get_resolution": (ctypes.c_int, [decoder, number, number]),
         "tovix_close": (None, [decoder]),
         "tovix_strerror": (ctypes.c_char_p, [ctypes.c_int]),
         "tovix_version": (ctypes.c_char_p, []),

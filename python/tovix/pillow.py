@@ -8,8 +8,9 @@ Image.open("picture.pic") reads them.
 Palette pictures open in mode "P" with their palette, all others in "RGB", with
 exactly the library's pixels (as stored: not widened; a viewer that wants the
 picture as its machine showed it widens it, as `tovix -x` does). `info` holds
-"comment" and "author" (text), "aspect" (pixel width, height) and "dpi" (the
-resolution the converter's BMP writer gives the picture). A damaged file raises
+"comment" and "author" (text), "aspect" (pixel width, height), "position" (where
+the picture stood on its screen, x and y, as the PNG output's oFFs chunk has it)
+and "dpi" (the resolution the converter's BMP writer gives the picture). A damaged file raises
 tovix.Error, an OSError: at Image.open for a damaged header, at load for damaged
 picture data (unless ImageFile.LOAD_TRUNCATED_IMAGES is set, which keeps the rows
 read and leaves the rest black)."""
@@ -67,6 +68,7 @@ class PicImageFile(ImageFile.ImageFile):
             self.info["comment"] = picture.comment
             self.info["author"] = picture.author
             self.info["aspect"] = picture.aspect
+            self.info["position"] = picture.position
             self.info["dpi"] = picture.dpi
         self.tile = [(_DECODER, (0, 0) + self.size, 0, ())]
 

@@ -16,11 +16,11 @@
 #include "lineproc/dither.h"
 #include "lineproc/resolution.h"
 #include "lineproc/row_source.h"
-#include "pic/colour_readers.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/interrupt.h"
 #include "voice/voice.h"
+#include "writers/writer_records.h"
 
 namespace {
 
@@ -143,8 +143,6 @@ int commitOutput(HeldContext context, const RunOptions& options) {
 
 WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalette, const char* outputName,
                               const RunOptions& options) {
-    const PicImage& picture = *rows.picture;
-    const LineProcessing& lines = rows.lines;
     WriterRecords records;
     OutputTarget& target = records.target;
     target.name = outputName;
@@ -154,30 +152,10 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
     target.waitForKeys = options.waitKeyPerPicture;
     target.copyDate = options.copyDate && !options.format->onScreen;
 
-    RowFormat& format = records.rows;
-    format.width = lines.outWidth;
-    // The writers take 16-bit heights, as they always have.
-    format.height = static_cast<int16_t>(rowCount(rows));
-    format.depth = ditherPalette == nullptr ? picture.depth : (lines.dither & 0xFF) == 8 ? 8 : 4;
-    format.palette = ditherPalette == nullptr ? picture.palette.get() : ditherPalette;
-    // The averages that widening puts between pixels need all eight bits.
-    ColourBits bits = lines.widen > 0 ? ColourBits{} : colourBitsOf(picture);
-    format.colourBits[0] = bits.red;
-    format.colourBits[1] = bits.green;
-    format.colourBits[2] = bits.blue;
-
-    PictureFacts& facts = records.facts;
-    // The numbers alone: the run has told of an aspect it does not know already.
-    bool known = true;
-    Resolution resolution = resolutionOf(lines.outAspectX, lines.outAspectY, known);
-    facts.posX = picture.posX;
-    facts.posY = picture.posY;
-    facts.aspectX = picture.aspectX;
-    facts.aspectY = picture.aspectY;
-    facts.dpiX = resolution.horizontal;
-    facts.dpiY = resolution.vertical;
-    facts.comment = options.keepMmHeader ? picture.comment.c_str() : shownCommentOf(picture);
-    facts.author = picture.author;
+    // The rows and the facts as every writer of the picture is told them.
+    RowRecords decided = rowRecordsOf(rows, ditherPalette, options.keepMmHeader);
+    records.rows = decided.rows;
+    records.facts = decided.facts;
     return records;
 }
 

@@ -1,7 +1,8 @@
 // The C API of libtovix over the row source: a decoder record that holds the row
 // source, the host's options and the comment and author in UTF-8, every block of
-// it from the host's allocator. No exception leaves an entry point: each would be a
-// shortage of memory, and is given as one.
+// it from the host's allocator, and the PNG writer while tovix_write_png hands its
+// file to the host. No exception leaves an entry point: each would be a shortage of
+// memory, and is given as one.
 #include "tovix.h"
 
 #include <sys/stat.h>
@@ -9,7 +10,10 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "base/byte_source.h"
 #include "base/line_packing.h"
@@ -19,6 +23,20 @@
 #include "lineproc/row_source.h"
 #include "pic/pic_open.h"
 #include "platform/dos_file.h"
+#include "writers/png_writer.h"
+#include "writers/writer_records.h"
+
+// A PNG file on its way to the host's write function: the program's PNG writer with
+// its output in a sink whose writes are the host's, and the first failure its events
+// told. The writer goes first when the record goes, its output before the sink.
+struct PngStream {
+    tovix_write_fn write = nullptr;  // the host's, as the last call gave it
+    void* user = nullptr;
+    long handed = 0;                 // bytes of the file handed over so far
+    int failure = TOVIX_OK;          // the first failure the writer told
+    OutputSink sink;
+    std::unique_ptr<PngWriter> writer;
+};
 
 struct tovix_decoder {
     MemoryHooks memory;           // every block of the decoder, this record's own among them
@@ -32,6 +50,7 @@ struct tovix_decoder {
     int32_t allFrom = -1;         // the first row of tovix_decode_all's buffer, once it has been called
     Block<char> comment;          // UTF-8
     Block<char> author;           // UTF-8
+    std::unique_ptr<PngStream> png;  // the PNG of tovix_write_png while it is being written
 };
 
 namespace {
@@ -186,6 +205,8 @@ using RowPacking = uint8_t* (*)(uint8_t* out, const PixelWord* line, int32_t wid
 int deliverRow(tovix_decoder* decoder, uint8_t* out, std::size_t size, std::size_t bytesPerPixel, RowPacking pack) {
     if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
     if (decoder->status != TOVIX_OK) return decoder->status;
+    // The rows of a PNG being written are the writer's.
+    if (decoder->png) return TOVIX_ERROR_STATE;
     // A call without room once every row has been handed out tells how the picture
     // ended.
     int status = TOVIX_OK;
@@ -215,6 +236,80 @@ auto guarded(Body body, Failed failed) noexcept -> decltype(body()) {
     } catch (...) {
         return failed();
     }
+}
+
+// --- tovix_write_png --------------------------------------------------------------
+
+// The sink's write: the bytes go to the host's function, which must take them in
+// their order (the PNG writer writes straight on; a write elsewhere is refused).
+bool handToHost(void* user, const std::string&, long offset, const void* data, std::size_t size) {
+    PngStream& png = *static_cast<PngStream*>(user);
+    if (offset != png.handed) return false;
+    if (size == 0) return true;
+    if (png.write(png.user, data, size) != 0) return false;
+    png.handed += static_cast<long>(size);
+    return true;
+}
+
+// The host has had every byte by then: there is nothing to put in place.
+void commitNothing(void*, const std::string&) {}
+
+// The writer's events as the library's results: the first failure is kept.
+void keepPngFailure(void* context, Event event, const EventArgs&) {
+    PngStream& png = *static_cast<PngStream*>(context);
+    if (png.failure != TOVIX_OK) return;
+    if (event == Event::noMemory) png.failure = TOVIX_ERROR_NO_MEMORY;
+    if (event == Event::writeError || event == Event::cannotOpen) png.failure = TOVIX_ERROR_WRITE;
+}
+
+// The size of the PIC file, which chooses the compression of RGB rows: the caller's,
+// or that of the file or memory the decoder reads (0, unknown, for a reader).
+long codedBytesOf(const tovix_decoder& decoder, uint64_t given) {
+    constexpr uint64_t most = static_cast<uint64_t>(std::numeric_limits<long>::max());
+    if (given != 0) return static_cast<long>(given < most ? given : most);
+    if (decoder.read != nullptr) return 0;
+    if (decoder.file) return dosFileSize(*decoder.file) > 0 ? dosFileSize(*decoder.file) : 0;
+    return static_cast<long>(decoder.bytes.size < most ? decoder.bytes.size : most);
+}
+
+// Gets the rows ready and opens the writer, whose chunks before the rows go to the
+// host at once: TOVIX_OK with the PNG in the decoder, or why not.
+int startPng(tovix_decoder& decoder, uint64_t codedSize, tovix_write_fn write, void* user) {
+    PicResult prepared = prepareRows(decoder.rows);
+    if (prepared != PicResult::ok) return errorOf(prepared, false);
+    std::unique_ptr<PngStream> png(new PngStream);
+    png->write = write;
+    png->user = user;
+    png->sink.write = handToHost;
+    png->sink.commit = commitNothing;
+    png->sink.user = png.get();
+    // The records the program's conversion gives the writer, without a date to copy.
+    RowRecords records = rowRecordsOf(decoder.rows, nullptr, false);
+    records.facts.codedBytes = codedBytesOf(decoder, codedSize);
+    OutputTarget target;
+    target.name = "PNG";
+    target.sink = &png->sink;
+    png->writer = openPng(target, records.rows, records.facts, EventSink{png.get(), keepPngFailure});
+    if (!png->writer) return png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
+    decoder.png = std::move(png);
+    return TOVIX_OK;
+}
+
+// The end of the rows, as takeRow gave it: with every row in, the file ended and
+// TOVIX_OK; otherwise the rows' error. The writer goes either way.
+int endPngStream(tovix_decoder& decoder, int status) {
+    std::unique_ptr<PngStream> png = std::move(decoder.png);
+    if (status != TOVIX_DONE) return status;
+    if (endPng(*png->writer) && finishOutputStream(png->writer->output)) return TOVIX_OK;
+    decoder.status = png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
+    return decoder.status;
+}
+
+// The failure of the writer ends the picture: the rows taken are gone with it.
+int failPngStream(tovix_decoder& decoder) {
+    std::unique_ptr<PngStream> png = std::move(decoder.png);
+    decoder.status = png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
+    return decoder.status;
 }
 
 // The failure of an open that threw, and of a call that threw.
@@ -309,7 +404,7 @@ int tovix_get_info(const tovix_decoder* decoder, tovix_info* info) {
 
 int tovix_set_widening(tovix_decoder* decoder, int divisor) {
     if (decoder == nullptr || divisor < 0 || divisor > 5) return TOVIX_ERROR_ARGUMENT;
-    if (decoder->rows.started) return TOVIX_ERROR_STATE;
+    if (decoder->rows.started || decoder->png) return TOVIX_ERROR_STATE;
     return guarded([&] { return errorOf(setRowWidening(decoder->rows, static_cast<int16_t>(divisor)), false); },
                    noMemory);
 }
@@ -326,6 +421,7 @@ int tovix_decode_all(tovix_decoder* decoder, void* pixels, size_t stride, size_t
     return guarded([&]() -> int {
         if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
         if (decoder->status != TOVIX_OK) return decoder->status;
+        if (decoder->png) return TOVIX_ERROR_STATE;
         const std::size_t width = static_cast<std::size_t>(rowWidth(decoder->rows));
         // The buffer's first row is the first that remained when the call was first
         // made: a call after TOVIX_NEED_MORE goes on where the last one stopped.
@@ -361,6 +457,42 @@ int tovix_finish(tovix_decoder* decoder) {
         if (decoder->status != TOVIX_DONE) return decoder->status;
         return rowsRanPastEnd(decoder->rows) ? TOVIX_ERROR_TRUNCATED : TOVIX_OK;
     }, noMemory);
+}
+
+int tovix_write_png(tovix_decoder* decoder, uint64_t coded_size, tovix_write_fn write, void* user) {
+    return guarded([&]() -> int {
+        if (decoder == nullptr || write == nullptr) return TOVIX_ERROR_ARGUMENT;
+        if (!decoder->png) {
+            if (decoder->status < TOVIX_OK) return decoder->status;
+            // The file holds every row: none may have gone elsewhere.
+            if (decoder->status != TOVIX_OK || decoder->rows.started || decoder->allFrom >= 0)
+                return TOVIX_ERROR_STATE;
+            // A failure here ends the picture too: the host may have had some bytes.
+            const int started = startPng(*decoder, coded_size, write, user);
+            if (started != TOVIX_OK) return decoder->status = started;
+        }
+        PngStream& png = *decoder->png;
+        png.write = write;
+        png.user = user;
+        for (;;) {
+            int status = TOVIX_OK;
+            const PixelWord* row = takeRow(*decoder, status);
+            if (row == nullptr) return status == TOVIX_NEED_MORE ? status : endPngStream(*decoder, status);
+            if (!writePngLine(*png.writer, row)) return failPngStream(*decoder);
+        }
+    }, [decoder] {
+        // What threw may have left the writer anywhere: the picture ends with it.
+        if (decoder != nullptr) {
+            decoder->png.reset();
+            decoder->status = TOVIX_ERROR_NO_MEMORY;
+        }
+        return TOVIX_ERROR_NO_MEMORY;
+    });
+}
+
+int tovix_get_resolution(const tovix_decoder* decoder, int* horizontal, int* vertical) {
+    if (decoder == nullptr) return TOVIX_ERROR_ARGUMENT;
+    return tovix_resolution(decoder->rows.lines.outAspectX, decoder->rows.lines.outAspectY, horizontal, vertical);
 }
 
 int tovix_resolution(int aspect_x, int aspect_y, int* horizontal, int* vertical) {
@@ -403,10 +535,11 @@ const char* tovix_strerror(int error) {
         case TOVIX_ERROR_STATE: return "not possible now: rows have been decoded, or some remain";
         case TOVIX_ERROR_LIMIT: return "the picture is larger than the limits set for it";
         case TOVIX_ERROR_READ: return "the data cannot be read";
+        case TOVIX_ERROR_WRITE: return "the output cannot be written";
         default: return "unknown error";
     }
 }
 
-const char* tovix_version(void) { return "1.1.0"; }
+const char* tovix_version(void) { return "1.2.0"; }
 
 }  // extern "C"

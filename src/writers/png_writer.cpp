@@ -101,11 +101,20 @@ png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
 void freeForPng(png_structp, png_voidp block) { std::free(block); }
 
 // The compressed bytes go through the stream buffer. After a failed write the rest
-// is dropped: the next guarded call sees the mark and gives up.
+// is dropped: the next guarded call sees the mark and gives up. Nothing may unwind
+// through libpng's frames: a write that throws (a sink's copy of the bytes without
+// memory for it) is a write that failed for want of memory.
 void writeForPng(png_structp png, png_bytep data, std::size_t size) {
     PngWriter& writer = *static_cast<PngWriter*>(png_get_io_ptr(png));
     if (writer.failed) return;
-    if (!writeOrReport(data, 1, size, *writer.output.stream, writer.output.events)) {
+    bool written = false;
+    try {
+        written = writeOrReport(data, 1, size, *writer.output.stream, writer.output.events);
+    } catch (...) {
+        tellFailure(writer, Event::noMemory, static_cast<long>(size));
+        return;
+    }
+    if (!written) {
         // The stream's write told it already.
         writer.failed = true;
         writer.told = true;
@@ -300,15 +309,18 @@ bool writePngLine(PngWriter& writer, const PixelWord* line) {
     return writePngRow(writer);
 }
 
-OutputResult closePng(std::unique_ptr<PngWriter> writer) {
-    if (writer->failed) return OutputResult::writeFailed;
+bool endPng(PngWriter& writer) {
+    if (writer.failed) return false;
     // A decoder that ran short of memory delivers fewer lines than IHDR
     // announces: zero rows make up the rest, as libpng needs every row.
-    if (writer->rowsLeft > 0) std::memset(writer->lineBuffer.get(), 0, rowBytesOf(writer->form, writer->width));
+    if (writer.rowsLeft > 0) std::memset(writer.lineBuffer.get(), 0, rowBytesOf(writer.form, writer.width));
     bool written = true;
-    for (; written && writer->rowsLeft > 0; --writer->rowsLeft) written = writePngRow(*writer);
-    if (written) written = endPngFile(*writer);
-    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
+    for (; written && writer.rowsLeft > 0; --writer.rowsLeft) written = writePngRow(writer);
+    return written && endPngFile(writer);
+}
+
+OutputResult closePng(std::unique_ptr<PngWriter> writer) {
+    return endPng(*writer) ? commitOutputFile(writer->output) : OutputResult::writeFailed;
 }
 
 const FormatWriter pngFormat = formatWriterOf<PngWriter, openPng, writePngLine, closePng, Backup::keep>();

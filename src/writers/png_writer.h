@@ -27,6 +27,10 @@
 // output, which the close commits with the ".bak" of an old target as BMP and TIFF
 // are. libpng ends a call that fails by a long jump: every call into it goes
 // through a small function that catches the jump and has no object to destroy.
+//
+// The library's tovix_write_png runs the same writer with its output in a sink, the
+// host's write function: it ends the file with endPng and has nothing to commit, the
+// host having had every byte.
 #pragma once
 
 #include <cstdint>
@@ -71,10 +75,14 @@ std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& 
 // (after the event). A line beyond the height is not written.
 bool writePngLine(PngWriter& writer, const PixelWord* line);
 
-// Writes the rows that no line reached as zeros (index 0, black), ends the file and
-// commits it: the temporary file becomes the target, an old target its ".bak"
-// namesake. A failed write gives writeFailed (after the event), a failed commit
-// refused (the target as it was), else done.
+// Writes the rows that no line reached as zeros (index 0, black) and ends the file:
+// every byte of it has gone to the output's stream, which is still open. False when
+// a write failed (after the event).
+bool endPng(PngWriter& writer);
+
+// Ends the file and commits it: the temporary file becomes the target, an old target
+// its ".bak" namesake. A failed write gives writeFailed (after the event), a failed
+// commit refused (the target as it was), else done.
 OutputResult closePng(std::unique_ptr<PngWriter> writer);
 
 extern const FormatWriter pngFormat;

@@ -30,8 +30,10 @@ example=$source/examples/pic2ppm.c
 cc -std=c99 -Wall -Wextra -Werror $extra $(pkg-config --cflags tovix) "$example" -o "$work/client-c" $(pkg-config --libs tovix)
 c++ -std=c++17 -Wall -Wextra -Werror $extra -x c++ $(pkg-config --cflags tovix) "$example" -o "$work/client-cxx" \
   $(pkg-config --libs tovix)
+# The archive, then what it needs as tovix.pc names it (libpng and zlib, the C++ library).
+private=$(pkg-config --libs-only-l --static tovix | sed 's/-ltovix\b//')
 cc -std=c99 -Wall -Wextra -Werror $extra $(pkg-config --cflags tovix) "$example" -o "$work/client-static" \
-  "$libdir/libtovix.a" $(pkg-config --libs-only-other --static tovix) -lstdc++
+  "$libdir/libtovix.a" $(pkg-config --libs-only-other --static tovix) $private
 for client in client-c client-cxx client-static; do
   LD_LIBRARY_PATH="$libdir" "$work/$client" "$work/P.PIC" "$work/$client.ppm"
   # The PPM header is three lines: P6, the size and 255; the rows follow it.

@@ -2,8 +2,8 @@
 """PIC pictures in Pillow through `import tovix.pillow`: every picture opens with
 exactly the library's pixels (the program's Q0 output, not widened); palette
 pictures in mode P with their palette and indices, the others in RGB; info holds
-the comment, the author, the aspect and the resolution the program's BMP output
-carries; a damaged file raises an OSError (tovix.Error), never anything else.
+the comment, the author, the aspect, the position and the resolution the
+program's BMP output carries; a damaged file raises an OSError (tovix.Error), never anything else.
 Skipped (77) without Pillow."""
 import io
 import os
@@ -52,7 +52,7 @@ class Pixels(unittest.TestCase):
                         self.assertTrue(image.tobytes() == indices, "the indices differ from the library's")
                         self.assertEqual(bytes(image.getpalette()[:len(palette)]), palette)
 
-    def test_info_holds_comment_author_aspect_and_the_bmp_resolution(self):
+    def test_info_holds_comment_author_aspect_position_and_the_bmp_resolution(self):
         for name, path in pictures():
             with self.subTest(picture=name):
                 status, files = convert(path, ".bmp", outputs=("P.BMP",))
@@ -62,7 +62,11 @@ class Pixels(unittest.TestCase):
                     self.assertEqual(image.info["comment"], picture.comment)
                     self.assertEqual(image.info["author"], picture.author)
                     self.assertEqual(image.info["aspect"], picture.aspect)
+                    self.assertEqual(image.info["position"], picture.position)
                     self.assertEqual(image.info["dpi"], bmp_dpi(files["P.BMP"]))
+        placed = os.path.join(picture_sources.config.encoder_pictures, "m15_4_16x6_at10_20_a2_1.pic")
+        with Image.open(placed) as image:
+            self.assertEqual(image.info["position"], (10, 20))
 
     def test_the_sample_and_a_file_object(self):
         sample = os.path.join(picture_sources.config.source, "samples", "sample.pic")
@@ -74,6 +78,7 @@ class Pixels(unittest.TestCase):
             self.assertEqual(image.info["comment"], "Tovix sample")
             self.assertEqual(image.info["author"], "tovix")
             self.assertEqual(image.info["aspect"], (13, 9))
+            self.assertEqual(image.info["position"], (0, 0))
             self.assertEqual(image.info["dpi"], (90, 130))
             with tovix.from_bytes(data) as picture:
                 first = next(picture.rows())[:3]
@@ -82,7 +87,8 @@ class Pixels(unittest.TestCase):
 
 class Readme(unittest.TestCase):
     def test_the_readme_example_runs(self):
-        readme = open(os.path.join(picture_sources.config.source, "README.md"), encoding="utf-8").read()
+        with open(os.path.join(picture_sources.config.source, "README.md"), encoding="utf-8") as file:
+            readme = file.read()
         block = readme.split("<!-- python-example")[1].split("<!-- end python-example -->")[0]
         code = block.split("```python\n")[1].split("```")[0]
         sample = os.path.join(picture_sources.config.source, "samples", "sample.pic")
