@@ -243,10 +243,12 @@ class Picture:
         raise Error(code, self.name, detail, self._path) from failure
 
     def _rows(self, call, size):
-        handle = self._take()
+        self._take()
         buffer = ctypes.create_string_buffer(max(size, 1))
         while True:
-            code = call(handle, buffer, size)
+            # The decoder as it is at each row: a picture closed meanwhile raises
+            # ValueError, as a closed file does, and its freed decoder is never used.
+            code = call(self._live(), buffer, size)
             if code == _library.DONE:
                 return
             self._check(code)
@@ -359,6 +361,10 @@ def open(source, widen=0):  # noqa: A001 (the package's own open, as gzip.open i
     widens non-square pixels as `tovix -x` does; 1 to 5 as -x1 to -x5."""
     if isinstance(source, (str, os.PathLike)):
         name = os.fsdecode(source)
+        # The C library would take the part before a NUL as the name: refused, as
+        # Python's own open() refuses it.
+        if "\0" in name:
+            raise ValueError("embedded null byte")
         code = ctypes.c_int(0)
         handle = lib.tovix_open_file(os.fsencode(source), ctypes.byref(code))
         if not handle:

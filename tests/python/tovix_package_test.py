@@ -219,6 +219,41 @@ class Header(unittest.TestCase):
 
 
 class Failures(unittest.TestCase):
+    def test_a_closed_picture_raises_value_error_and_is_never_touched(self):
+        # Rows taken after the close, from an iterator made before it: ValueError
+        # (under AddressSanitizer, no use of the freed decoder either).
+        sample = pathlib.Path(picture_sources.config.source) / "samples" / "sample.pic"
+        for source in (str(sample), sample.read_bytes(), io.BytesIO(sample.read_bytes())):
+            with self.subTest(source=type(source).__name__):
+                picture = tovix.open(source)
+                rows = picture.rows()
+                first = next(rows)
+                self.assertEqual(len(first), picture.width * 3)
+                picture.close()
+                with self.assertRaises(ValueError):
+                    next(rows)
+                # What needs the decoder raises; the header's fields, read at the open,
+                # stay as a closed file's name does.
+                for what, use in (("read", picture.read), ("to_png", picture.to_png),
+                                  ("resolution", lambda: picture.resolution),
+                                  ("ran_past_end", lambda: picture.ran_past_end)):
+                    with self.subTest(use=what), self.assertRaises(ValueError):
+                        use()
+                self.assertEqual(picture.info.width, picture.width)
+                picture.close()  # a second close does nothing
+
+    def test_a_path_with_a_nul_is_refused_as_open_refuses_it(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "a.pic")
+            with open(path, "wb") as file:
+                file.write(b"PIC")
+            for name in (path + "\0ignored", pathlib.Path(path + "\0x")):
+                with self.subTest(name=repr(name)):
+                    with self.assertRaises(ValueError):
+                        tovix.open(name)
+                    with self.assertRaises(ValueError):
+                        open(name, "rb")
+
     def assertShortError(self, error, name, code):
         """A tovix.Error (an OSError) of the code whose message is one short line:
         the name and the library's reason."""
