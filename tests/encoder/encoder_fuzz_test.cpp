@@ -54,7 +54,7 @@ std::vector<uint8_t> encoded(const EncoderKind& kind, int width, int height, con
     source.rgb = rgb.data();
     EncoderPicture picture;
     std::vector<uint8_t> file;
-    EXPECT_EQ(fitColours(source, FitRequest{kind.machine, kind.depth, false}, picture).problem, FitProblem::none);
+    EXPECT_EQ(fitColours(source, requestFor(kind.machine, kind.depth, false), picture).problem, FitProblem::none);
     EXPECT_EQ(encodePic(picture, PicMetadata{}, file), EncodeProblem::none);
     return file;
 }
