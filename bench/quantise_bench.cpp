@@ -207,7 +207,18 @@ int main(int argc, char** argv) {
     const fs::path dir = work.path();
     const bool havePngquant = runProgram({pngquant, "--version"}) == 0;
     std::ostringstream md;
-    md << "| picture | size | 256: ours dB | pngquant dB | diff | 16: ours dB | pngquant dB | diff | 15 bits dB |\n"
+    md << "# The quantiser against pngquant\n\n"
+       << "Made by `tovix_quantise_bench` (bench/quantise_bench.cpp; pngquant installed for it alone with\n"
+       << "`apt-get install pngquant`, run as a separate program):\n\n"
+       << "    cmake --build build --target tovix_quantise_bench && ./build/tovix_quantise_bench --md bench/quantise_results.md\n\n"
+       << "PSNR in dB of red, green and blue against the input (24-bit colours: the photo-like pictures of\n"
+       << "tests/encoder/synthetic_pictures.h and the corpus pictures decoded), of ours at 256 and 16 colours\n"
+       << "(8 and 4 bits on the X68000, palette in its 5 bits and intensity bit, no dither) through the encoder\n"
+       << "and the decoder, and of `pngquant --posterize 3 --nofs --speed 1 N`; diff is ours less pngquant's\n"
+       << "(the goal: never below -1.0). pngquant's posterized colours repeat their top bits (v x 8 + v / 4), where\n"
+       << "the decoder gives v x 8, so on pictures already in the X68000's colours it cannot be exact. The last\n"
+       << "column is the default 15-bit encoding (the goal: at least 36 dB on the photo-like 256x256).\n\n"
+       << "| picture | size | 256: ours dB | pngquant dB | diff | 16: ours dB | pngquant dB | diff | 15 bits dB |\n"
        << "|---|---|---|---|---|---|---|---|---|\n";
     bool met = true;
     double worst = INFINITY;
@@ -240,7 +251,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", picture.name.c_str());
     }
 
-    md << "\n| 512x512 picture | quantiser alone ms | tovix-encode --depth 8 ms | pngquant 256 ms | ratio |\n"
+    md << "\nTime of the 512x512 pictures, whole runs as a user makes them, the median of " << runs
+       << " (the goal: tovix-encode at most twice pngquant's time; pngquant uses several threads where it can):\n"
+       << "\n| 512x512 picture | quantiser alone ms | tovix-encode --depth 8 ms | pngquant 256 ms | ratio |\n"
        << "|---|---|---|---|---|\n";
     for (const Picture& picture : pictures()) {
         if (picture.width != 512 || picture.height != 512 || (picture.name != "photo-like 512" && picture.name != "yumi_sample"))

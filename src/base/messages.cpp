@@ -332,11 +332,11 @@ TOVIX_TEXT(transparentColour, P, false,
 TOVIX_TEXT(roundedNote, P, false, u8"%s: %d ビットの %s 機で表せない色を、表せる最も近い色にした (--exact なら断る)\n",
     "%s: colours finer than %d bits hold on %s became the nearest it shows (--exact refuses them)\n")
 TOVIX_TEXT(quantisedNote, P, false, u8"%s: %ld 色を %d ビットのパレットの %d 色にした\n",
-    "%s: %ld colours became the %d-bit palette's %d\n")
+    "%s: %ld colours were reduced to a %d-bit palette of %d\n")
 TOVIX_TEXT(compositedNote, P, false, u8"%s: 半透明の画素 %ld 個を #%02X%02X%02X に重ねた\n",
-    "%s: %ld partly transparent pixels were laid over #%02X%02X%02X\n")
+    "%s: partly transparent pixels (%ld) were laid over #%02X%02X%02X\n")
 TOVIX_TEXT(movedOffZeroNote, P, false, u8"%s: 透明色 0 になる不透明な画素 %ld 個を、最も近いほかの色にした\n",
-    "%s: %ld opaque pixels that would be the transparent colour 0 took the nearest other\n")
+    "%s: opaque pixels that would be the transparent colour 0 (%ld) took the nearest other colour\n")
 TOVIX_TEXT(badSize, P, false, u8"%s: PIC 画像の一辺は 1 から 16383 画素\n", "%s: a PIC picture has 1 to 16383 pixels a side\n")
 TOVIX_TEXT(aspectNotOnMachine, P, false,
     u8"%s: x68k の画像は縦横比 %d:%d を表せない (表せるのは 13:9、32:25、1:1 と、それぞれの高さを 2 倍にしたもの。"

@@ -377,7 +377,7 @@ TEST(EncodeCli, TransparencyBecomesIndexZero) {
     dir.write("sprite.png", asBytes(writePng(sprite)));
     EncodeRun run = runEncodeBinary({"--background=#0000F8", "sprite.png"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "tovix-encode: sprite.png: 1 partly transparent pixels were laid over #0000F8\n"
+    EXPECT_EQ(run.errors, "tovix-encode: sprite.png: partly transparent pixels (1) were laid over #0000F8\n"
                           "tovix-encode: sprite.png: colours finer than 8 bits hold on x68k became the nearest it shows "
                           "(--exact refuses them)\n");
     DecodedPicture back = decodePicFile(dir.file("sprite.pic"));
