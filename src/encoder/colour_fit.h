@@ -19,9 +19,9 @@
 //   depth 24      8 bits
 //
 // Transparency. A fully transparent pixel becomes index 0, the X68000's transparent
-// colour, and no opaque pixel takes index 0; a palette's transparent entry (the first
-// one, when it has several) becomes entry 0, the other entries following it in their
-// order. At 12 to 24 bits transparent pixels become colour 0, and in a picture that
+// colour, and no opaque pixel takes index 0; a palette's transparent entry becomes
+// entry 0 (all of them do, with the first one's colour, when it has several), the
+// other entries following it in their order. At 12 to 24 bits transparent pixels become colour 0, and in a picture that
 // has any, an opaque pixel whose colour would be 0 takes the nearest other colour (at
 // 16 bits black with the intensity bit). A partly transparent pixel is laid over the
 // background colour and is then opaque.

@@ -215,7 +215,8 @@ void reseed(const std::vector<Point>& points, const std::vector<double>& costs, 
 // ones, and the rest seeded as entries without colours are).
 void refine(const std::vector<Point>& points, Levels levels, int count, std::vector<PicPaletteColour>& centres) {
     const std::size_t first = centres.size();
-    centres.resize(static_cast<std::size_t>(count), centres.empty() ? PicPaletteColour{} : centres[0]);
+    const PicPaletteColour filler = centres.empty() ? PicPaletteColour{} : centres[0];
+    centres.resize(static_cast<std::size_t>(count), filler);
     std::vector<int> empty;
     for (std::size_t k = first; k < centres.size(); ++k) empty.push_back(static_cast<int>(k));
 

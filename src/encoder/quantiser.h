@@ -24,8 +24,9 @@
 // before (colours are in order, pixels side by side are alike), so a search looks
 // at a few entries of 256.
 //
-// Memory: the picture's distinct colours (8 bytes each, at most 8 a pixel) and a
-// table of 256 x 256 for the entries' distances.
+// Memory: 4 bytes a pixel while the colours are counted; then 8 bytes for each
+// distinct colour, 32 for each point of the iterations (a colour, or past 2^17 of
+// them a cell of colours, at most 2^18) and 6 for each pair of entries.
 #pragma once
 
 #include <cstddef>
