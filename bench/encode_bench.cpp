@@ -143,7 +143,9 @@ double encodeCore(const fs::path& pic, std::size_t& bytes) {
     source.height = height;
     source.rgb = rgb.data();
     EncoderPicture encoded;
-    fitColours(source, FitRequest{PicMachine::x68k, depth, false}, encoded);
+    FitRequest request;
+    request.depth = depth;
+    fitColours(source, request, encoded);
     std::vector<uint8_t> file;
     encodePic(encoded, PicMetadata{}, file);
     bytes = file.size();

@@ -213,15 +213,20 @@ constexpr TextKind H = TextKind::hint;
 TOVIX_TEXT(help, R, false,
     u8"使い方: tovix-encode [オプション]... 入力...\n"
     u8"PNG、BMP、TIFF の画像 (入力) を PIC 画像にしてその隣に書きます。x.png は\n"
-    u8"x.pic に (X.PNG は X.PIC に) なります。\n"
+    u8"x.pic に (X.PNG は X.PIC に) なります。機種で表せない色は表せる最も近い色に\n"
+    u8"し、そう伝えます。\n"
     u8"\n"
     u8"  -o, --output=FILE      画像を FILE に書く (入力は一つだけ)\n"
     u8"  -m, --machine=MACHINE  x68k (既定。機種タイプ 0) か generic (機種タイプ 15)\n"
     u8"  -d, --depth=BITS       1 画素のビット数 4, 8, 12, 15, 16, 24。x68k は 4, 8, 15, 16。\n"
-    u8"                         既定: 16 色以下はパレット付きの 4、256 色以下は 8、\n"
-    u8"                         それより多ければ x68k で 15、generic で 24\n"
-    u8"  -q, --quantise         細かすぎる色を断らず、その深さで表せる最も近い色にする\n"
-    u8"                         (下位ビットを落とす)\n"
+    u8"                         既定: 入力の示す深さ (パレットのビット数、PNG の sBIT)、\n"
+    u8"                         なければ 16 色 (透明があれば 15 色) 以下は 4、256 色以下\n"
+    u8"                         か透明があれば 8、それより多ければ x68k で 15、generic で 24\n"
+    u8"  -n, --colours=N        4 か 8 ビットのパレットの色を N 色 (1 から 256) までにする\n"
+    u8"      --dither           減色するとき誤差を拡散する (Floyd-Steinberg)\n"
+    u8"      --background=#RRGGBB  半透明の画素を重ねる色 (既定: 黒)\n"
+    u8"  -e, --exact            色を変えずには表せない画像を断る\n"
+    u8"  -q, --quantise         既定どおり、その深さで表せる最も近い色にする\n"
     u8"  -f, --force            ある出力を置き換える (古いものは 名前.bak に残す)\n"
     u8"  -a, --aspect=M:N       画素の縦横比 幅:高さ (既定: 入力のもの)\n"
     u8"  -p, --position=X,Y     画面上の位置 (既定: 入力のもの)\n"
@@ -230,21 +235,29 @@ TOVIX_TEXT(help, R, false,
     u8"  -h, --help             この説明を表示して終わる\n"
     u8"  -V, --version          版を表示して終わる\n"
     u8"\n"
-    u8"テキストは UTF-8 で与え、Shift-JIS で書かれます。終了状態は、すべての画像を\n"
-    u8"書けたとき 0、書けない画像があったとき 1、コマンド行の誤りで 2 です。\n",
+    u8"透明な画素はパレットの 0 番 (15、16 ビットでは色 0) になります。テキストは\n"
+    u8"UTF-8 で与え、Shift-JIS で書かれます。終了状態は、すべての画像を書けたとき 0、\n"
+    u8"書けない画像があったとき 1、コマンド行の誤りで 2 です。\n",
     "Usage: tovix-encode [OPTION]... INPUT...\n"
     "Write each PNG, BMP or TIFF picture INPUT as a PIC picture beside it: x.png\n"
-    "becomes x.pic (X.PNG becomes X.PIC).\n"
+    "becomes x.pic (X.PNG becomes X.PIC). Colours the machine cannot show become\n"
+    "the nearest ones it can, with a note.\n"
     "\n"
     "  -o, --output=FILE      write the picture to FILE (one INPUT only)\n"
     "  -m, --machine=MACHINE  x68k (the default; machine type 0) or generic\n"
     "                         (machine type 15)\n"
     "  -d, --depth=BITS       4, 8, 12, 15, 16 or 24 bits a pixel; x68k holds 4, 8,\n"
-    "                         15 and 16. The default: 4 with a palette for at most 16\n"
-    "                         colours, 8 for at most 256, else 15 on x68k and 24 on\n"
-    "                         generic\n"
-    "  -q, --quantise         take the nearest colours the depth holds (the low bits\n"
-    "                         dropped) instead of refusing finer ones\n"
+    "                         15 and 16. The default: the depth the input states\n"
+    "                         (its palette's bits, a PNG's sBIT), else 4 for at most\n"
+    "                         16 colours (15 beside transparency), 8 for at most 256\n"
+    "                         or with transparency, else 15 on x68k and 24 on generic\n"
+    "  -n, --colours=N        at most N colours (1 to 256) in a 4- or 8-bit palette\n"
+    "      --dither           spread the error where colours are chosen\n"
+    "                         (Floyd-Steinberg)\n"
+    "      --background=#RRGGBB  what partly transparent pixels are laid over\n"
+    "                         (default: black)\n"
+    "  -e, --exact            refuse a picture the depth cannot hold as it is\n"
+    "  -q, --quantise         the default: take the nearest colours the depth holds\n"
     "  -f, --force            replace an output that exists (keeping it as NAME.bak)\n"
     "  -a, --aspect=M:N       the pixel aspect, width:height (default: the input's)\n"
     "  -p, --position=X,Y     the position on the screen (default: the input's)\n"
@@ -253,8 +266,9 @@ TOVIX_TEXT(help, R, false,
     "  -h, --help             show this help and end\n"
     "  -V, --version          show the version and end\n"
     "\n"
-    "Texts are UTF-8 and are written in Shift-JIS. The exit status is 0 when every\n"
-    "picture was written, 1 when one was not, 2 for a wrong command line.\n")
+    "Transparent pixels become palette index 0 (colour 0 at 15 and 16 bits). Texts\n"
+    "are UTF-8 and are written in Shift-JIS. The exit status is 0 when every picture\n"
+    "was written, 1 when one was not, 2 for a wrong command line.\n")
 TOVIX_TEXT(version, R, false,
     u8"tovix-encode (Tovix) %s\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
     "tovix-encode (Tovix) %s\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
@@ -273,6 +287,11 @@ TOVIX_TEXT(badPosition, P, false, u8"位置 '%s' が X,Y (X と Y は 0 から 3
     "the position '%s' is not X,Y with X and Y from 0 to 32767\n")
 TOVIX_TEXT(outputForOne, P, false, u8"--output の入力は一つだけで、%d 個ではない\n",
     "--output takes one input picture, not %d\n")
+TOVIX_TEXT(badColours, P, false, u8"色数 '%s' が 1 から 256 でない\n", "the number of colours '%s' is not from 1 to 256\n")
+TOVIX_TEXT(badBackground, P, false, u8"背景 '%s' が #RRGGBB でない\n", "the background '%s' is not #RRGGBB\n")
+TOVIX_TEXT(coloursBeyondDepth, P, false,
+    u8"--colours %d は 1 画素 %d ビットに合わない (パレットは 4 ビットで 16 色、8 ビットで 256 色)\n",
+    "--colours %d does not fit %d bits a pixel (a palette holds 16 colours at 4 bits, 256 at 8)\n")
 
 TOVIX_TEXT(cannotRead, P, false, u8"%s: 読めない\n", "%s: cannot read it\n")
 TOVIX_TEXT(unknownFormat, P, false, u8"%s: PNG でも BMP でも TIFF でもない\n", "%s: not a PNG, BMP or TIFF picture\n")
@@ -281,8 +300,6 @@ TOVIX_TEXT(truncated, P, false, u8"%s: %s ファイルが画素の終わる前�
 TOVIX_TEXT(damaged, P, false, u8"%s: 壊れた %s ファイル (%s)\n", "%s: a damaged %s file (%s)\n")
 TOVIX_TEXT(unsupported, P, false, u8"%s: ここでは読まない種類の %s ファイル: %s\n",
     "%s: a %s file of a kind not read here: %s\n")
-TOVIX_TEXT(transparent, P, false, u8"%s: 透明な画素があり、PIC 画像には入らない\n",
-    "%s: has transparent pixels, which a PIC picture cannot hold\n")
 TOVIX_TEXT(tooLarge, P, false, u8"%s: 一辺が 16383 画素より大きく、PIC 画像にならない\n",
     "%s: larger than 16383 pixels a side, which a PIC picture cannot be\n")
 TOVIX_TEXT(noMemory, P, false, u8"%s: メモリが足りない\n", "%s: not enough memory\n")
@@ -296,13 +313,30 @@ TOVIX_TEXT(chunkDropped, P, false, u8"%s: 壊れた %s チャンクを読み飛�
 
 TOVIX_TEXT(depthNotOnMachine, P, false, u8"%s: %s 機には %d ビットの画像がない (あるのは %s ビット)\n",
     "%s: the %s machine has no %d-bit pictures (it has %s bits)\n")
-TOVIX_TEXT(tooManyColours, P, false, u8"%s: %ld 色あり、%d ビットのパレットに入る数 (%ld) より多い\n",
-    "%s: %ld colours, more than a %d-bit palette holds (%ld)\n")
+TOVIX_TEXT(tooManyColours, P, false, u8"%s: %ld 色あり、%d ビットのパレットに入る数 (%ld) より多い (--exact なしなら減色する)\n",
+    "%s: %ld colours, more than a %d-bit palette holds (%ld; without --exact a palette is chosen)\n")
 TOVIX_TEXT(finerThanDepth, P, false,
-    u8"%s: 色 #%02X%02X%02X (%d,%d の画素) は %d ビットの %s 機で表せるより細かい (--quantise で下位ビットを落とす)\n",
-    "%s: the colour #%02X%02X%02X at %d,%d is finer than %d bits hold on %s (--quantise drops the low bits)\n")
-TOVIX_TEXT(finerThan8Bits, P, false, u8"%s: 成分が 8 ビットより細かい色がある (--quantise で下位ビットを落とす)\n",
-    "%s: colours of more than 8 bits a component (--quantise drops the low bits)\n")
+    u8"%s: 色 #%02X%02X%02X (%d,%d の画素) は %d ビットの %s 機で表せるより細かい (--exact なしなら最も近い色にする)\n",
+    "%s: the colour #%02X%02X%02X at %d,%d is finer than %d bits hold on %s (without --exact it becomes the "
+    "nearest)\n")
+TOVIX_TEXT(finerThan8Bits, P, false, u8"%s: 成分が 8 ビットより細かい色がある (--exact なしなら丸める)\n",
+    "%s: colours of more than 8 bits a component (without --exact they are rounded)\n")
+TOVIX_TEXT(partlyTransparent, P, false, u8"%s: %d,%d の画素は半透明で、PIC 画像には入らない (--exact なしなら背景に重ねる)\n",
+    "%s: the pixel at %d,%d is partly transparent, which a PIC picture cannot hold (without --exact it is laid "
+    "over the background)\n")
+TOVIX_TEXT(transparentColour, P, false,
+    u8"%s: 色 #%02X%02X%02X (%d,%d の画素) は %d ビットでは透明色 0 になる (--exact なしなら最も近いほかの色にする)\n",
+    "%s: the colour #%02X%02X%02X at %d,%d would be the transparent colour 0 at %d bits (without --exact it takes "
+    "the nearest other)\n")
+// Notes: what the default fitting changed, on standard error.
+TOVIX_TEXT(roundedNote, P, false, u8"%s: %d ビットの %s 機で表せない色を、表せる最も近い色にした (--exact なら断る)\n",
+    "%s: colours finer than %d bits hold on %s became the nearest it shows (--exact refuses them)\n")
+TOVIX_TEXT(quantisedNote, P, false, u8"%s: %ld 色を %d ビットのパレットの %d 色にした\n",
+    "%s: %ld colours were reduced to a %d-bit palette of %d\n")
+TOVIX_TEXT(compositedNote, P, false, u8"%s: 半透明の画素 %ld 個を #%02X%02X%02X に重ねた\n",
+    "%s: partly transparent pixels (%ld) were laid over #%02X%02X%02X\n")
+TOVIX_TEXT(movedOffZeroNote, P, false, u8"%s: 透明色 0 になる不透明な画素 %ld 個を、最も近いほかの色にした\n",
+    "%s: opaque pixels that would be the transparent colour 0 (%ld) took the nearest other colour\n")
 TOVIX_TEXT(badSize, P, false, u8"%s: PIC 画像の一辺は 1 から 16383 画素\n", "%s: a PIC picture has 1 to 16383 pixels a side\n")
 TOVIX_TEXT(aspectNotOnMachine, P, false,
     u8"%s: x68k の画像は縦横比 %d:%d を表せない (表せるのは 13:9、32:25、1:1 と、それぞれの高さを 2 倍にしたもの。"
@@ -341,10 +375,13 @@ const Text* const all[] = {
     &tiffHeader, &bmpSeekError,
     &encode::help, &encode::version, &encode::tryHelp, &encode::noInput, &encode::unknownOption,
     &encode::missingArgument, &encode::badMachine, &encode::badDepth, &encode::badAspect, &encode::badPosition,
-    &encode::outputForOne, &encode::cannotRead, &encode::unknownFormat, &encode::truncated, &encode::damaged,
-    &encode::unsupported, &encode::transparent, &encode::tooLarge, &encode::noMemory, &encode::commentNotSjis,
+    &encode::outputForOne, &encode::badColours, &encode::badBackground, &encode::coloursBeyondDepth,
+    &encode::cannotRead, &encode::unknownFormat, &encode::truncated, &encode::damaged,
+    &encode::unsupported, &encode::tooLarge, &encode::noMemory, &encode::commentNotSjis,
     &encode::authorNotSjis, &encode::commentNotUtf8, &encode::authorNotUtf8, &encode::chunkDropped, &encode::depthNotOnMachine,
-    &encode::tooManyColours, &encode::finerThanDepth, &encode::finerThan8Bits, &encode::badSize,
+    &encode::tooManyColours, &encode::finerThanDepth, &encode::finerThan8Bits, &encode::partlyTransparent,
+    &encode::transparentColour, &encode::roundedNote, &encode::quantisedNote, &encode::compositedNote,
+    &encode::movedOffZeroNote, &encode::badSize,
     &encode::aspectNotOnMachine, &encode::aspectTooLarge, &encode::positionTooLarge, &encode::authorTooLong,
     &encode::authorBadCharacter, &encode::commentTooLong, &encode::commentBadCharacter, &encode::outputIsInput, &encode::outputExists,
     &encode::cannotWrite, &encode::writeFailed,

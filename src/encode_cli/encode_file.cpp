@@ -1,6 +1,7 @@
 // The work on one picture, each refusal with its message.
 #include "encode_cli/encode_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -38,7 +39,6 @@ bool tellReadProblem(const std::string& input, const ReadResult& read) {
         case ReadProblem::truncated: tell(msg::encode::truncated, name, read.format); break;
         case ReadProblem::damaged: tell(msg::encode::damaged, name, read.format, detail); break;
         case ReadProblem::unsupported: tell(msg::encode::unsupported, name, read.format, detail); break;
-        case ReadProblem::transparent: tell(msg::encode::transparent, name); break;
         case ReadProblem::tooLarge: tell(msg::encode::tooLarge, name); break;
         case ReadProblem::noMemory: tell(msg::encode::noMemory, name); break;
     }
@@ -99,8 +99,26 @@ bool tellFitProblem(const std::string& input, const FitResult& fit, PicMachine m
             tell(msg::encode::finerThanDepth, name, fit.colour.red, fit.colour.green, fit.colour.blue, fit.x, fit.y,
                  fit.depth, machineName(machine));
             break;
+        case FitProblem::finerThan8Bits: tell(msg::encode::finerThan8Bits, name); break;
+        case FitProblem::partlyTransparent: tell(msg::encode::partlyTransparent, name, fit.x, fit.y); break;
+        case FitProblem::transparentColour:
+            tell(msg::encode::transparentColour, name, fit.colour.red, fit.colour.green, fit.colour.blue, fit.x, fit.y,
+                 fit.depth);
+            break;
     }
     return true;
+}
+
+// A line for each kind of change the fitting made to the picture.
+void tellChanges(const std::string& input, const FitResult& fit, const FitRequest& request) {
+    const char* name = input.c_str();
+    const FitChanges& changes = fit.changes;
+    if (changes.composited > 0)
+        tell(msg::encode::compositedNote, name, changes.composited, request.background.red, request.background.green,
+             request.background.blue);
+    if (changes.quantisedFrom > 0) tell(msg::encode::quantisedNote, name, changes.quantisedFrom, fit.depth, changes.quantisedTo);
+    if (changes.rounded) tell(msg::encode::roundedNote, name, fit.depth, machineName(request.machine));
+    if (changes.movedOffZero > 0) tell(msg::encode::movedOffZeroNote, name, changes.movedOffZero);
 }
 
 bool tellEncodeProblem(const std::string& input, EncodeProblem problem, const PicMetadata& metadata,
@@ -131,10 +149,15 @@ ColourSource sourceOf(const RasterImage& image) {
     source.width = image.width;
     source.height = image.height;
     source.rgb = image.rgb.data();
+    if (!image.alpha.empty()) source.alpha = image.alpha.data();
     if (!image.indices.empty()) {
         source.indices = image.indices.data();
         for (const RasterColour& c : image.palette) source.palette.push_back({c.red, c.green, c.blue});
+        source.paletteAlpha = image.paletteAlpha;
     }
+    source.indexBits = image.indexBits;
+    std::copy(image.significantBits, image.significantBits + 3, source.significantBits);
+    source.finerThan8Bits = image.finerThan8Bits;
     return source;
 }
 
@@ -197,19 +220,19 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
     const ReadResult read = readRaster(*file, image);
     if (tellReadProblem(input, read)) return 1;
     for (const std::string& chunk : read.droppedChunks) tell(msg::encode::chunkDropped, input.c_str(), chunk.c_str());
-    if (image.finerThan8Bits && !options.quantise) {
-        tell(msg::encode::finerThan8Bits, input.c_str());
-        return 1;
-    }
     PicMetadata metadata;
     if (!gatherMetadata(input, image, options, metadata)) return 1;
 
     FitRequest request;
     request.machine = options.machine;
     request.depth = options.depth;
-    request.quantise = options.quantise;
+    request.exact = options.exact;
+    request.dither = options.dither;
+    request.colours = options.colours;
+    request.background = options.background;
     EncoderPicture picture;
-    if (tellFitProblem(input, fitColours(sourceOf(image), request, picture), options.machine)) return 1;
+    const FitResult fit = fitColours(sourceOf(image), request, picture);
+    if (tellFitProblem(input, fit, options.machine)) return 1;
     // The input's pixels are no longer needed once they are codes.
     image = RasterImage{};
 
@@ -239,7 +262,10 @@ int encodeOne(const std::string& input, const std::string& output, const EncodeO
         tell(msg::encode::cannotWrite, backup.c_str());
         return 1;
     }
-    return commitOutputFile(out) == OutputResult::done ? 0 : 1;
+    if (commitOutputFile(out) != OutputResult::done) return 1;
+    // What the fitting changed is told of the picture that was written.
+    tellChanges(input, fit, request);
+    return 0;
 }
 
 }  // namespace

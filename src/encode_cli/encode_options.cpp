@@ -11,15 +11,20 @@
 
 namespace {
 
-constexpr int kAuthor = 1000;  // --author has no short form
+// The options without a short form.
+constexpr int kAuthor = 1000;
+constexpr int kDither = 1001;
+constexpr int kBackground = 1002;
 
 constexpr option kLongOptions[] = {
     {"output", required_argument, nullptr, 'o'},   {"machine", required_argument, nullptr, 'm'},
     {"depth", required_argument, nullptr, 'd'},    {"quantise", no_argument, nullptr, 'q'},
-    {"quantize", no_argument, nullptr, 'q'},       {"aspect", required_argument, nullptr, 'a'},
-    {"position", required_argument, nullptr, 'p'}, {"comment", required_argument, nullptr, 'c'},
-    {"author", required_argument, nullptr, kAuthor}, {"force", no_argument, nullptr, 'f'},
-    {"help", no_argument, nullptr, 'h'},
+    {"quantize", no_argument, nullptr, 'q'},       {"exact", no_argument, nullptr, 'e'},
+    {"colours", required_argument, nullptr, 'n'},  {"colors", required_argument, nullptr, 'n'},
+    {"dither", no_argument, nullptr, kDither},     {"background", required_argument, nullptr, kBackground},
+    {"aspect", required_argument, nullptr, 'a'},   {"position", required_argument, nullptr, 'p'},
+    {"comment", required_argument, nullptr, 'c'},  {"author", required_argument, nullptr, kAuthor},
+    {"force", no_argument, nullptr, 'f'},          {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},        {nullptr, 0, nullptr, 0},
 };
 
@@ -40,6 +45,24 @@ bool readPair(const char* text, char separator, long least, long most, int& firs
     return *text == '\0' && first >= least && second >= least;
 }
 
+// "#RRGGBB" (the '#' may be left out): six hexadecimal digits.
+bool readColour(const char* text, PicPaletteColour& colour) {
+    if (*text == '#') ++text;
+    unsigned value[3];
+    for (unsigned& v : value) {
+        v = 0;
+        for (int digit = 0; digit < 2; ++digit, ++text) {
+            char c = *text;
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) return false;
+            v = v * 16 + static_cast<unsigned>(d);
+        }
+    }
+    if (*text != '\0') return false;
+    colour = {static_cast<uint8_t>(value[0]), static_cast<uint8_t>(value[1]), static_cast<uint8_t>(value[2])};
+    return true;
+}
+
 // The message, and the hint as GNU tools give it, on a line of its own.
 ParseOutcome wrong(const Text& text, const char* value) {
     tell(text, value);
@@ -53,7 +76,7 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
     opterr = 0;
     optind = 1;
     for (;;) {
-        int c = getopt_long(argc, argv, ":o:m:d:qfa:p:c:hV", kLongOptions, nullptr);
+        int c = getopt_long(argc, argv, ":o:m:d:qen:fa:p:c:hV", kLongOptions, nullptr);
         if (c == -1) break;
         const char* arg = optarg;
         switch (c) {
@@ -72,7 +95,19 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
                 options.depth = depth;
                 break;
             }
-            case 'q': options.quantise = true; break;
+            // Taking the nearest colours is the default; the option stays for scripts.
+            case 'q': break;
+            case 'e': options.exact = true; break;
+            case 'n': {
+                const char* text = arg;
+                if (!readNumber(text, 256, options.colours) || *text != '\0' || options.colours < 1)
+                    return wrong(msg::encode::badColours, arg);
+                break;
+            }
+            case kDither: options.dither = true; break;
+            case kBackground:
+                if (!readColour(arg, options.background)) return wrong(msg::encode::badBackground, arg);
+                break;
             case 'f': options.force = true; break;
             case 'a':
                 if (!readPair(arg, ':', 1, 255, options.aspectX, options.aspectY)) return wrong(msg::encode::badAspect, arg);
@@ -101,6 +136,12 @@ ParseOutcome parseEncodeOptions(int argc, char** argv, EncodeOptions& options) {
                 return wrong(msg::encode::unknownOption, letter);
             }
         }
+    }
+    // A number of colours is for a palette that holds them.
+    if (options.colours > 0 && options.depth != 0 && (options.depth > 8 || options.colours > 1 << options.depth)) {
+        tell(msg::encode::coloursBeyondDepth, options.colours, options.depth);
+        tell(msg::encode::tryHelp);
+        return ParseOutcome::wrong;
     }
     for (int i = optind; i < argc; ++i) options.inputs.emplace_back(argv[i]);
     if (options.inputs.empty()) {

@@ -9,8 +9,11 @@
 
 struct EncodeOptions {
     PicMachine machine = PicMachine::x68k;
-    int depth = 0;                 // 0: the default for each picture's colours
-    bool quantise = false;
+    int depth = 0;                 // 0: the default for each picture
+    bool exact = false;            // --exact: refuse what the depth cannot hold as it is
+    bool dither = false;           // --dither: error diffusion where the quantiser chooses
+    int colours = 0;               // --colours: at most so many in the palette; 0: as it holds
+    PicPaletteColour background;   // --background: under partly transparent pixels
     bool force = false;            // --force: an existing output is replaced, kept as NAME.bak
     bool aspectGiven = false;      // --aspect overrides the input's
     int aspectX = 1, aspectY = 1;

@@ -69,6 +69,7 @@ ReadResult readBmp(DosFile& file, RasterImage& image) {
     if (width > kRasterMaxSide || height > kRasterMaxSide) return readFailure(ReadProblem::tooLarge);
 
     if (bits <= 8) {
+        image.indexBits = static_cast<int>(bits);
         uint32_t entries = colours != 0 ? colours : 1u << bits;
         if (entries > 1u << bits)
             return readFailure(ReadProblem::damaged, "a colour table larger than its bit count allows");

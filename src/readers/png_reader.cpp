@@ -1,7 +1,15 @@
 // PNG through libpng: every colour type and bit depth, interlaced or not. A palette
-// file keeps its indices; grey and colour files come as red, green and blue. 16-bit
-// samples come down to 8 bits, with finerThan8Bits set where that loses something;
-// transparency (alpha, or tRNS) is refused where a pixel is not fully opaque.
+// file keeps its indices, its bits an index and its entries' alpha (tRNS); grey and
+// colour files come as red, green and blue with their alpha (of an alpha channel or
+// of the tRNS colour). 16-bit samples are rounded to 8 bits, with finerThan8Bits set
+// where that loses something.
+//
+// sBIT states the significant bits of each component. When they are the 4, 5 or 6 of
+// a PIC depth and every sample holds to them (its low bits zero, or the significant
+// bits repeated as PNG scales them up), the samples come as the decoder gives those
+// levels: 5 bits v as v x 8, 6 bits (5 and the intensity bit) as v x 4, 4 bits as
+// v x 17. The bits are given either way, as the depth the file states.
+//
 // Metadata: pHYs gives the aspect, oFFs in pixels the position, the "Comment" and
 // "Author" texts (tEXt and zTXt in Latin-1, iTXt in UTF-8) the comment and author.
 #include <png.h>
@@ -119,6 +127,75 @@ struct PngHold {
     ~PngHold() { png_destroy_read_struct(&png, &info, &endInfo); }
 };
 
+
+// A sample of `bits` bits holds to `significant` bits: its low bits are zero, or the
+// high ones repeated.
+bool holdsToBits(unsigned v, int significant, int bits) {
+    const unsigned top = v >> (bits - significant);
+    unsigned repeated = 0;
+    int have = 0;
+    for (; have < bits; have += significant) repeated = repeated << significant | top;
+    return v == top << (bits - significant) || v == repeated >> (have - bits);
+}
+
+// How the samples of a colour or grey file become the picture's: the rows as libpng
+// gives them (grey made red, green and blue), 1 or 2 bytes a sample.
+struct SampleForm {
+    int channels = 3;            // 3, or 4 with alpha
+    int sampleBits = 8;          // 8 or 16
+    int significant[3] = {0, 0, 0};
+};
+
+// The samples into red, green, blue and alpha bytes.
+void takeSamples(const std::vector<png_bytep>& rows, const SampleForm& form, RasterImage& image) {
+    const std::size_t width = static_cast<std::size_t>(image.width);
+    const int bytes = form.sampleBits / 8;
+    auto sampleAt = [&](const uint8_t* s, int c) -> unsigned {
+        return bytes == 2 ? static_cast<unsigned>(s[2 * c] << 8 | s[2 * c + 1]) : s[c];
+    };
+    // The levels of the significant bits, when every sample holds to them.
+    int shift[3] = {0, 0, 0};
+    bool holds = true;
+    for (int c = 0; c < 3; ++c) {
+        const int n = form.significant[c];
+        if (n < 4 || n > 6) holds = false;
+        else shift[c] = form.sampleBits - n;
+    }
+    for (std::size_t y = 0; holds && y < rows.size(); ++y)
+        for (std::size_t x = 0; holds && x < width; ++x)
+            for (int c = 0; holds && c < 3; ++c)
+                holds = holdsToBits(sampleAt(rows[y] + x * form.channels * bytes, c), form.significant[c], form.sampleBits);
+    bool translucent = false;
+    if (form.channels == 4) image.alpha.resize(width * rows.size());
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::size_t p = y * width + x;
+            const uint8_t* sample = rows[y] + x * form.channels * bytes;
+            uint8_t* out = image.rgb.data() + 3 * p;
+            for (int c = 0; c < 3; ++c) {
+                const unsigned v = sampleAt(sample, c);
+                if (holds) {
+                    const unsigned top = v >> shift[c];
+                    out[c] = static_cast<uint8_t>(form.significant[c] == 4 ? top * 17 : top << (8 - form.significant[c]));
+                } else if (bytes == 2) {
+                    // v / 257 rounded: exact where the sample is an 8-bit value times 257.
+                    out[c] = static_cast<uint8_t>((v * 255 + 32767) / 65535);
+                    if (v % 257 != 0) image.finerThan8Bits = true;
+                } else {
+                    out[c] = static_cast<uint8_t>(v);
+                }
+            }
+            if (form.channels < 4) continue;
+            // Rounded too, but only 0 is transparent and only the top value opaque.
+            const unsigned a = sampleAt(sample, 3), top = (1u << form.sampleBits) - 1;
+            const unsigned rounded = (a * 255 + top / 2) / top;
+            image.alpha[p] = static_cast<uint8_t>(a == 0 ? 0 : a == top ? 255 : std::clamp(rounded, 1u, 254u));
+            translucent = translucent || a != top;
+        }
+    }
+    if (!translucent) image.alpha.clear();
+}
+
 }  // namespace
 
 ReadResult readPng(DosFile& file, RasterImage& image) {
@@ -129,7 +206,6 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
     // it skips none.
     std::vector<uint8_t> rows;
     std::vector<png_bytep> rowPointers;
-    std::vector<uint8_t> paletteAlpha;
     hold.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &errors, onPngError, onPngWarning);
     if (hold.png == nullptr) return readFailure(ReadProblem::noMemory);
     hold.info = png_create_info_struct(hold.png);
@@ -166,6 +242,14 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
     image.width = static_cast<int>(width);
     image.height = static_cast<int>(height);
     const bool indexed = colourType == PNG_COLOR_TYPE_PALETTE;
+    SampleForm form;
+    png_color_8p significant = nullptr;
+    if (!indexed && png_get_sBIT(png, info, &significant) != 0 && significant != nullptr) {
+        const bool grey = (colourType & PNG_COLOR_MASK_COLOR) == 0;
+        form.significant[0] = grey ? significant->gray : significant->red;
+        form.significant[1] = grey ? significant->gray : significant->green;
+        form.significant[2] = grey ? significant->gray : significant->blue;
+    }
 
     if (indexed) {
         png_colorp palette = nullptr;
@@ -175,7 +259,10 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
         png_bytep alpha = nullptr;
         int alphaEntries = 0;
         if (png_get_tRNS(png, info, &alpha, &alphaEntries, nullptr) != 0 && alpha != nullptr)
-            paletteAlpha.assign(alpha, alpha + alphaEntries);
+            image.paletteAlpha.assign(alpha, alpha + std::min(alphaEntries, entries));
+        if (std::all_of(image.paletteAlpha.begin(), image.paletteAlpha.end(), [](uint8_t a) { return a == 255; }))
+            image.paletteAlpha.clear();
+        image.indexBits = bitDepth;
         png_set_packing(png);
     } else {
         if (bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);
@@ -186,8 +273,8 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
     png_read_update_info(png, info);
 
     const std::size_t rowBytes = png_get_rowbytes(png, info);
-    const int channels = png_get_channels(png, info);
-    const int sampleBytes = png_get_bit_depth(png, info) == 16 ? 2 : 1;
+    form.channels = png_get_channels(png, info);
+    form.sampleBits = png_get_bit_depth(png, info);
     rows.resize(rowBytes * height);
     rowPointers.resize(height);
     for (png_uint_32 y = 0; y < height; ++y) rowPointers[y] = rows.data() + y * rowBytes;
@@ -196,36 +283,15 @@ ReadResult readPng(DosFile& file, RasterImage& image) {
 
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     image.rgb.resize(3 * pixels);
-    if (indexed) image.indices.resize(pixels);
-    bool opaque = true;
-    for (png_uint_32 y = 0; y < height; ++y) {
-        const uint8_t* row = rowPointers[y];
-        for (png_uint_32 x = 0; x < width; ++x) {
-            std::size_t p = static_cast<std::size_t>(y) * width + x;
-            uint8_t* out = image.rgb.data() + 3 * p;
-            if (indexed) {
-                uint8_t index = row[x];
-                if (!putIndexed(image, p, index))
+    if (indexed) {
+        image.indices.resize(pixels);
+        for (png_uint_32 y = 0; y < height; ++y)
+            for (png_uint_32 x = 0; x < width; ++x)
+                if (!putIndexed(image, static_cast<std::size_t>(y) * width + x, rowPointers[y][x]))
                     return readFailure(ReadProblem::damaged, "a pixel names a colour beyond the palette");
-                if (index < paletteAlpha.size() && paletteAlpha[index] != 255) opaque = false;
-                continue;
-            }
-            const uint8_t* sample = row + static_cast<std::size_t>(x) * channels * sampleBytes;
-            for (int c = 0; c < channels; ++c) {
-                // A 16-bit sample holds an 8-bit value exactly when both its bytes are
-                // equal (v * 257); its high byte is the value dropped to 8 bits.
-                uint8_t value = sample[c * sampleBytes];
-                if (sampleBytes == 2 && sample[c * 2 + 1] != value) {
-                    if (c < 3) image.finerThan8Bits = true;
-                }
-                if (c < 3) out[c] = value;
-                else if (value != 255 || (sampleBytes == 2 && sample[c * 2 + 1] != 255)) opaque = false;
-            }
-        }
-    }
-    if (!opaque) {
-        result.problem = ReadProblem::transparent;
-        return result;
+    } else {
+        std::copy(form.significant, form.significant + 3, image.significantBits);
+        takeSamples(rowPointers, form, image);
     }
 
     png_uint_32 resX = 0, resY = 0;

@@ -1,7 +1,8 @@
 // A picture read from a file of today's formats (PNG, BMP, TIFF), as the encoder takes
-// it: the pixels as red, green and blue bytes, top row first, the palette indices
-// when the file has a palette, and the metadata the file carries. The readers never
-// print: they give a problem and, for the user, a detail text.
+// it: the pixels as red, green and blue bytes, top row first, their alpha when they
+// have any, the palette indices when the file has a palette, what the file states of
+// its depth, and the metadata it carries. The readers never print: they give a
+// problem and, for the user, a detail text.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +22,13 @@ struct RasterImage {
     int width = 0;
     int height = 0;
     std::vector<uint8_t> rgb;             // 3 bytes a pixel, reading order
+    std::vector<uint8_t> alpha;           // one a pixel, 0 transparent to 255 opaque; empty: opaque
     std::vector<uint8_t> indices;         // a palette file: one index a pixel, else empty
     std::vector<RasterColour> palette;    // its palette
-    bool finerThan8Bits = false;          // components of more than 8 bits that 8 cannot hold
+    std::vector<uint8_t> paletteAlpha;    // its entries' alpha (PNG tRNS); empty: opaque
+    int indexBits = 0;                    // a palette file: the bits of an index (1, 2, 4, 8)
+    int significantBits[3] = {0, 0, 0};   // red, green, blue bits the file states (PNG sBIT), or 0
+    bool finerThan8Bits = false;          // components of more than 8 bits, rounded to 8
     bool hasAspect = false;               // pixel width : pixel height, from the resolution
     int aspectX = 1;
     int aspectY = 1;
@@ -40,7 +45,6 @@ enum class ReadProblem : uint8_t {
     truncated,       // the file ends before its pixels do
     damaged,         // the file contradicts itself (detail says how)
     unsupported,     // a kind of the format the readers do not take (detail says which)
-    transparent,     // pixels that are not fully opaque: a PIC has no transparency
     tooLarge,        // more than 16383 pixels a side, which no PIC can have
     noMemory,
 };

@@ -1,9 +1,11 @@
 // Uncompressed TIFF through libtiff, from the file read into memory: the first
-// picture of the file, one sample plane, 8-bit RGB (an alpha sample must be opaque),
-// grey and palette pictures at 1, 2, 4 and 8 bits. The resolution gives the aspect.
+// picture of the file, one sample plane, 8-bit RGB with or without alpha (associated
+// alpha, premultiplied, is divided out), grey and palette pictures at 1, 2, 4 and 8
+// bits. The resolution gives the aspect.
 // libtiff's errors become the detail of the message; its warnings are dropped.
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -93,7 +95,14 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
     bool indexed = photometric == PHOTOMETRIC_PALETTE && samples == 1 && (bits == 1 || bits == 2 || bits == 4 || bits == 8);
     if (!rgb && !grey && !indexed)
         return readFailure(ReadProblem::unsupported, "a kind other than 8-bit RGB, grey or palette at up to 8 bits");
+    // An alpha sample multiplied into the colours (associated alpha).
+    bool premultiplied = false;
+    uint16_t extraCount = 0;
+    uint16_t* extraKinds = nullptr;
+    if (rgb && samples == 4 && TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraKinds) && extraCount > 0)
+        premultiplied = extraKinds[0] == EXTRASAMPLE_ASSOCALPHA;
     if (indexed) {
+        image.indexBits = bits;
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         if (!TIFFGetField(tiff, TIFFTAG_COLORMAP, &red, &green, &blue)) return readFailure(ReadProblem::damaged, "a palette picture without its colour map");
         for (uint32_t i = 0; i < (1u << bits); ++i) {
@@ -114,6 +123,7 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
     const std::size_t w = width;
     image.rgb.resize(3 * w * height);
     if (indexed) image.indices.resize(w * height);
+    if (rgb && samples == 4) image.alpha.resize(w * height);
     std::vector<uint8_t> line(static_cast<std::size_t>(TIFFScanlineSize(tiff)) + 8);
     for (uint32_t y = 0; y < height; ++y) {
         if (TIFFReadScanline(tiff, line.data(), y, 0) < 0) return readFailure(ReadProblem::truncated, lastTiffError);
@@ -121,10 +131,13 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
         for (std::size_t x = 0; x < w; ++x, out += 3) {
             if (rgb) {
                 const uint8_t* s = line.data() + x * samples;
-                if (samples == 4 && s[3] != 255) return readFailure(ReadProblem::transparent);
-                out[0] = s[0];
-                out[1] = s[1];
-                out[2] = s[2];
+                const unsigned alpha = samples == 4 ? s[3] : 255;
+                for (int c = 0; c < 3; ++c) {
+                    unsigned v = s[c];
+                    if (premultiplied && alpha != 255) v = alpha == 0 ? 0 : std::min(255u, (v * 255 + alpha / 2) / alpha);
+                    out[c] = static_cast<uint8_t>(v);
+                }
+                if (samples == 4) image.alpha[y * w + x] = static_cast<uint8_t>(alpha);
                 continue;
             }
             unsigned value = packedSample(line.data(), x, bits);
@@ -138,6 +151,7 @@ ReadResult readTiff(DosFile& file, RasterImage& image) {
             out[0] = out[1] = out[2] = static_cast<uint8_t>(level);
         }
     }
+    if (std::all_of(image.alpha.begin(), image.alpha.end(), [](uint8_t a) { return a == 255; })) image.alpha.clear();
     float across = 0, down = 0;
     if (TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &across) && TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &down))
         image.hasAspect = aspectOfResolution(across, down, image.aspectX, image.aspectY);

@@ -5,7 +5,13 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "encode_cli/encode_runner.h"
+#include "encoder/colour_levels.h"
+#include "encoder/decoded_picture.h"
+#include "encoder/synthetic_pictures.h"
 #include "readers/png_fixture.h"
 #include "readers/raster_fixture.h"
 #include "support/pic_encoder.h"
@@ -32,6 +38,33 @@ std::string bmp24(int width, int height, const std::vector<uint8_t>& rgb, int pp
     }
     std::vector<uint8_t> file = bmp(width, height, 24, {}, rows, 0, ppmX, ppmY);
     return std::string(file.begin(), file.end());
+}
+
+// A 16x8 RGBA PNG of those colours, every pixel of the alpha given.
+PngContents rgbaPng(const std::vector<uint8_t>& rgb, uint8_t alpha) {
+    PngContents contents;
+    contents.width = 16;
+    contents.height = 8;
+    contents.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    for (std::size_t p = 0; p < rgb.size() / 3; ++p) {
+        contents.samples.insert(contents.samples.end(), rgb.begin() + static_cast<std::ptrdiff_t>(3 * p),
+                                rgb.begin() + static_cast<std::ptrdiff_t>(3 * p + 3));
+        contents.samples.push_back(alpha);
+    }
+    return contents;
+}
+
+// A 16x8 PNG of 16 bits a component: each 8-bit value v as v * 257 + `finer`.
+PngContents rgbPng16(const std::vector<uint8_t>& rgb, unsigned finer) {
+    PngContents contents;
+    contents.width = 16;
+    contents.height = 8;
+    contents.bitDepth = 16;
+    for (uint8_t v : rgb) {
+        unsigned wide = std::min(65535u, v * 257u + finer);
+        contents.samples.insert(contents.samples.end(), {static_cast<uint8_t>(wide >> 8), static_cast<uint8_t>(wide)});
+    }
+    return contents;
 }
 
 // A 16x8 picture of colours the X68000 holds at 15 bits: bands and a diagonal, of 20
@@ -175,10 +208,21 @@ TEST(EncodeCli, RefusesAndLeavesNothingBehind) {
     fine[0] = 9;  // a red the X68000's 5 bits cannot hold
     std::string cut = bmp24(16, 8, bands());
     cut.resize(cut.size() - 10);
+    // PNG files, which the readers tell by their first bytes whatever their name.
+    PngContents halfClear = rgbaPng(bands(), 255);
+    halfClear.samples[4 * 20 + 3] = 128;
+    PngContents blackBesideClear = rgbaPng(std::vector<uint8_t>(16 * 8 * 3, 0), 255);
+    blackBesideClear.samples[4 * 5 + 3] = 0;
+    PngContents deep = rgbPng16(bands(), 1);
     const Case cases[] = {
-        {"too many colours", {"--depth", "4", "in.bmp"}, bmp24(16, 8, bands()), "20 colours"},
-        {"too many colours, quantised", {"--depth", "4", "-q", "in.bmp"}, bmp24(16, 8, bands()), "more than a 4-bit palette"},
-        {"finer than the depth", {"in.bmp"}, bmp24(16, 8, fine), "at 0,0 is finer than 8 bits hold on x68k"},
+        {"too many colours, exact", {"--exact", "--depth", "4", "in.bmp"}, bmp24(16, 8, bands()),
+         "20 colours, more than a 4-bit palette holds (16; without --exact a palette is chosen)"},
+        {"finer than the depth, exact", {"--exact", "in.bmp"}, bmp24(16, 8, fine), "at 0,0 is finer than 8 bits hold on x68k"},
+        {"16 bits a component, exact", {"-e", "in.bmp"}, asBytes(writePng(deep)), "colours of more than 8 bits a component"},
+        {"partly transparent, exact", {"-e", "in.bmp"}, asBytes(writePng(halfClear)),
+         "the pixel at 4,1 is partly transparent"},
+        {"opaque black beside transparency at 15 bits, exact", {"-e", "-d", "15", "in.bmp"},
+         asBytes(writePng(blackBesideClear)), "the colour #000000 at 0,0 would be the transparent colour 0 at 15 bits"},
         {"a depth x68k lacks", {"--depth", "24", "in.bmp"}, bmp24(16, 8, bands()), "x68k machine has no 24-bit"},
         {"an aspect x68k lacks", {"--aspect", "3:2", "in.bmp"}, bmp24(16, 8, bands()), "cannot tell the aspect 3:2"},
         {"not a picture", {"in.bmp"}, "this is no picture", "not a PNG, BMP or TIFF picture"},
@@ -261,16 +305,121 @@ TEST(EncodeCli, ADamagedTextChunkIsNamed) {
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"in.pic", "in.png"}));
 }
 
-TEST(EncodeCli, QuantisingDropsTheLowBits) {
+// By default a colour the depth does not hold becomes the nearest it does, with a
+// note; --quantise says the same.
+TEST(EncodeCli, TheDefaultTakesTheNearestColourAndSaysSo) {
+    for (const std::vector<std::string>& option : {std::vector<std::string>{}, std::vector<std::string>{"--quantise"}}) {
+        SCOPED_TRACE(::testing::PrintToString(option));
+        TempDir dir;
+        std::vector<uint8_t> fine = bands();
+        fine[0] = 13;  // nearer 16 than 8
+        dir.write("in.bmp", bmp24(16, 8, fine));
+        std::vector<std::string> args = option;
+        args.insert(args.end(), {"--depth", "15", "in.bmp"});
+        EncodeRun run = runEncodeBinary(args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors,
+                  "tovix-encode: in.bmp: colours finer than 15 bits hold on x68k became the nearest it shows (--exact "
+                  "refuses them)\n");
+        fine[0] = 16;
+        EXPECT_EQ(decodeToQ0(dir, "in.pic"), asBytes(fine));
+    }
+}
+
+// PSNR in dB of two pictures of red, green and blue bytes.
+double psnrOf(const std::string& a, const std::vector<uint8_t>& b) {
+    double sum = 0;
+    for (std::size_t i = 0; i < b.size(); ++i) sum += (double(uint8_t(a[i])) - b[i]) * (double(uint8_t(a[i])) - b[i]);
+    return 10 * std::log10(255.0 * 255.0 * double(b.size()) / sum);
+}
+
+// A photo-like PNG of full 8-bit colours, and one of 16 bits a component, with no
+// options: 15 bits, the nearest colours, a note, and a floor under the PSNR (the
+// nearest level is at most 4 off in each component, where dropping the low bits
+// makes it up to 7).
+TEST(EncodeCli, AFullColourPngBecomesFifteenBitsNearItsColours) {
+    const SyntheticPicture photo = photoLike(96, 64, 4);
+    PngContents eight;
+    eight.width = photo.width;
+    eight.height = photo.height;
+    eight.samples = photo.rgb;
+    // 16 bits: each 8-bit value v as v * 257 plus up to 100 (below half a step of 8
+    // bits, so that v is still the nearest 8-bit value).
+    PngContents sixteen = eight;
+    sixteen.bitDepth = 16;
+    sixteen.samples.clear();
+    for (std::size_t i = 0; i < photo.rgb.size(); ++i) {
+        unsigned v = photo.rgb[i] * 257u + (photo.rgb[i] < 255 ? i % 101 : 0);
+        sixteen.samples.insert(sixteen.samples.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    }
+    for (const PngContents* contents : {&eight, &sixteen}) {
+        SCOPED_TRACE(contents->bitDepth);
+        TempDir dir;
+        dir.write("photo.png", asBytes(writePng(*contents)));
+        EncodeRun run = runEncodeBinary({"photo.png"}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "tovix-encode: photo.png: colours finer than 15 bits hold on x68k became the nearest it "
+                              "shows (--exact refuses them)\n");
+        EXPECT_NE(headerOf(dir, "photo.pic").find(toCp932("15ﾋﾞｯﾄ色")), std::string::npos);
+        EXPECT_GE(psnrOf(decodeToQ0(dir, "photo.pic"), photo.rgb), 40.5);
+    }
+}
+
+// Sprites: a fully transparent pixel becomes palette index 0 and no opaque pixel
+// takes it, whether the transparency is an alpha channel (RGBA, of 20 opaque colours:
+// 8 bits) or a palette's tRNS entry (which becomes entry 0, the others after it in
+// their order); a partly transparent one is laid over the background, saying so.
+TEST(EncodeCli, TransparencyBecomesIndexZero) {
     TempDir dir;
-    std::vector<uint8_t> fine = bands();
-    fine[0] = 9;
-    dir.write("in.bmp", bmp24(16, 8, fine));
-    EncodeRun run = runEncodeBinary({"--quantise", "--depth", "15", "in.bmp"}, dir.path());
+    PngContents sprite = rgbaPng(bands(), 255);
+    for (int x = 0; x < 16; ++x) sprite.samples[4 * x + 3] = 0;  // the top line clear
+    sprite.samples[4 * 40 + 3] = 128;                            // one pixel half clear
+    dir.write("sprite.png", asBytes(writePng(sprite)));
+    EncodeRun run = runEncodeBinary({"--background=#0000F8", "sprite.png"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.errors;
-    std::string q0 = decodeToQ0(dir, "in.pic");
-    fine[0] = 8;
-    EXPECT_EQ(q0, asBytes(fine));
+    EXPECT_EQ(run.errors, "tovix-encode: sprite.png: partly transparent pixels (1) were laid over #0000F8\n"
+                          "tovix-encode: sprite.png: colours finer than 8 bits hold on x68k became the nearest it shows "
+                          "(--exact refuses them)\n");
+    DecodedPicture back = decodePicFile(dir.file("sprite.pic"));
+    ASSERT_EQ(back.result, PicResult::ok);
+    EXPECT_EQ(back.depth, 8);
+    const std::vector<uint8_t> rgb = bands();
+    for (std::size_t p = 0; p < back.pixels.size(); ++p) {
+        SCOPED_TRACE(p);
+        ASSERT_EQ(indexOf(back.pixels[p]) == 0, p < 16);
+        if (p < 16) continue;
+        // The colours as they were, but the half clear one: half of it and half of
+        // the blue 248, made the nearest the palette holds.
+        PicPaletteColour c{rgb[3 * p], rgb[3 * p + 1], rgb[3 * p + 2]};
+        if (p == 40) {
+            auto half = [](unsigned v, unsigned under) { return (v * 128 + under * 127 + 127) / 255.0; };
+            c = nearestLevel(Levels::fivesIntensity, half(c.red, 0), half(c.green, 0), half(c.blue, 248));
+        }
+        EXPECT_EQ(redOf(back.pixels[p]), c.red);
+        EXPECT_EQ(greenOf(back.pixels[p]), c.green);
+        EXPECT_EQ(blueOf(back.pixels[p]), c.blue);
+    }
+
+    // A palette PNG of four entries, the third transparent.
+    PngContents palette;
+    palette.width = 4;
+    palette.height = 2;
+    palette.colourType = PNG_COLOR_TYPE_PALETTE;
+    palette.palette = {8, 0, 0, 16, 0, 0, 24, 0, 0, 32, 0, 0};
+    palette.paletteAlpha = {255, 255, 0};
+    palette.samples = {0, 1, 2, 3, 2, 2, 1, 0};
+    dir.write("palette.png", asBytes(writePng(palette)));
+    run = runEncodeBinary({"palette.png"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(run.errors, "");
+    back = decodePicFile(dir.file("palette.pic"));
+    ASSERT_EQ(back.result, PicResult::ok);
+    EXPECT_EQ(back.depth, 8) << "an 8-bit indexed PNG stays 8-bit";
+    std::vector<int> indices, reds;
+    for (PixelWord p : back.pixels) indices.push_back(indexOf(p));
+    for (int i = 0; i < 4; ++i) reds.push_back(back.palette[static_cast<std::size_t>(i)].red);
+    EXPECT_EQ(indices, (std::vector<int>{1, 2, 0, 3, 0, 0, 2, 1}));
+    EXPECT_EQ(reds, (std::vector<int>{24, 8, 16, 32}));
 }
 
 TEST(EncodeCli, GoesOnAfterAFailure) {
@@ -338,28 +487,31 @@ std::string palettePicture(int depth, uint16_t width = 37) {
 
 TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
     // Each picture through each format tovix writes and back: the same pixels, depth
-    // and aspect. tovix gives palette TIFFs a fixed 75 dpi, which says 1:1, and makes
-    // a 16-colour TIFF of odd width one pixel wider, so those keep their depth only
-    // and are even.
+    // and aspect. The palette files and PNG (by its sBIT) say their depth; a 24-bit
+    // BMP or TIFF does not say that its colours were of 15 bits, and the sample's
+    // few colours would make 8, so those are given the depth. tovix gives palette
+    // TIFFs a fixed 75 dpi, which says 1:1, and makes a 16-colour TIFF of odd width
+    // one pixel wider, so those keep their depth only and are even.
     struct Case {
         const char* what;
         std::string picture;
-        const char* depth;
+        std::vector<std::string> options;
         std::vector<std::string> format;
         bool keepsAspect;
     };
     std::string sample = readFileBytes(TOVIX_SOURCE_DIR "/samples/sample.pic");
+    const std::vector<std::string> fifteen = {"--depth", "15"};
     const Case cases[] = {
-        {"15 bits through BMP", sample, "15", {".bmp"}, true},
-        {"15 bits through PNG", sample, "15", {".png"}, true},
-        {"8 bits through PNG", palettePicture(8), "8", {".png"}, true},
-        {"4 bits through PNG, odd width", palettePicture(4), "4", {".png"}, true},
-        {"15 bits through Intel TIFF", sample, "15", {".tif", "-ti"}, true},
-        {"15 bits through Motorola TIFF", sample, "15", {".tif", "-tm"}, true},
-        {"8 bits through BMP", palettePicture(8), "8", {".bmp"}, true},
-        {"8 bits through TIFF", palettePicture(8), "8", {".tif"}, false},
-        {"4 bits through BMP", palettePicture(4), "4", {".bmp"}, true},
-        {"4 bits through TIFF", palettePicture(4, 38), "4", {".tif"}, false},
+        {"15 bits through BMP", sample, fifteen, {".bmp"}, true},
+        {"15 bits through PNG", sample, {}, {".png"}, true},
+        {"8 bits through PNG", palettePicture(8), {}, {".png"}, true},
+        {"4 bits through PNG, odd width", palettePicture(4), {}, {".png"}, true},
+        {"15 bits through Intel TIFF", sample, fifteen, {".tif", "-ti"}, true},
+        {"15 bits through Motorola TIFF", sample, fifteen, {".tif", "-tm"}, true},
+        {"8 bits through BMP", palettePicture(8), {}, {".bmp"}, true},
+        {"8 bits through TIFF", palettePicture(8), {}, {".tif"}, false},
+        {"4 bits through BMP", palettePicture(4), {}, {".bmp"}, true},
+        {"4 bits through TIFF", palettePicture(4, 38), {}, {".tif"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -369,8 +521,11 @@ TEST(EncodeCli, TheWayBackFromWhatTovixWrites) {
         convert.insert(convert.end(), {"-oMID", "orig.pic"});
         ASSERT_EQ(runTovixBinary(convert, dir.path()).status, 0);
         std::string middle = c.format[0] == ".bmp" ? "MID.BMP" : c.format[0] == ".png" ? "MID.PNG" : "MID.TIF";
-        EncodeRun run = runEncodeBinary({"--depth", c.depth, "-o", "back.pic", middle}, dir.path());
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-o", "back.pic", middle});
+        EncodeRun run = runEncodeBinary(args, dir.path());
         ASSERT_EQ(run.status, 0) << run.errors;
+        EXPECT_EQ(run.errors, "") << "nothing changed, nothing to say";
         EXPECT_EQ(decodeToQ0(dir, "back.pic"), decodeToQ0(dir, "orig.pic"));
         std::string original = headerOf(dir, "orig.pic"), back = headerOf(dir, "back.pic");
         std::size_t at = original.find("Aspect="), backAt = back.find("Aspect=");
@@ -402,6 +557,11 @@ TEST(EncodeCli, TheCommandLine) {
         {"a bad aspect", {"--aspect", "0:1", "x.bmp"}, 2, "", "the aspect '0:1' is not M:N"},
         {"a bad position", {"--position", "1;2", "x.bmp"}, 2, "", "the position '1;2' is not X,Y"},
         {"-o with two inputs", {"-o", "x.pic", "a.bmp", "b.bmp"}, 2, "", "--output takes one input picture, not 2"},
+        {"no colours", {"--colours", "0", "x.bmp"}, 2, "", "the number of colours '0' is not from 1 to 256"},
+        {"too many colours", {"-n", "257", "x.bmp"}, 2, "", "the number of colours '257' is not from 1 to 256"},
+        {"colours past the palette", {"-n", "17", "-d", "4", "x.bmp"}, 2, "", "--colours 17 does not fit 4 bits a pixel"},
+        {"colours without a palette", {"--colors=16", "-d", "15", "x.bmp"}, 2, "", "--colours 16 does not fit 15 bits"},
+        {"a bad background", {"--background", "#12345", "x.bmp"}, 2, "", "the background '#12345' is not #RRGGBB"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

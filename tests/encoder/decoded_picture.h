@@ -37,3 +37,12 @@ struct SourceBuffers {
     ColourSource source;
 };
 SourceBuffers sourceOf(const DecodedPicture& picture, bool withPalette);
+
+// A fitting of the machine and depth, exact or by default, with nothing else asked.
+inline FitRequest requestFor(PicMachine machine, int depth, bool exact = false) {
+    FitRequest request;
+    request.machine = machine;
+    request.depth = depth;
+    request.exact = exact;
+    return request;
+}

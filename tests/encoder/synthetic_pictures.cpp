@@ -1,6 +1,7 @@
 // The patterns, from a small fixed generator so that every run draws the same.
 #include "encoder/synthetic_pictures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -99,4 +100,65 @@ const char* patternName(Pattern pattern) {
         case Pattern::gaps: return "gaps";
     }
     return "?";
+}
+
+SyntheticPicture photoLike(int width, int height, uint32_t seed) {
+    SyntheticPicture picture{width, height, std::vector<uint8_t>(3 * static_cast<std::size_t>(width) * height)};
+    Random random{seed * 2654435761u + 12345};
+    auto uniform = [&] { return (random.next() & 0xFFFFFF) / double(0x1000000); };
+    // Blotches: a coarse grid of random values, interpolated smoothly.
+    constexpr int kGrid = 9;
+    double blotch[3][kGrid][kGrid];
+    for (auto& channel : blotch)
+        for (auto& row : channel)
+            for (double& v : row) v = uniform() * 2 - 1;
+    struct Ball {
+        double x, y, r, red, green, blue;
+    };
+    std::vector<Ball> balls;
+    for (int i = 0; i < 6; ++i)
+        balls.push_back({uniform() * width, uniform() * height, (0.08 + uniform() * 0.18) * std::min(width, height),
+                         uniform() * 255, uniform() * 255, uniform() * 255});
+    const double horizon = height * (0.45 + uniform() * 0.2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double c[3];
+            if (y < horizon) {
+                // The sky: light blue to pale at the horizon.
+                double t = y / horizon;
+                c[0] = 70 + 150 * t;
+                c[1] = 120 + 110 * t;
+                c[2] = 220 + 25 * t;
+            } else {
+                // The ground: green to brown, darker towards the front.
+                double t = (y - horizon) / (height - horizon);
+                c[0] = 90 + 60 * t - 50 * t * t;
+                c[1] = 140 - 40 * t;
+                c[2] = 50 - 20 * t;
+            }
+            for (const Ball& b : balls) {
+                double dx = (x - b.x) / b.r, dy = (y - b.y) / b.r, d2 = dx * dx + dy * dy;
+                if (d2 >= 1) continue;
+                // Lit from the upper left, with a soft edge.
+                double light = 0.35 + 0.65 * std::max(0.0, 1 - std::hypot(dx + 0.4, dy + 0.4) / 1.4);
+                double edge = std::min(1.0, (1 - d2) * 6);
+                double ball[3] = {b.red * light, b.green * light, b.blue * light};
+                for (int k = 0; k < 3; ++k) c[k] = c[k] * (1 - edge) + ball[k] * edge;
+            }
+            double gx = double(x) / width * (kGrid - 1), gy = double(y) / height * (kGrid - 1);
+            int ix = std::min(kGrid - 2, static_cast<int>(gx)), iy = std::min(kGrid - 2, static_cast<int>(gy));
+            double fx = gx - ix, fy = gy - iy;
+            fx = fx * fx * (3 - 2 * fx);
+            fy = fy * fy * (3 - 2 * fy);
+            uint8_t* p = picture.rgb.data() + 3 * (static_cast<std::size_t>(y) * width + x);
+            for (int k = 0; k < 3; ++k) {
+                const auto& g = blotch[k];
+                double v = (g[iy][ix] * (1 - fx) + g[iy][ix + 1] * fx) * (1 - fy) +
+                           (g[iy + 1][ix] * (1 - fx) + g[iy + 1][ix + 1] * fx) * fy;
+                double value = c[k] + 14 * v + (uniform() - 0.5) * 6;
+                p[k] = static_cast<uint8_t>(std::lround(std::clamp(value, 0.0, 255.0)));
+            }
+        }
+    }
+    return picture;
 }

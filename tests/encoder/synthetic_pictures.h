@@ -1,6 +1,7 @@
 // Synthetic pictures for the encoder's tests: red, green and blue bytes drawn from
 // colours that the depth holds exactly, in patterns that exercise the change points,
-// the colour cache and the chains.
+// the colour cache and the chains; and photo-like pictures of full 8-bit colours for
+// the quantiser and the rounding to a depth.
 #pragma once
 
 #include <cstdint>
@@ -38,3 +39,8 @@ SyntheticPicture drawPicture(Pattern pattern, int width, int height, const std::
                              uint32_t seed);
 
 const char* patternName(Pattern pattern);
+
+// A picture as a camera or a painter's brush makes it, of tens of thousands of 8-bit
+// colours: a sky that shades into the ground, soft shaded balls of a few hues, a
+// texture of mid-sized blotches and a little noise on every pixel. Seeded.
+SyntheticPicture photoLike(int width, int height, uint32_t seed);

@@ -86,7 +86,7 @@ TEST(SyntheticRoundTrip, EveryKindAndShapeComesBackExactly) {
             source.width = drawn.width;
             source.height = drawn.height;
             source.rgb = drawn.rgb.data();
-            FitRequest request{kind.machine, kind.depth, false};
+            FitRequest request = requestFor(kind.machine, kind.depth, false);
             EncoderPicture picture;
             ASSERT_EQ(fitColours(source, request, picture).problem, FitProblem::none);
             std::vector<uint8_t> file;

@@ -20,6 +20,7 @@ TEST(BmpReader, ReadsEveryBitCountInBothDirections) {
          {0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255, 0, 0, 0, 255, 255, 255}, {0, 1, 0, 1, 0, 1}},
         {"4 bits, top-down", bmp(3, -2, 4, kTable, {0x01, 0x20, 0, 0, 0x21, 0x00, 0, 0}),
          {10, 20, 30, 40, 50, 60, 70, 80, 90, 70, 80, 90, 40, 50, 60, 10, 20, 30}, {0, 1, 2, 2, 1, 0}},
+        // A colour table of 3 entries of the 256 it could have.
         {"8 bits, bottom-up", bmp(1, 2, 8, kTable, {2, 0, 0, 0, 1, 0, 0, 0}), {40, 50, 60, 70, 80, 90}, {1, 2}},
         {"24 bits, bottom-up with padding", bmp(1, 2, 24, {}, {3, 2, 1, 0, 6, 5, 4, 0}), {4, 5, 6, 1, 2, 3}, {}},
         {"24 bits, top-down", bmp(2, -1, 24, {}, {3, 2, 1, 6, 5, 4, 0, 0}), {1, 2, 3, 4, 5, 6}, {}},
@@ -32,6 +33,7 @@ TEST(BmpReader, ReadsEveryBitCountInBothDirections) {
         EXPECT_STREQ(result.format, "BMP");
         EXPECT_EQ(image.rgb, c.rgb);
         EXPECT_EQ(image.indices, c.indices);
+        EXPECT_EQ(image.indexBits, c.indices.empty() ? 0 : c.file[28]);  // the bit count
         EXPECT_FALSE(image.hasAspect);
     }
 }

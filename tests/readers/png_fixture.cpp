@@ -44,6 +44,25 @@ std::vector<uint8_t> writePng(const PngContents& contents) {
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
     if (!contents.paletteAlpha.empty())
         png_set_tRNS(png, info, contents.paletteAlpha.data(), static_cast<int>(contents.paletteAlpha.size()), nullptr);
+    if (contents.keyed) {
+        png_color_16 key{};
+        key.red = contents.key[0];
+        key.green = contents.key[1];
+        key.blue = contents.key[2];
+        key.gray = contents.key[0];
+        png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+    if (!contents.significant.empty()) {
+        png_color_8 bits{};
+        bits.gray = contents.significant[0];
+        if (contents.significant.size() >= 3) {
+            bits.red = contents.significant[0];
+            bits.green = contents.significant[1];
+            bits.blue = contents.significant[2];
+        }
+        bits.alpha = static_cast<png_byte>(contents.bitDepth);
+        png_set_sBIT(png, info, &bits);
+    }
     if (contents.physX != 0 && contents.physY != 0) png_set_pHYs(png, info, contents.physX, contents.physY, PNG_RESOLUTION_METER);
     if (contents.offsets) png_set_oFFs(png, info, contents.offsetX, contents.offsetY, PNG_OFFSET_PIXEL);
     std::vector<png_text> texts(contents.texts.size());

@@ -21,6 +21,9 @@ struct PngContents {
     std::vector<uint8_t> samples;  // rows of samples as libpng takes them (16-bit big-endian)
     std::vector<uint8_t> palette;  // 3 bytes an entry
     std::vector<uint8_t> paletteAlpha;  // tRNS of a palette file
+    bool keyed = false;            // tRNS of a grey or RGB file: the colour that is transparent
+    uint16_t key[3] = {0, 0, 0};   // red, green, blue (grey: the first)
+    std::vector<uint8_t> significant;  // sBIT: red, green and blue, or grey alone
     uint32_t physX = 0, physY = 0; // pHYs when both are set
     bool offsets = false;          // oFFs in pixels
     int32_t offsetX = 0, offsetY = 0;

@@ -1,5 +1,6 @@
 // The PNG reader on files written by libpng: every colour type, 16-bit samples,
-// interlacing, transparency, the metadata chunks, and damaged files.
+// interlacing, transparency, the depth a file states, the metadata chunks, and
+// damaged files.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -39,7 +40,8 @@ TEST(PngReader, ReadsEveryColourType) {
     PngContents rgb = png(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
     PngContents rgba = png(2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 255, 4, 5, 6, 255});
     PngContents rgb16 = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
-    PngContents rgb16fine = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6});
+    // 0x0100 and 0x01FF: 0.996 and 1.988 times 257, rounded to 1 and 2.
+    PngContents rgb16fine = png(2, 1, PNG_COLOR_TYPE_RGB, 16, {1, 0, 2, 2, 3, 3, 1, 0xFF, 5, 5, 6, 6});
     PngContents greyAlpha = png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {7, 255, 9, 255});
     const Case cases[] = {
         {"palette", palette, {40, 50, 60, 10, 20, 30}, true, false},
@@ -49,7 +51,7 @@ TEST(PngReader, ReadsEveryColourType) {
         {"RGB", rgb, {1, 2, 3, 4, 5, 6}, false, false},
         {"RGB with opaque alpha", rgba, {1, 2, 3, 4, 5, 6}, false, false},
         {"16-bit RGB holding 8-bit values", rgb16, {1, 2, 3, 4, 5, 6}, false, false},
-        {"16-bit RGB finer than 8 bits", rgb16fine, {1, 2, 3, 4, 5, 6}, false, true},
+        {"16-bit RGB finer than 8 bits, rounded", rgb16fine, {1, 2, 3, 2, 5, 6}, false, true},
         {"grey with opaque alpha", greyAlpha, {7, 7, 7, 9, 9, 9}, false, false},
     };
     for (const Case& c : cases) {
@@ -62,31 +64,102 @@ TEST(PngReader, ReadsEveryColourType) {
         EXPECT_EQ(image.height, 1);
         EXPECT_EQ(rgbOf(image), c.rgb);
         EXPECT_EQ(!image.indices.empty(), c.indexed);
+        EXPECT_EQ(image.indexBits, c.indexed ? c.contents.bitDepth : 0);
         EXPECT_EQ(image.finerThan8Bits, c.finer);
+        EXPECT_TRUE(image.alpha.empty()) << "opaque";
         EXPECT_FALSE(image.hasAspect);
         EXPECT_FALSE(image.hasPosition);
     }
 }
 
 TEST(PngReader, ReadsInterlacedFiles) {
+    // 8-bit RGB, and 16-bit RGB with alpha (its samples twice the 8-bit ones, v * 257).
     PngContents contents = png(9, 7, PNG_COLOR_TYPE_RGB, 8, {});
     for (int i = 0; i < 9 * 7 * 3; ++i) contents.samples.push_back(static_cast<uint8_t>(i * 7));
-    RasterImage image;
-    ASSERT_EQ(readBytes(writePng(contents), image).problem, ReadProblem::none);
-    EXPECT_EQ(image.rgb, contents.samples);
+    contents.interlaced = true;
+    PngContents wide = png(9, 7, PNG_COLOR_TYPE_RGB_ALPHA, 16, {});
+    for (int i = 0; i < 9 * 7 * 4; ++i) wide.samples.insert(wide.samples.end(), 2, i % 4 == 3 ? 255 : contents.samples[i / 4 * 3 + i % 4]);
+    wide.interlaced = true;
+    for (const PngContents& c : {contents, wide}) {
+        RasterImage image;
+        ASSERT_EQ(readBytes(writePng(c), image).problem, ReadProblem::none);
+        EXPECT_EQ(image.rgb, contents.samples);
+        EXPECT_FALSE(image.finerThan8Bits);
+    }
 }
 
-TEST(PngReader, RefusesTransparency) {
-    PngContents alpha = png(1, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 254});
-    PngContents paletteAlpha = png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {1, 1, 1, 2, 2, 2}, {255, 0});
-    PngContents unusedAlpha = png(1, 1, PNG_COLOR_TYPE_PALETTE, 8, {0}, {1, 1, 1, 2, 2, 2}, {255, 0});
-    RasterImage image;
-    EXPECT_EQ(readBytes(writePng(alpha), image).problem, ReadProblem::transparent);
-    image = RasterImage{};
-    EXPECT_EQ(readBytes(writePng(paletteAlpha), image).problem, ReadProblem::transparent);
-    image = RasterImage{};
-    // A transparent entry no pixel uses is no transparency.
-    EXPECT_EQ(readBytes(writePng(unusedAlpha), image).problem, ReadProblem::none);
+// Transparency is given as it is: each pixel's alpha (of an alpha channel, or of the
+// tRNS colour of a grey or RGB file), or a palette's entries' alpha.
+TEST(PngReader, GivesTransparency) {
+    struct Case {
+        const char* what;
+        PngContents contents;
+        std::vector<uint8_t> rgb;
+        std::vector<uint8_t> alpha;
+        std::vector<uint8_t> paletteAlpha;
+    };
+    PngContents keyed = png(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6});
+    keyed.keyed = true;
+    keyed.key[0] = 4, keyed.key[1] = 5, keyed.key[2] = 6;
+    PngContents keyedGrey = png(2, 1, PNG_COLOR_TYPE_GRAY, 4, {0x3F});  // 3 and 15: 51 and 255
+    keyedGrey.keyed = true;
+    keyedGrey.key[0] = 3;
+    const Case cases[] = {
+        {"RGBA", png(3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 0, 4, 5, 6, 128, 7, 8, 9, 255}),
+         {1, 2, 3, 4, 5, 6, 7, 8, 9}, {0, 128, 255}, {}},
+        {"grey and alpha", png(2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {7, 0, 9, 200}), {7, 7, 7, 9, 9, 9}, {0, 200}, {}},
+        // 16 bits: only 0 is transparent and only 65535 opaque, the rest rounded.
+        {"16-bit RGBA", png(3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0x80, 0x80,
+                                                                  0, 0, 0, 0, 0, 0, 0xFF, 0xFE}),
+         {0, 0, 0, 0, 0, 0, 0, 0, 0}, {1, 128, 254}, {}},
+        {"RGB with a tRNS colour", keyed, {1, 2, 3, 4, 5, 6}, {255, 0}, {}},
+        {"grey of 4 bits with a tRNS grey", keyedGrey, {51, 51, 51, 255, 255, 255}, {0, 255}, {}},
+        {"palette with tRNS", png(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {0, 1}, {1, 1, 1, 2, 2, 2, 3, 3, 3}, {255, 0}),
+         {1, 1, 1, 2, 2, 2}, {}, {255, 0}},
+        {"palette with an opaque tRNS", png(1, 1, PNG_COLOR_TYPE_PALETTE, 8, {0}, {1, 1, 1, 2, 2, 2}, {255, 255}),
+         {1, 1, 1}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RasterImage image;
+        ASSERT_EQ(readBytes(writePng(c.contents), image).problem, ReadProblem::none);
+        EXPECT_EQ(image.rgb, c.rgb);
+        EXPECT_EQ(image.alpha, c.alpha);
+        EXPECT_EQ(image.paletteAlpha, c.paletteAlpha);
+    }
+}
+
+// sBIT gives the depth the file states. Where every sample holds to it, the samples
+// come as the PIC levels of those bits: tovix writes 5 bits v as v x 8, other
+// programs repeat the bits (v x 8 + v / 4); 4 bits come as v x 17.
+TEST(PngReader, SignificantBitsGiveTheLevels) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> significant;
+        int colourType;
+        std::vector<uint8_t> samples;
+        std::vector<uint8_t> rgb;
+        int bits[3];
+    };
+    const Case cases[] = {
+        {"5 bits as tovix writes them", {5, 5, 5}, PNG_COLOR_TYPE_RGB, {248, 8, 0, 16, 24, 32}, {248, 8, 0, 16, 24, 32}, {5, 5, 5}},
+        {"5 bits repeated", {5, 5, 5}, PNG_COLOR_TYPE_RGB, {255, 8, 0, 16, 24, 33}, {248, 8, 0, 16, 24, 32}, {5, 5, 5}},
+        {"5 and 6 bits", {5, 6, 5}, PNG_COLOR_TYPE_RGB, {255, 255, 0, 8, 4, 8}, {248, 252, 0, 8, 4, 8}, {5, 6, 5}},
+        {"samples that do not hold to it", {5, 5, 5}, PNG_COLOR_TYPE_RGB, {250, 8, 0, 16, 24, 32}, {250, 8, 0, 16, 24, 32},
+         {5, 5, 5}},
+        {"grey of 4 bits", {4}, PNG_COLOR_TYPE_GRAY, {0x10, 0xF0}, {17, 17, 17, 255, 255, 255}, {4, 4, 4}},
+        {"bits no PIC depth has", {3, 3, 3}, PNG_COLOR_TYPE_RGB, {0x20, 0, 0, 0, 0, 0}, {0x20, 0, 0, 0, 0, 0}, {3, 3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PngContents contents = png(2, 1, c.colourType, 8, c.samples);
+        contents.significant = c.significant;
+        RasterImage image;
+        ASSERT_EQ(readBytes(writePng(contents), image).problem, ReadProblem::none);
+        EXPECT_EQ(image.rgb, c.rgb);
+        EXPECT_EQ(std::vector<int>(image.significantBits, image.significantBits + 3),
+                  std::vector<int>(c.bits, c.bits + 3));
+    }
 }
 
 TEST(PngReader, TakesAspectPositionCommentAndAuthor) {

@@ -1,5 +1,5 @@
-// The TIFF reader on files written by libtiff: RGB, grey and palette pictures, the
-// resolution, and the kinds it refuses.
+// The TIFF reader on files written by libtiff: RGB with and without alpha, grey and
+// palette pictures, the resolution, and the kinds it refuses.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -21,6 +21,7 @@ struct TiffContents {
     std::vector<uint16_t> colourMap;  // red, green and blue parts of 2^bits entries each
     uint16_t compression = COMPRESSION_NONE;
     float resolutionX = 0, resolutionY = 0;
+    uint16_t alphaKind = EXTRASAMPLE_UNASSALPHA;  // of a fourth sample
 };
 
 std::vector<uint8_t> writeTiff(const TiffContents& contents) {
@@ -36,7 +37,7 @@ std::vector<uint8_t> writeTiff(const TiffContents& contents) {
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, contents.compression);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, contents.height);
     if (contents.samples == 4) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        uint16_t extra = contents.alphaKind;
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
     if (!contents.colourMap.empty()) {
@@ -70,10 +71,16 @@ TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
         TiffContents contents;
         std::vector<uint8_t> rgb;
         bool indexed;
+        std::vector<uint8_t> alpha = {};
     };
+    TiffContents associated{2, 1, PHOTOMETRIC_RGB, 8, 4, {50, 100, 0, 100, 1, 2, 3, 0}, {}};
+    associated.alphaKind = EXTRASAMPLE_ASSOCALPHA;
     const Case cases[] = {
         {"RGB", {2, 1, PHOTOMETRIC_RGB, 8, 3, {1, 2, 3, 4, 5, 6}, {}}, {1, 2, 3, 4, 5, 6}, false},
         {"RGB with opaque alpha", {1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 255}, {}}, {1, 2, 3}, false},
+        {"RGB with alpha", {2, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 4, 5, 6, 7, 0}, {}}, {1, 2, 3, 5, 6, 7}, false, {4, 0}},
+        // Multiplied by the alpha of 100: 50 is 128 of 255.
+        {"RGB with associated alpha", associated, {128, 255, 0, 0, 0, 0}, false, {100, 0}},
         {"grey", {2, 1, PHOTOMETRIC_MINISBLACK, 8, 1, {0, 77}, {}}, {0, 0, 0, 77, 77, 77}, false},
         {"white is zero, 1 bit", {2, 1, PHOTOMETRIC_MINISWHITE, 1, 1, {0x40}, {}}, {255, 255, 255, 0, 0, 0}, false},
         {"palette, 4 bits", {2, 1, PHOTOMETRIC_PALETTE, 4, 1, {0x10}, map4()}, {16, 32, 48, 0, 0, 0}, true},
@@ -86,6 +93,8 @@ TEST(TiffReader, ReadsRgbGreyAndPalettePictures) {
         EXPECT_STREQ(result.format, "TIFF");
         EXPECT_EQ(image.rgb, c.rgb);
         EXPECT_EQ(!image.indices.empty(), c.indexed);
+        EXPECT_EQ(image.indexBits, c.indexed ? c.contents.bits : 0);
+        EXPECT_EQ(image.alpha, c.alpha);
     }
 }
 
@@ -105,9 +114,6 @@ TEST(TiffReader, RefusesWhatItCannotRead) {
     TiffContents packed{8, 8, PHOTOMETRIC_RGB, 8, 3, std::vector<uint8_t>(8 * 8 * 3, 5), {}, COMPRESSION_PACKBITS};
     ReadResult result = readBytes(writeTiff(packed), image);
     EXPECT_EQ(result.problem, ReadProblem::unsupported);
-    image = RasterImage{};
-    TiffContents alpha{1, 1, PHOTOMETRIC_RGB, 8, 4, {1, 2, 3, 4}, {}};
-    EXPECT_EQ(readBytes(writeTiff(alpha), image).problem, ReadProblem::transparent);
     image = RasterImage{};
     TiffContents wide{1, 1, PHOTOMETRIC_RGB, 16, 3, {0, 0, 0, 0, 0, 0}, {}};
     EXPECT_EQ(readBytes(writeTiff(wide), image).problem, ReadProblem::unsupported);
