@@ -1,13 +1,19 @@
-// The run's side (the pictures started, their output printed in order, their turns
-// to commit given) and the child's side (its output and its turn through the
-// channel) of --jobs.
+// The run's side (the pictures handed out, their output printed in order, their
+// turns to commit given) and the worker's side (a picture at a time, its output
+// and its turn through the channel) of --jobs. A worker is a child forked from the
+// run that converts one picture after another, so that a picture costs a few
+// messages rather than a process; the run forks more of them, up to four for each
+// job, while some wait for their turn to commit.
 //
 // The channel carries frames: a type byte, the payload's length (4 bytes, little
-// end first) and the payload. From the child: O (a stream's byte, 1 or 2, and the
-// bytes written there), G (at the commit gate: the end-of-file counts), D (done:
-// the result, the counts, the directory changes it made), E (the program ended:
-// its status and the counts). To the child: V (the verdict at the gate: 1 and the
-// directory changes made since it began, or 0: give the outputs up).
+// end first) and the payload. To the worker: P (a picture: the run's count of
+// reads past the end, the directory changes the worker has not seen, the picture's
+// name, host path and path below the folder walked) and V (the verdict at the
+// gate: 1 and the directory changes it has not seen, or 0: give the outputs up).
+// From the worker: O (a stream's byte, 1 or 2, and the bytes written there), G (at
+// the commit gate: the end-of-file counts), D (done: the result, the counts, the
+// directory changes it made), E (the program ended: its status and the counts;
+// the worker is gone).
 #include "cli/jobs.h"
 
 #include <signal.h>
@@ -35,6 +41,7 @@ constexpr char kGate = 'G';
 constexpr char kDone = 'D';
 constexpr char kEnded = 'E';
 constexpr char kVerdict = 'V';
+constexpr char kPicture = 'P';
 constexpr std::size_t kFrameHead = 5;
 
 void putNumber(std::string& out, int64_t value) {
@@ -104,9 +111,9 @@ std::vector<DirectoryChange> takeChanges(const std::string& in, std::size_t& at)
     return changes;
 }
 
-// --- The child ----------------------------------------------------------------
+// --- The worker ---------------------------------------------------------------
 
-int childChannel = -1;
+int workerChannel = -1;
 long toldAtStart = 0;
 long resetsAtStart = 0;
 
@@ -124,8 +131,28 @@ std::string countsOfPicture() {
     _exit(status);
 }
 
+// The output frames not yet sent: they go with the next frame of another kind (or
+// once they are many), so that the run is woken once for a picture's output and
+// its turn rather than for every write.
+std::string unsent;
+constexpr std::size_t kMostUnsent = 65536;
+
 void send(char type, const std::string& payload) {
-    if (!sendAll(childChannel, frameOf(type, payload))) abandon(1);
+    unsent += frameOf(type, payload);
+    if (type == kOutput && unsent.size() < kMostUnsent) return;
+    std::string bytes;
+    bytes.swap(unsent);
+    if (!sendAll(workerChannel, bytes)) abandon(1);
+}
+
+// The run's next frame, waited for; false at the end of the channel.
+bool receiveFrame(char& type, std::string& payload) {
+    std::string head;
+    if (!receiveExactly(workerChannel, head, kFrameHead)) return false;
+    uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(head[1 + i])) << (8 * i);
+    type = head[0];
+    return receiveExactly(workerChannel, payload, length);
 }
 
 void tapOutput(int stream, const char* bytes, std::size_t count) {
@@ -135,21 +162,19 @@ void tapOutput(int stream, const char* bytes, std::size_t count) {
 }
 
 // Waits for the run's verdict: the outputs go in place (with the directories as
-// the pictures before have left them), or they are given up and the child ends.
-void childGate() {
+// the pictures before have left them), or they are given up and the worker ends.
+void workerGate() {
     send(kGate, countsOfPicture());
-    std::string head, payload;
-    if (!receiveExactly(childChannel, head, kFrameHead) || head[0] != kVerdict) abandon(1);
-    uint32_t length = 0;
-    for (int i = 0; i < 4; ++i) length |= static_cast<uint32_t>(static_cast<unsigned char>(head[1 + i])) << (8 * i);
-    if (!receiveExactly(childChannel, payload, length) || payload.empty()) abandon(1);
+    char type = 0;
+    std::string payload;
+    if (!receiveFrame(type, payload) || type != kVerdict || payload.empty()) abandon(1);
     if (payload[0] != 1) abandon(0);
     std::size_t at = 1;
     applyDirectoryChanges(takeChanges(payload, at));
 }
 
-// exitProgram's last step in a child: the run hears the status and the counts.
-void childEnded(int status) {
+// exitProgram's last step in a worker: the run hears the status and the counts.
+void workerEnded(int status) {
     std::string payload;
     putNumber(payload, status);
     payload += countsOfPicture();
@@ -157,38 +182,49 @@ void childEnded(int status) {
     _exit(status);
 }
 
-int runChild(int channel, const PictureFile& picture, int readsPastEnd, const RunOptions& options,
-             const PictureHandlers& handlers) {
-    childChannel = channel;
-    // The run tells of an interrupt, once; the child only cleans up after itself.
+int runWorker(int channel, const RunOptions& options, const PictureHandlers& handlers) {
+    workerChannel = channel;
+    // The run tells of an interrupt, once; a worker only cleans up after itself.
     static const char kSilent[] = "";
     installInterruptHandler(kSilent, 2);
     setExitCleanup(nullptr);
     setConsoleTap(tapOutput);
-    setExitHook(childEnded);
-    setCommitGate(childGate);
-    setReadsPastEnd(readsPastEnd);
-    toldAtStart = readsPastEndTold();
-    resetsAtStart = readsPastEndResets();
-    startDirectoryChangeLog();
-    int result = handlePicture(picture, options, handlers);
+    setExitHook(workerEnded);
+    setCommitGate(workerGate);
+    giveWayToParent();
+    char type = 0;
     std::string payload;
-    putNumber(payload, result);
-    payload += countsOfPicture();
-    payload += changesOf(takeDirectoryChangeLog());
-    send(kDone, payload);
+    while (receiveFrame(type, payload)) {
+        if (type != kPicture) abandon(1);
+        std::size_t at = 0;
+        setReadsPastEnd(static_cast<int>(takeNumber(payload, at)));
+        applyDirectoryChanges(takeChanges(payload, at));
+        PictureFile picture;
+        picture.name = takeText(payload, at);
+        picture.hostPath = takeText(payload, at);
+        picture.below = takeText(payload, at);
+        toldAtStart = readsPastEndTold();
+        resetsAtStart = readsPastEndResets();
+        startDirectoryChangeLog();
+        int result = handlePicture(picture, options, handlers);
+        std::string done;
+        putNumber(done, result);
+        done += countsOfPicture();
+        done += changesOf(takeDirectoryChangeLog());
+        send(kDone, done);
+    }
     return 0;
 }
 
 // --- The run ------------------------------------------------------------------
 
-// The children alive, for the run's end, which may come in a signal handler: each
-// is stopped and waited for, so that every scratch file is gone when the run ends.
-constexpr int kMostChildren = 4096;
-volatile int livePids[kMostChildren];
+// The workers alive, for the run's end, which may come in a signal handler: each is
+// stopped and waited for, so that every scratch file is gone when the run ends.
+constexpr int kMostWorkers = 4096;
+volatile int livePids[kMostWorkers];
 
 void remember(int pid) {
-    for (int i = 0; i < kMostChildren; ++i)
+    for (int i = 0; i < kMostWorkers; ++i)
         if (livePids[i] == 0) {
             livePids[i] = pid;
             return;
@@ -196,14 +232,14 @@ void remember(int pid) {
 }
 
 void forget(int pid) {
-    for (int i = 0; i < kMostChildren; ++i)
+    for (int i = 0; i < kMostWorkers; ++i)
         if (livePids[i] == pid) livePids[i] = 0;
 }
 
-void stopEveryChild() {
-    for (int i = 0; i < kMostChildren; ++i)
+void stopEveryWorker() {
+    for (int i = 0; i < kMostWorkers; ++i)
         if (livePids[i] > 0) stopChild(livePids[i]);
-    for (int i = 0; i < kMostChildren; ++i) {
+    for (int i = 0; i < kMostWorkers; ++i) {
         int pid = livePids[i];
         if (pid <= 0) continue;
         livePids[i] = 0;
@@ -217,13 +253,22 @@ struct Item {
     PictureFile picture;
 };
 
+constexpr std::size_t kNone = SIZE_MAX;
+
+struct Worker {
+    ChildProcess process;
+    std::string inbox;           // bytes of frames not yet whole
+    std::size_t syncedAt = 0;    // the run's change log its tables have reached
+    std::size_t item = kNone;    // the picture it works on, or none
+    bool gone = false;           // ended the program, or its channel ended
+};
+
+// A picture given to a worker, as far as it has come.
 struct Job {
     enum class State { running, atGate, committing, done, ended, died };
-    ChildProcess process;
+    std::size_t worker = kNone;
     State state = State::running;
     int readsPastEnd = 0;        // the count it was started with
-    std::size_t changesAt = 0;   // the run's change log when it was started
-    std::string inbox;           // bytes of frames not yet whole
     std::deque<std::pair<int, std::string>> output;  // not yet printed
     long told = 0;
     long resets = 0;
@@ -241,12 +286,15 @@ public:
 
 private:
     bool expandNext();
-    void start(std::size_t item);
+    bool start(std::size_t item);
+    std::size_t idleWorker();
     bool finishHead();
     void print(Job& job);
-    void readChildren();
-    void take(Job& job);
-    void restart(std::size_t item, Job& job);
+    void readWorkers();
+    void take(Worker& worker);
+    void restart(std::size_t item);
+    void retire(Worker& worker);
+    void closeWorkers();
     [[noreturn]] void endRun(int status);
     int running() const;
 
@@ -256,13 +304,15 @@ private:
     Progress progress_;
     std::vector<Item> items_;
     std::size_t nextArgument_ = 0;
-    std::size_t started_ = 0;   // items given to a child (or needing none)
+    std::size_t started_ = 0;   // items given to a worker (or needing none)
     std::size_t finished_ = 0;  // items printed and counted, in order
     std::map<std::size_t, Job> jobs_;
+    std::vector<Worker> workers_;
+    bool noWorkers_ = false;    // no worker could be made: the run converts here
     int readsPastEnd_ = 0;      // the run's count, after the pictures finished
     std::vector<DirectoryChange> changes_;  // every change of the finished pictures
     BatchTally tally_;
-    std::size_t shownHead_ = SIZE_MAX;
+    std::size_t shownHead_ = kNone;
     int picturesShown_ = 0;
 };
 
@@ -291,24 +341,53 @@ bool JobRun::expandNext() {
     return true;
 }
 
-void JobRun::start(std::size_t item) {
+// An idle worker, forked when there is none and the pool has room; kNone when the
+// pool is full, or when no process can be had.
+std::size_t JobRun::idleWorker() {
+    for (std::size_t w = 0; w < workers_.size(); ++w)
+        if (!workers_[w].gone && workers_[w].item == kNone) return w;
+    std::size_t alive = 0;
+    for (const Worker& worker : workers_) alive += worker.gone ? 0 : 1;
+    if (alive >= static_cast<std::size_t>(std::min(kMostWorkers, options_.jobs * 4))) return kNone;
     std::vector<int> others;
-    for (const auto& [index, job] : jobs_) others.push_back(job.process.channel);
-    Job& job = jobs_[item];
-    job.readsPastEnd = readsPastEnd_;
-    job.changesAt = changes_.size();
-    const PictureFile& picture = items_[item].picture;
-    const int readsPastEnd = readsPastEnd_;
-    bool started = startChild(job.process, others, [&](int channel) {
-        return runChild(channel, picture, readsPastEnd, options_, handlers_);
-    });
-    if (!started) {
-        // No process to be had: the picture is converted here, as one at a time.
-        job.state = Job::State::died;
-        job.status = -1;
-        return;
+    for (const Worker& worker : workers_)
+        if (!worker.gone) others.push_back(worker.process.channel);
+    Worker worker;
+    worker.syncedAt = changes_.size();
+    const RunOptions& options = options_;
+    const PictureHandlers& handlers = handlers_;
+    if (!startChild(worker.process, others, [&](int channel) { return runWorker(channel, options, handlers); })) {
+        if (alive == 0) noWorkers_ = true;
+        return kNone;
     }
-    remember(job.process.pid);
+    remember(worker.process.pid);
+    workers_.push_back(std::move(worker));
+    return workers_.size() - 1;
+}
+
+// Gives the picture to a worker; false when none is free.
+bool JobRun::start(std::size_t item) {
+    std::size_t w = idleWorker();
+    if (w == kNone) return false;
+    Worker& worker = workers_[w];
+    Job& job = jobs_[item];
+    job = Job{};
+    job.worker = w;
+    job.readsPastEnd = readsPastEnd_;
+    worker.item = item;
+    const PictureFile& picture = items_[item].picture;
+    std::string payload;
+    putNumber(payload, readsPastEnd_);
+    payload += changesOf(changes_, worker.syncedAt);
+    worker.syncedAt = changes_.size();
+    putText(payload, picture.name);
+    putText(payload, picture.hostPath);
+    putText(payload, picture.below);
+    if (!sendAll(worker.process.channel, frameOf(kPicture, payload))) {
+        job.state = Job::State::died;
+        retire(worker);
+    }
+    return true;
 }
 
 void JobRun::print(Job& job) {
@@ -319,10 +398,13 @@ void JobRun::print(Job& job) {
     job.output.clear();
 }
 
-void JobRun::take(Job& job) {
+// Reads the frames that have come whole from the worker into the job of its picture.
+void JobRun::take(Worker& worker) {
     char type = 0;
     std::string payload;
-    while (takeFrame(job.inbox, type, payload)) {
+    while (takeFrame(worker.inbox, type, payload)) {
+        if (worker.item == kNone) continue;
+        Job& job = jobs_[worker.item];
         std::size_t at = 0;
         switch (type) {
             case kOutput:
@@ -339,59 +421,94 @@ void JobRun::take(Job& job) {
                 job.resets = takeNumber(payload, at);
                 job.changes = takeChanges(payload, at);
                 job.state = Job::State::done;
+                // Its tables have its own changes: they need not come back to it.
+                worker.item = kNone;
                 break;
             case kEnded:
                 job.status = static_cast<int>(takeNumber(payload, at));
                 job.told = takeNumber(payload, at);
                 job.resets = takeNumber(payload, at);
                 job.state = Job::State::ended;
+                worker.item = kNone;
+                retire(worker);
                 break;
             default: break;
         }
     }
 }
 
-void JobRun::readChildren() {
+void JobRun::readWorkers() {
     std::vector<int> fds;
-    std::vector<Job*> reading;
-    for (auto& [item, job] : jobs_) {
-        if (job.state == Job::State::done || job.state == Job::State::ended || job.state == Job::State::died) continue;
-        fds.push_back(job.process.channel);
-        reading.push_back(&job);
+    std::vector<std::size_t> reading;
+    for (std::size_t w = 0; w < workers_.size(); ++w) {
+        if (workers_[w].gone || workers_[w].item == kNone) continue;
+        fds.push_back(workers_[w].process.channel);
+        reading.push_back(w);
     }
     if (fds.empty()) return;
     std::vector<bool> ready;
     waitForInput(fds, ready);
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (!ready[i]) continue;
-        Job& job = *reading[i];
-        long got = receiveSome(job.process.channel, job.inbox);
-        take(job);
-        if (got <= 0 && job.state != Job::State::done && job.state != Job::State::ended) job.state = Job::State::died;
+        Worker& worker = workers_[reading[i]];
+        long got = receiveSome(worker.process.channel, worker.inbox);
+        take(worker);
+        if (got <= 0 && !worker.gone) {
+            // The channel ended without a word: the worker's picture died with it.
+            if (worker.item != kNone) jobs_[worker.item].state = Job::State::died;
+            worker.item = kNone;
+            retire(worker);
+        }
     }
 }
 
-// Gives up the child's picture and starts it again with the run's count of reads
-// past the end.
-void JobRun::restart(std::size_t item, Job& job) {
-    if (job.state == Job::State::atGate) sendAll(job.process.channel, frameOf(kVerdict, std::string(1, '\0')));
-    stopChild(job.process.pid);
-    closeChannel(job.process.channel);
-    reapChild(job.process.pid);
-    forget(job.process.pid);
+// A worker that is no more: waited for and left out of the pool.
+void JobRun::retire(Worker& worker) {
+    if (worker.gone) return;
+    worker.gone = true;
+    closeChannel(worker.process.channel);
+    reapChild(worker.process.pid);
+    forget(worker.process.pid);
+}
+
+// Gives up the picture's work and gives it to a worker again, with the run's count
+// of reads past the end.
+void JobRun::restart(std::size_t item) {
+    Job& job = jobs_[item];
+    // A worker at the gate gives its outputs up and ends; one that is done goes on.
+    if (job.state == Job::State::atGate && job.worker != kNone && !workers_[job.worker].gone) {
+        Worker& worker = workers_[job.worker];
+        sendAll(worker.process.channel, frameOf(kVerdict, std::string(1, '\0')));
+        worker.item = kNone;
+        retire(worker);
+    }
     jobs_.erase(item);
+    // Without a worker for it the run converts it itself, in its turn.
     start(item);
 }
 
+void JobRun::closeWorkers() {
+    for (Worker& worker : workers_) {
+        if (worker.gone) continue;
+        closeChannel(worker.process.channel);
+    }
+    for (Worker& worker : workers_) {
+        if (worker.gone) continue;
+        worker.gone = true;
+        reapChild(worker.process.pid);
+        forget(worker.process.pid);
+    }
+}
+
 [[noreturn]] void JobRun::endRun(int status) {
-    stopEveryChild();
-    for (auto& [item, job] : jobs_) closeChannel(job.process.channel);
+    stopEveryWorker();
+    for (Worker& worker : workers_) closeChannel(worker.gone ? -1 : worker.process.channel);
     progress_.clear();
     exitProgram(status);
 }
 
-// Prints and counts the first picture not yet finished, as far as its child has
-// come; true when it is finished.
+// Prints and counts the first item not yet finished, as far as its worker has come;
+// true when it is finished.
 bool JobRun::finishHead() {
     const std::size_t index = finished_;
     Item& item = items_[index];
@@ -402,17 +519,12 @@ bool JobRun::finishHead() {
         ++finished_;
         return true;
     }
-    Job& job = jobs_[index];
     if (shownHead_ != index) {
         shownHead_ = index;
         progress_.show(++picturesShown_, item.picture.name);
     }
-    // A child started on a count of reads past the end that the pictures before it
-    // have changed since: right if it read past no end, else run again.
-    const bool countDiffers = (job.readsPastEnd == 0) != (readsPastEnd_ == 0);
-    if (job.state == Job::State::died && job.status == -1) {
-        // No child could be made: this process converts the picture.
-        jobs_.erase(index);
+    if (jobs_.count(index) == 0) {
+        // No worker could be had for it: the run converts it here, in its turn.
         setReadsPastEnd(readsPastEnd_);
         setStatusForPicture(index + 1 == items_.size() && nextArgument_ == arguments_.size(), tally_);
         int result = handlePicture(item.picture, options_, handlers_);
@@ -422,33 +534,35 @@ bool JobRun::finishHead() {
         ++finished_;
         return true;
     }
+    Job& job = jobs_[index];
+    // A picture started on a count of reads past the end that the pictures before
+    // it have changed since: right if it read past no end, else done again.
+    const bool countDiffers = (job.readsPastEnd == 0) != (readsPastEnd_ == 0);
     if (job.state == Job::State::running || job.state == Job::State::committing) {
         if (!countDiffers) print(job);
         return false;
     }
     if (countDiffers && job.told > 0) {
-        restart(index, job);
+        restart(index);
         return false;
     }
     print(job);
     switch (job.state) {
-        case Job::State::atGate:
-        {
+        case Job::State::atGate: {
+            Worker& worker = workers_[job.worker];
             std::string verdict(1, '\1');
-            verdict += changesOf(changes_, job.changesAt);
-            sendAll(job.process.channel, frameOf(kVerdict, verdict));
-        }
+            verdict += changesOf(changes_, worker.syncedAt);
+            worker.syncedAt = changes_.size();
+            sendAll(worker.process.channel, frameOf(kVerdict, verdict));
             job.state = Job::State::committing;
             return false;
+        }
         case Job::State::done: {
             applyDirectoryChanges(job.changes);
             changes_.insert(changes_.end(), job.changes.begin(), job.changes.end());
             readsPastEnd_ = job.resets > 0 ? 0 : readsPastEnd_ + static_cast<int>(job.told);
             ++(job.result == 0 ? tally_.converted : tally_.failed);
             ++tally_.items;
-            closeChannel(job.process.channel);
-            reapChild(job.process.pid);
-            forget(job.process.pid);
             jobs_.erase(index);
             ++finished_;
             return true;
@@ -456,27 +570,29 @@ bool JobRun::finishHead() {
         case Job::State::ended: endRun(job.status);
         case Job::State::died:
         default:
-            // A child that ended without a word (a crash): the run ends there, as it
+            // A worker that ended without a word (a crash): the run ends there, as it
             // would have with the picture in the run's own process.
             endRun(1);
     }
 }
 
 int JobRun::run() {
-    setExitCleanup(stopEveryChild);
-    const int limit = std::min(kMostChildren, options_.jobs * 4);
+    setExitCleanup(stopEveryWorker);
     for (;;) {
-        while (running() < options_.jobs && static_cast<int>(jobs_.size()) < limit) {
+        while (running() < options_.jobs && !noWorkers_) {
             if (started_ == items_.size() && !expandNext()) break;
-            if (items_[started_].argument == nullptr) start(started_);
+            if (items_[started_].argument == nullptr && !start(started_)) break;
             ++started_;
         }
+        // Without workers every picture is converted here as its turn comes.
+        if (noWorkers_) started_ = items_.size();
         bool finishedAny = false;
         while (finished_ < started_ && finishHead()) finishedAny = true;
         if (finished_ == items_.size() && nextArgument_ == arguments_.size()) break;
-        if (finishedAny) continue;
-        readChildren();
+        if (finishedAny || (noWorkers_ && expandNext())) continue;
+        readWorkers();
     }
+    closeWorkers();
     setExitCleanup(nullptr);
     progress_.clear();
     if (tally_.failed == 0) setInterruptStatus(0);

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,12 @@ void waitForInput(const std::vector<int>& fds, std::vector<bool>& ready) {
     while (::poll(polled.data(), polled.size(), -1) < 0 && errno == EINTR) {
     }
     for (std::size_t i = 0; i < polled.size(); ++i) ready[i] = (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+void giveWayToParent() {
+    errno = 0;
+    int now = ::getpriority(PRIO_PROCESS, 0);
+    if (errno == 0) ::setpriority(PRIO_PROCESS, 0, now + 2);
 }
 
 int reapChild(int pid) {

@@ -31,6 +31,11 @@ long receiveSome(int fd, std::string& bytes);
 // flags of those that can.
 void waitForInput(const std::vector<int>& fds, std::vector<bool>& ready);
 
+// Lowers the calling process's scheduling priority a little (nice 2): workers give
+// way to the run that hands out their pictures and lets them commit, which every
+// picture waits for.
+void giveWayToParent();
+
 // Waits for the child to end; its status as a shell gives it (128 + the signal).
 int reapChild(int pid);
 // Asks the child to stop (SIGTERM); safe in a signal handler.
