@@ -1,14 +1,16 @@
 // The folder benchmark: whole runs of the built tovix over folders of many small
 // pictures, as a collector converts a disk dump. It writes folders of 200, 2,000
-// and 10,000 pictures of 32 x 24 pixels (our test encoder, names p1.pic to
-// pN.pic in small letters, so that the C locale's upper-case names are found
-// without regard to case) and times `tovix .png '*.pic'` over each, per file. It
+// and 10,000 copies of a 256 x 192 15-bit picture (samples/sample.pic, made by our
+// test encoder; names p1.pic to pN.pic in small letters, so that the C locale's
+// upper-case names are found without regard to case) and times
+// `tovix .png '*.pic'` over each, per file; `--tiny` takes a picture of 32 x 24
+// pixels instead, whose conversion costs little beside the process's own. It
 // counts the system calls of one run that names one file in the largest folder and
 // of one that takes 'p1*.pic' there (strace -c -f), and times 2,000 pictures with
 // --jobs=1, 2, 8 and the default against the machine's CPU count.
 //
 //   tovix_folder_bench [--sizes 200,2000,10000] [--runs N] [--dir DIR] [--csv FILE]
-//                      [--md FILE] [--no-strace] [--no-jobs] [TOVIX]
+//                      [--md FILE] [--tiny] [--no-strace] [--no-jobs] [TOVIX]
 //
 // Each time is the median of N runs (3 by default; one for folders of 10,000 or
 // more), each over the folder as it was made: the outputs of the run before are
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include "support/pic_encoder.h"
+#include "support/sample_picture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -51,11 +54,12 @@ struct Options {
     std::string mdPath;
     bool strace = true;
     bool jobs = true;
+    bool tiny = false;
     std::string binary;
 };
 
-// A small 15-bit picture of a few colour bands: some 300 bytes.
-std::string smallPicture() {
+// A tiny 15-bit picture of a few colour bands: some 300 bytes.
+std::string tinyPicture() {
     PicPicture p;
     p.depth = 15;
     p.width = 32;
@@ -212,6 +216,7 @@ Options parse(int argc, char** argv) {
         else if (a == "--md") options.mdPath = value();
         else if (a == "--no-strace") options.strace = false;
         else if (a == "--no-jobs") options.jobs = false;
+        else if (a == "--tiny") options.tiny = true;
         else options.binary = a;
     }
     if (options.binary.empty()) options.binary = (fs::path(argv[0]).parent_path() / "tovix").string();
@@ -240,10 +245,11 @@ int main(int argc, char** argv) {
         scratch = name.data();
     }
     fs::create_directories(scratch);
-    const std::string picture = smallPicture();
+    const std::string picture = options.tiny ? tinyPicture() : bytesOf(encodePic(samplePicture()));
     int affinity = 0;
     const std::string cpus = cpuFacts(affinity);
-    std::printf("tovix: %s\nmachine: %s\n\n", options.binary.c_str(), cpus.c_str());
+    std::printf("tovix: %s\nmachine: %s\npicture: %zu bytes (%s)\n\n", options.binary.c_str(), cpus.c_str(),
+                picture.size(), options.tiny ? "32x24" : "256x192");
 
     std::vector<Row> rows;
     std::map<int, double> perFile;
@@ -321,7 +327,8 @@ int main(int argc, char** argv) {
     }
     if (!options.mdPath.empty()) {
         std::ofstream md(options.mdPath);
-        md << "Machine: " << cpus << ".\n\n| run | files | seconds | ms per file | vs " << options.sizes.front()
+        md << "Machine: " << cpus << ". Picture: " << (options.tiny ? "32x24" : "256x192") << ", " << picture.size()
+           << " bytes.\n\n| run | files | seconds | ms per file | vs " << options.sizes.front()
            << " |\n|---|---:|---:|---:|---:|\n";
         char line[256];
         for (const Row& r : rows) {

@@ -232,13 +232,19 @@ void selectFormat(const char* name, RunOptions& options) {
 // One picture at a time: each argument expanded when the run comes to it, so that
 // its directory's listing is taken then, as the DOS program took it.
 int runSerially(const std::vector<const char*>& arguments, const RunOptions& options, const PictureHandlers& handlers) {
+    // The progress line counts the pictures first; an argument whose pictures the
+    // run's own outputs have changed by the time it comes is counted again then.
     Progress progress(options);
-    if (progress.wanted())
-        for (const char* arg : arguments) progress.addToTotal(static_cast<int>(expandArgument(arg, options).pictures.size()));
+    std::vector<int> counted(arguments.size(), 0);
+    for (std::size_t a = 0; progress.wanted() && a < arguments.size(); ++a) {
+        counted[a] = static_cast<int>(expandArgument(arguments[a], options).pictures.size());
+        progress.addToTotal(counted[a]);
+    }
     BatchTally tally;
     int shown = 0;
     for (std::size_t a = 0; a < arguments.size(); ++a) {
         ArgumentMatches matches = expandArgument(arguments[a], options);
+        if (progress.wanted()) progress.addToTotal(static_cast<int>(matches.pictures.size()) - counted[a]);
         ++tally.items;
         if (matches.pictures.empty()) {
             tellNoMatch(arguments[a], matches.why);

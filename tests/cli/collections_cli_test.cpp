@@ -236,6 +236,29 @@ TEST(Statuses, OptionsThatCannotGoTogether) {
     }
 }
 
+// With x.pic and X.PIC side by side, each name as typed takes its own file, though
+// both show as DOS shows them.
+TEST(Names, TheExactSpellingComesFirst) {
+    TempDir dir;
+    PicPicture small, capital;
+    for (PicPicture* p : {&small, &capital}) {
+        p->depth = 15;
+        p->width = 4;
+        p->height = 2;
+        p->pixels.assign(8, 0);
+    }
+    small.comment = "small letters";
+    capital.comment = "capitals";
+    dir.write("x.pic", bytesOf(encodePic(small)));
+    dir.write("X.PIC", bytesOf(encodePic(capital)));
+    for (const char* name : {"x.pic", "X.PIC"}) {
+        ProgramResult run = runTovixBinary({"-i", name}, dir.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output.rfind("X.PIC\n", 0), 0u) << run.output;
+        EXPECT_NE(run.output.find(name[0] == 'x' ? "small letters" : "capitals"), std::string::npos) << name;
+    }
+}
+
 // --- Outputs ------------------------------------------------------------------
 
 // The old target is replaced in one step and no backup is made: an old .bak stays
