@@ -13,7 +13,7 @@
 namespace {
 
 bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
-void (*commitGate)() = nullptr;
+void (*commitGate)(OutputFile* const*, std::size_t) = nullptr;
 
 bool writeFailedUnless(bool succeeded, const EventSink& events) {
     if (!succeeded) report(events, Event::writeError);
@@ -375,7 +375,7 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
         steps.back().output = outputs[i];
     }
 
-    if (commitGate != nullptr && !steps.empty()) commitGate();
+    if (commitGate != nullptr && !steps.empty()) commitGate(outputs, count);
     StopSignalHold hold;
     bool done = commitSteps(steps.data(), steps.size());
     for (std::size_t i = 0; done && i < count; ++i) {
@@ -387,7 +387,7 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
     return done ? OutputResult::done : OutputResult::refused;
 }
 
-void setCommitGate(void (*gate)()) { commitGate = gate; }
+void setCommitGate(void (*gate)(OutputFile* const*, std::size_t)) { commitGate = gate; }
 
 OutputResult commitOutputFile(OutputFile& output) {
     OutputFile* one = &output;

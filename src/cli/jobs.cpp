@@ -26,6 +26,7 @@
 
 #include "base/file_services.h"
 #include "cli/program_events.h"
+#include "platform/dos_path.h"
 #include "platform/console.h"
 #include "platform/directory_tables.h"
 #include "platform/interrupt.h"
@@ -161,10 +162,29 @@ void tapOutput(int stream, const char* bytes, std::size_t count) {
     send(kOutput, payload);
 }
 
+// The names an output's commit touches, as a DOS drive compares them: its target
+// and, where it keeps one, its backup. Two pictures whose names differ so may be
+// put in place side by side.
+void putNamesOf(std::string& out, OutputFile* const* outputs, std::size_t count) {
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& target = outputs[i]->target;
+        names.push_back(foldedName(target.substr(fileNamePart(target))));
+        if (outputs[i]->backup == Backup::keep) {
+            std::string backup = backupNameOf(target);
+            names.push_back(foldedName(backup.substr(fileNamePart(backup))));
+        }
+    }
+    putNumber(out, static_cast<int64_t>(names.size()));
+    for (const std::string& name : names) putText(out, name);
+}
+
 // Waits for the run's verdict: the outputs go in place (with the directories as
 // the pictures before have left them), or they are given up and the worker ends.
-void workerGate() {
-    send(kGate, countsOfPicture());
+void workerGate(OutputFile* const* outputs, std::size_t count) {
+    std::string gate = countsOfPicture();
+    putNamesOf(gate, outputs, count);
+    send(kGate, gate);
     char type = 0;
     std::string payload;
     if (!receiveFrame(type, payload) || type != kVerdict || payload.empty()) abandon(1);
@@ -275,6 +295,8 @@ struct Job {
     int result = 1;
     int status = 1;              // the status it ended the program with
     std::vector<DirectoryChange> changes;
+    std::vector<std::string> names;  // what its commit touches, folded
+    bool granted = false;        // the run has let it go on past the pictures before it
 };
 
 class JobRun {
@@ -288,6 +310,8 @@ private:
     bool expandNext();
     bool start(std::size_t item);
     std::size_t idleWorker();
+    bool grantNext();
+    void absorb(Job& job);
     bool finishHead();
     void print(Job& job);
     void readWorkers();
@@ -304,13 +328,18 @@ private:
     Progress progress_;
     std::vector<Item> items_;
     std::size_t nextArgument_ = 0;
-    std::size_t started_ = 0;   // items given to a worker (or needing none)
-    std::size_t finished_ = 0;  // items printed and counted, in order
+    // The items in order: those before finished_ are printed and counted, those
+    // before granted_ have been let go on past the ones before them (a picture to
+    // commit, or to count as done), those before started_ are given to workers.
+    std::size_t started_ = 0;
+    std::size_t granted_ = 0;
+    std::size_t finished_ = 0;
+    bool runEnds_ = false;      // an item granted ends the run: nothing after it is
     std::map<std::size_t, Job> jobs_;
     std::vector<Worker> workers_;
     bool noWorkers_ = false;    // no worker could be made: the run converts here
-    int readsPastEnd_ = 0;      // the run's count, after the pictures finished
-    std::vector<DirectoryChange> changes_;  // every change of the finished pictures
+    int readsPastEnd_ = 0;      // the run's count of reads past the end, after the items granted
+    std::vector<DirectoryChange> changes_;  // every change of the pictures granted, as they came
     BatchTally tally_;
     std::size_t shownHead_ = kNone;
     int picturesShown_ = 0;
@@ -410,11 +439,14 @@ void JobRun::take(Worker& worker) {
             case kOutput:
                 if (!payload.empty()) job.output.emplace_back(payload[0], payload.substr(1));
                 break;
-            case kGate:
+            case kGate: {
                 job.told = takeNumber(payload, at);
                 job.resets = takeNumber(payload, at);
+                int64_t names = takeNumber(payload, at);
+                for (int64_t n = 0; n < names && at < payload.size(); ++n) job.names.push_back(takeText(payload, at));
                 job.state = Job::State::atGate;
                 break;
+            }
             case kDone:
                 job.result = static_cast<int>(takeNumber(payload, at));
                 job.told = takeNumber(payload, at);
@@ -423,6 +455,7 @@ void JobRun::take(Worker& worker) {
                 job.state = Job::State::done;
                 // Its tables have its own changes: they need not come back to it.
                 worker.item = kNone;
+                if (job.granted) absorb(job);
                 break;
             case kEnded:
                 job.status = static_cast<int>(takeNumber(payload, at));
@@ -507,23 +540,83 @@ void JobRun::closeWorkers() {
     exitProgram(status);
 }
 
+// The directory changes of a picture whose commit is done, into the run's tables
+// and its log, for the workers of the pictures after it.
+void JobRun::absorb(Job& job) {
+    applyDirectoryChanges(job.changes);
+    changes_.insert(changes_.end(), job.changes.begin(), job.changes.end());
+    job.changes.clear();
+}
+
+// Lets the first item not yet granted go on, as far as the items before it allow:
+// a picture at the gate commits once every picture before it is granted, its count
+// of reads past the end is right (else it is converted again) and no picture still
+// putting its outputs in place touches a name it touches; a picture done without a
+// commit (it failed, or -i) is counted as done. True when an item was granted.
+bool JobRun::grantNext() {
+    if (runEnds_ || granted_ >= started_) return false;
+    const std::size_t index = granted_;
+    if (items_[index].argument != nullptr) {
+        ++granted_;
+        return true;
+    }
+    // A picture without a worker is converted by the run itself as it finishes.
+    if (jobs_.count(index) == 0) return false;
+    Job& job = jobs_[index];
+    if (job.state == Job::State::running) return false;
+    // Started on a count of reads past the end that the pictures before it have
+    // changed since: right if it read past no end, else converted again.
+    if ((job.readsPastEnd == 0) != (readsPastEnd_ == 0) && job.told > 0 && job.state != Job::State::died) {
+        restart(index);
+        return false;
+    }
+    if (job.state == Job::State::ended || job.state == Job::State::died) {
+        runEnds_ = true;
+        ++granted_;
+        return true;
+    }
+    if (job.state == Job::State::atGate) {
+        for (std::size_t before = finished_; before < index; ++before) {
+            auto other = jobs_.find(before);
+            if (other == jobs_.end() || other->second.state != Job::State::committing) continue;
+            for (const std::string& name : job.names)
+                for (const std::string& taken : other->second.names)
+                    if (name == taken) return false;
+        }
+        Worker& worker = workers_[job.worker];
+        std::string verdict(1, '\1');
+        verdict += changesOf(changes_, worker.syncedAt);
+        worker.syncedAt = changes_.size();
+        sendAll(worker.process.channel, frameOf(kVerdict, verdict));
+        job.state = Job::State::committing;
+    } else {
+        absorb(job);
+    }
+    job.granted = true;
+    readsPastEnd_ = job.resets > 0 ? 0 : readsPastEnd_ + static_cast<int>(job.told);
+    ++granted_;
+    return true;
+}
+
 // Prints and counts the first item not yet finished, as far as its worker has come;
 // true when it is finished.
 bool JobRun::finishHead() {
     const std::size_t index = finished_;
     Item& item = items_[index];
-    if (item.argument != nullptr) {
+    if (index < granted_ && item.argument != nullptr) {
         tellNoMatch(item.argument, item.why);
         ++tally_.failed;
         ++tally_.items;
         ++finished_;
         return true;
     }
+    if (item.argument != nullptr) return false;
     if (shownHead_ != index) {
         shownHead_ = index;
         progress_.show(++picturesShown_, item.picture.name);
     }
     if (jobs_.count(index) == 0) {
+        if (index != granted_) return false;
         // No worker could be had for it: the run converts it here, in its turn.
         setReadsPastEnd(readsPastEnd_);
         setStatusForPicture(index + 1 == items_.size() && nextArgument_ == arguments_.size(), tally_);
@@ -531,44 +624,27 @@ bool JobRun::finishHead() {
         readsPastEnd_ = readsPastEndSoFar();
         ++(result == 0 ? tally_.converted : tally_.failed);
         ++tally_.items;
+        ++granted_;
         ++finished_;
         return true;
     }
     Job& job = jobs_[index];
-    // A picture started on a count of reads past the end that the pictures before
-    // it have changed since: right if it read past no end, else done again.
-    const bool countDiffers = (job.readsPastEnd == 0) != (readsPastEnd_ == 0);
-    if (job.state == Job::State::running || job.state == Job::State::committing) {
-        if (!countDiffers) print(job);
+    if (!job.granted && job.state != Job::State::ended && job.state != Job::State::died) {
+        // Its output so far is printed as it comes while its count is right.
+        if (job.state == Job::State::running && (job.readsPastEnd == 0) == (readsPastEnd_ == 0)) print(job);
         return false;
     }
-    if (countDiffers && job.told > 0) {
-        restart(index);
-        return false;
-    }
+    if (index >= granted_) return false;
     print(job);
     switch (job.state) {
-        case Job::State::atGate: {
-            Worker& worker = workers_[job.worker];
-            std::string verdict(1, '\1');
-            verdict += changesOf(changes_, worker.syncedAt);
-            worker.syncedAt = changes_.size();
-            sendAll(worker.process.channel, frameOf(kVerdict, verdict));
-            job.state = Job::State::committing;
-            return false;
-        }
-        case Job::State::done: {
-            applyDirectoryChanges(job.changes);
-            changes_.insert(changes_.end(), job.changes.begin(), job.changes.end());
-            readsPastEnd_ = job.resets > 0 ? 0 : readsPastEnd_ + static_cast<int>(job.told);
+        case Job::State::committing: return false;
+        case Job::State::done:
             ++(job.result == 0 ? tally_.converted : tally_.failed);
             ++tally_.items;
             jobs_.erase(index);
             ++finished_;
             return true;
-        }
         case Job::State::ended: endRun(job.status);
-        case Job::State::died:
         default:
             // A worker that ended without a word (a crash): the run ends there, as it
             // would have with the picture in the run's own process.
@@ -587,6 +663,7 @@ int JobRun::run() {
         // Without workers every picture is converted here as its turn comes.
         if (noWorkers_) started_ = items_.size();
         bool finishedAny = false;
+        while (grantNext()) finishedAny = true;
         while (finished_ < started_ && finishHead()) finishedAny = true;
         if (finished_ == items_.size() && nextArgument_ == arguments_.size()) break;
         if (finishedAny || (noWorkers_ && expandNext())) continue;
