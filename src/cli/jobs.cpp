@@ -203,11 +203,9 @@ void workerEnded(int status) {
 }
 
 int runWorker(int channel, const RunOptions& options, const PictureHandlers& handlers) {
+    // The run tells of an interrupt, once; a worker only cleans up after itself
+    // (startChild has made it so).
     workerChannel = channel;
-    // The run tells of an interrupt, once; a worker only cleans up after itself.
-    static const char kSilent[] = "";
-    installInterruptHandler(kSilent, 2);
-    setExitCleanup(nullptr);
     setConsoleTap(tapOutput);
     setExitHook(workerEnded);
     setCommitGate(workerGate);

@@ -6,11 +6,13 @@
 //
 // - each worker's standard output and error come to the run through its channel
 //   and are printed in the order of the pictures, each block whole;
-// - a worker puts a picture's outputs in place only when the run lets it, once every
-//   picture before it is done (and never when the run has ended before it), so
-//   outputs that share a name replace one another in order, and the tables of the
-//   directories (platform/directory_tables.h) are brought up to date with what the
-//   pictures before it did;
+// - a worker puts a picture's outputs in place only when the run lets it: once
+//   every picture before it has been let go on (and never when one of them ends the
+//   run), and once no picture before it that is still putting its outputs in place
+//   touches a name its outputs touch (compared as a DOS drive compares names), so
+//   outputs that share a name replace one another in order, while others go in
+//   side by side; the tables of the directories (platform/directory_tables.h) are
+//   brought up to date with what the pictures before it did;
 // - the end-of-file rule runs in the order of the pictures: a picture is given out
 //   with the run's count of reads past the end so far, and one that read past an end
 //   while a picture before it did too (which it could not know) is converted again,

@@ -102,6 +102,11 @@ void clearStatusLine() {
     statusLine.clear();
 }
 
+void forgetStatusLine() {
+    statusShown = false;
+    statusLine.clear();
+}
+
 bool isTerminal(int fd) { return ::isatty(fd) == 1; }
 
 int terminalColumns() {

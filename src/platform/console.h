@@ -29,6 +29,9 @@ void setConsoleTap(void (*tap)(int stream, const char* bytes, std::size_t count)
 // at most a line of the terminal.
 void setStatusLine(const std::string& text);
 void clearStatusLine();
+// A process forked from the one that shows the status line forgets it without
+// writing anything: the line is its parent's.
+void forgetStatusLine();
 // Whether a file descriptor is a terminal, and the width of the terminal on
 // standard error (80 when it does not say).
 bool isTerminal(int fd);

@@ -15,23 +15,35 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "platform/console.h"
+#include "platform/interrupt.h"
+
 bool startChild(ChildProcess& child, const std::vector<int>& closeInChild, const std::function<int(int)>& body) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
     const pid_t parent = ::getpid();
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
     pid_t pid = ::fork();
-    if (pid < 0) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return false;
-    }
     if (pid == 0) {
         ::close(ends[0]);
         for (int fd : closeInChild) ::close(fd);
+        static const char kSilent[] = "";
+        installInterruptHandler(kSilent, 2);
+        setExitCleanup(nullptr);
+        forgetStatusLine();
+        sigprocmask(SIG_SETMASK, &before, nullptr);
         // The child ends with the run: SIGTERM, whose handler removes its files.
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) _exit(1);
         _exit(body(ends[1]));
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0) {
+        ::close(ends[0]);
+        ::close(ends[1]);
+        return false;
     }
     ::close(ends[1]);
     child.pid = pid;

@@ -17,7 +17,10 @@ struct ChildProcess {
 
 // Forks a child that runs body with its end of the channel and ends with body's
 // result as its status, having closed the descriptors of `closeInChild` (the
-// channels of the other children). False when no child could be made.
+// channels of the other children). The child starts without the run's interrupt
+// message, exit cleanup and status line, so that a stop signal that reaches it
+// early removes its scratch files and nothing else; the signals wait until it is
+// so. False when no child could be made.
 bool startChild(ChildProcess& child, const std::vector<int>& closeInChild, const std::function<int(int channel)>& body);
 
 // Writes all the bytes; false when the other side has gone.
