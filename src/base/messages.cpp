@@ -47,8 +47,9 @@ constexpr const char* kEnglishHelp =
     "  --version     show the version and the licence\n"
     "\n"
     "Names may hold the wildcards *, ? and [...] (quote them for the shell); a name\n"
-    "without extension gets .pic. Outputs are written beside their pictures. The\n"
-    "exit status is 0 when every picture named was converted (or shown), else 1.\n";
+    "without extension gets .pic. Outputs are written beside their pictures unless\n"
+    "--output-dir says where. The exit status is 0 when every picture named was\n"
+    "converted (or shown), else 1.\n";
 
 }  // namespace
 
