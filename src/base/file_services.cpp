@@ -13,6 +13,7 @@
 namespace {
 
 bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
+void (*commitGate)(OutputFile* const*, std::size_t) = nullptr;
 
 bool writeFailedUnless(bool succeeded, const EventSink& events) {
     if (!succeeded) report(events, Event::writeError);
@@ -374,6 +375,7 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
         steps.back().output = outputs[i];
     }
 
+    if (commitGate != nullptr && !steps.empty()) commitGate(outputs, count);
     StopSignalHold hold;
     bool done = commitSteps(steps.data(), steps.size());
     for (std::size_t i = 0; done && i < count; ++i) {
@@ -381,9 +383,11 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
         if (sink != nullptr) sink->commit(sink->user, outputs[i]->target);
     }
     for (std::size_t i = 0; i < count; ++i) discardOutputFile(*outputs[i]);
-    if (done) setInterruptStatus(0);
+    if (done) outputCommitted();
     return done ? OutputResult::done : OutputResult::refused;
 }
+
+void setCommitGate(void (*gate)(OutputFile* const*, std::size_t)) { commitGate = gate; }
 
 OutputResult commitOutputFile(OutputFile& output) {
     OutputFile* one = &output;

@@ -171,6 +171,11 @@ bool finishOutputStream(OutputFile& output);
 // (A display's key loop may also end the run: stopped.)
 enum class OutputResult { done, refused, writeFailed, stopped };
 OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count);
+// A process that makes outputs for another (a job of --jobs) waits at the gate,
+// once its outputs are written and before they are put in place, until it is their
+// turn; the gate is told which outputs they are. A gate that finds them given up
+// ends the process and does not return. No gate by default.
+void setCommitGate(void (*gate)(OutputFile* const* outputs, std::size_t count));
 OutputResult commitOutputFile(OutputFile& output);
 
 // Gives up an output: closes and removes its temporary file.

@@ -34,11 +34,22 @@ constexpr const char* kEnglishHelp =
     "  -k            with -98, wait for a key after each picture (ESC stop, CR next,\n"
     "                space or TAB the other bank, T text on/off)\n"
     "  --keep-going  go on with the other pictures when one cannot be converted\n"
+    "  --recursive   also the folders below: a folder (one that exists, or a name\n"
+    "                ending in /) and every folder in it, links to folders not\n"
+    "                followed; a name or pattern (default *.pic) applies in each\n"
+    "  --output-dir=DIR\n"
+    "                write the outputs into DIR (made when missing), with the\n"
+    "                folders below a --recursive folder made in it as well\n"
+    "  --no-backup   replace an old output without keeping it as .bak\n"
+    "  --jobs[=N]    convert N pictures at once (default: one for each CPU); what\n"
+    "                is printed and written is what one at a time gives\n"
     "  -h, --help    show this help\n"
     "  --version     show the version and the licence\n"
     "\n"
     "Names may hold the wildcards *, ? and [...] (quote them for the shell); a name\n"
-    "without extension gets .pic. Outputs are written beside their pictures.\n";
+    "without extension gets .pic. Outputs are written beside their pictures unless\n"
+    "--output-dir says where. The exit status is 0 when every picture named was\n"
+    "converted (or shown), else 1.\n";
 
 }  // namespace
 
@@ -93,6 +104,11 @@ TOVIX_TEXT(help, R, false,
     u8" -x[N]      X68Kなｱｽﾍﾟｸﾄ比のとき, 横幅を(N+1)/N 倍する. N:1～5 (省略 3)\n"
     TOVIX_USAGE_DISPLAY
     u8" --keep-going  変換できない画像があっても残りの画像を変換する\n"
+    u8" --recursive   フォルダの中のフォルダもたどる(フォルダはあるものか / で終わる名前。\n"
+    u8"               フォルダへのリンクはたどらない。名前かパターン(省略 *.pic)は各フォルダで)\n"
+    u8" --output-dir=DIR  出力を DIR に書く(なければ作る。--recursive の下のフォルダも作る)\n"
+    u8" --no-backup   前の出力を .bak に残さずに置き換える\n"
+    u8" --jobs[=N]    N 枚を同時に変換する(省略: CPU の数)。表示と出力は一枚ずつと同じ\n"
     u8" -h, --help    この説明を表示する\n"
     u8" --version     版と使用許諾を表示する\n"
     TOVIX_USAGE_CLOSING,
@@ -111,6 +127,16 @@ TOVIX_TEXT(badOption, P, false, u8"オプション指定がおかしい[ -%s ]\n
     "bad option -%s (see tovix --help)\n")
 TOVIX_TEXT(aborted, P, false, u8"Abort.\n", "interrupted\n")
 TOVIX_TEXT(noMatch, P, false, u8"%s に合うファイルがない\n", "%s: no such file\n")
+TOVIX_TEXT(noPatternMatch, P, false, u8"%s に合うファイルがない\n", "no file matches %s\n")
+TOVIX_TEXT(noSuchFolder, P, false, u8"%s というフォルダがない\n", "%s: no such folder\n")
+TOVIX_TEXT(outputNameIsFolder, P, false,  // an -o name that ends in a separator
+    u8"-o%s はフォルダの名前だ(フォルダの中へは --output-dir=%s で出力する)\n",
+    "-o%s names a folder (to write into a folder, use --output-dir=%s)\n")
+TOVIX_TEXT(outputNameAndFolder, P, false, u8"-o と --output-dir は一緒に使えない\n",
+    "-o and --output-dir cannot be used together\n")
+TOVIX_TEXT(jobsOnScreen, P, false, u8"--jobs は -98 や -k と一緒に使えない(画面に出す画像は一度に一枚)\n",
+    "--jobs cannot be used with -98 or -k: the screen shows one picture at a time\n")
+TOVIX_TEXT(progress, TextKind::hint, false, u8"%d/%d %s", "%d/%d %s")  // k/N name, in place on a terminal
 TOVIX_TEXT(summary, R, false, u8"%d枚を変換、%d枚は失敗\n", "%d converted, %d failed\n")
 
 // Conversion driver and header report.
@@ -364,7 +390,8 @@ TOVIX_TEXT(writeFailed, P, false, u8"出力の書き込みに失敗した\n", "w
 #undef TOVIX_TEXT
 
 const Text* const all[] = {
-    &usage, &help, &version, &unknownFormat, &aspectTooLarge, &badOption, &aborted, &noMatch, &summary,
+    &usage, &help, &version, &unknownFormat, &aspectTooLarge, &badOption, &aborted, &noMatch, &noPatternMatch,
+    &noSuchFolder, &outputNameIsFolder, &outputNameAndFolder, &jobsOnScreen, &progress, &summary,
     &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &pngResolution,
     &commentLine,
     &nameLine, &noMemory, &cannotOpen, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,

@@ -30,7 +30,13 @@ extern const Text aspectTooLarge;
 extern const Text badOption;
 extern const Text aborted;
 extern const Text noMatch;        // localised only: a name without wildcards that matches no file
-extern const Text summary;        // --keep-going: pictures converted and failed
+extern const Text noPatternMatch; // localised only: a pattern that matches no file
+extern const Text noSuchFolder;   // localised only: a --recursive folder that is not there
+extern const Text outputNameIsFolder;   // -o with a name ending in a separator
+extern const Text outputNameAndFolder;  // -o with --output-dir
+extern const Text jobsOnScreen;   // --jobs with -98 or -k
+extern const Text progress;       // the progress line of a batch on a terminal: k/N name
+extern const Text summary;        // --keep-going (and localised batches): pictures converted and failed
 extern const Text conversion;
 extern const Text widening;
 extern const Text dither;

@@ -6,22 +6,25 @@
 #include <cstdint>
 #include <cstring>
 
+#include <vector>
+
 #include "base/file_services.h"
 #include "base/messages.h"
-#include "voice/voice.h"
 #include "cli/formats.h"
-#include "voice/voice.h"
-#include "cli/wildcard.h"
-#include "platform/dos_path.h"
+#include "cli/jobs.h"
+#include "cli/pictures.h"
 #include "platform/console.h"
+#include "platform/directory_tables.h"
+#include "platform/dos_path.h"
 #include "platform/interrupt.h"
+#include "platform/processes.h"
+#include "platform/scratch_files.h"
+#include "voice/voice.h"
 
 namespace {
 
-// ".bmp" is a format selector; "..", "./" and ".\" begin relative paths.
-bool isFormatSelector(const char* arg) {
-    return arg[0] == '.' && arg[1] != '.' && arg[1] != '/' && arg[1] != '\\';
-}
+// The most pictures --jobs=N runs at once.
+constexpr int kMostJobs = 1024;
 
 int digitValue(char c, int base) {
     int value = 36;
@@ -94,15 +97,67 @@ void applyDither(const char* tail, RunOptions& options) {
     }
 }
 
-// The long options of every locale; any other long option is a bad option.
+bool startsWith(const char* text, const char* start) { return std::strncmp(text, start, std::strlen(start)) == 0; }
+
+// --jobs=N: N from 1 to kMostJobs, in decimal digits; false for anything else.
+bool readJobs(const char* text, int& jobs) {
+    if (*text == '\0') return false;
+    long value = 0;
+    for (const char* p = text; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        value = value * 10 + (*p - '0');
+        if (value > kMostJobs) return false;
+    }
+    if (value < 1) return false;
+    jobs = static_cast<int>(value);
+    return true;
+}
+
+// The long options of every locale; any other long option is a bad option. They
+// have no single letters: those belong to the program's own set.
 void applyLongOption(const char* arg, RunOptions& options) {
     if (std::strcmp(arg, "--help") == 0) printHelp();
     if (std::strcmp(arg, "--version") == 0) {
         tell(msg::version);
         exitProgram(0);
     }
-    if (std::strcmp(arg, "--keep-going") != 0) badOption(arg);
-    options.keepGoing = true;
+    if (std::strcmp(arg, "--keep-going") == 0) {
+        options.keepGoing = true;
+    } else if (std::strcmp(arg, "--recursive") == 0) {
+        options.recursive = true;
+    } else if (std::strcmp(arg, "--no-backup") == 0) {
+        options.noBackup = true;
+    } else if (startsWith(arg, "--output-dir=") && arg[std::strlen("--output-dir=")] != '\0') {
+        options.outputDir = arg + std::strlen("--output-dir=");
+    } else if (std::strcmp(arg, "--jobs") == 0) {
+        options.jobs = cpuCount();
+        options.jobsGiven = true;
+    } else if (startsWith(arg, "--jobs=") && readJobs(arg + std::strlen("--jobs="), options.jobs)) {
+        options.jobsGiven = true;
+    } else {
+        badOption(arg);
+    }
+}
+
+// An -o name that ends in a separator names a folder, not a file: it would make
+// the hidden file ".EXT" there.
+void checkOutputName(const char* name) {
+    std::string given = name;
+    if (dosNamePart(given) != given.size()) return;
+    tell(msg::outputNameIsFolder, name, name);
+    exitProgram(1);
+}
+
+// Options that cannot go together end the run before any file is touched.
+void checkCombinations(const RunOptions& options) {
+    if (options.outputNameGiven && !options.outputDir.empty()) {
+        tell(msg::outputNameAndFolder);
+        exitProgram(1);
+    }
+    if (options.jobsGiven && (options.format->onScreen || options.waitKeyPerPicture)) {
+        tell(msg::jobsOnScreen);
+        exitProgram(1);
+    }
 }
 
 void applyOption(const char* arg, RunOptions& options) {
@@ -144,6 +199,7 @@ void applyOption(const char* arg, RunOptions& options) {
             break;
         case 'O':
             if (tail[0] == '\0') badOption(arg);
+            checkOutputName(tail);
             // The whole name: a DOS command line could not hold more than 128
             // characters, but a name cut short here would be another file.
             options.outputName = tail;
@@ -173,26 +229,47 @@ void selectFormat(const char* name, RunOptions& options) {
     exitProgram(1);
 }
 
-// The name the output of one match gets: the -o name with the format's extension
-// when it has none, or the input name with its extension replaced.
-std::string outputNameFor(const std::string& inputName, const RunOptions& options) {
-    const char* extension = options.format->name;
-    std::string name = options.outputNameGiven ? options.outputName : inputName;
-    if (options.outputNameGiven) addDefaultExtension(name, extension);
-    else replaceExtension(name, extension);
-    return name;
-}
-
-bool hasWildcards(const char* name) {
-    std::string text = name;
-    return text.find_first_of("*?[", fileNamePart(text)) != std::string::npos;
-}
-
-// --keep-going: the pictures converted and failed, and a status that says whether
-// every one was converted.
-int summarise(int converted, int failed, const RunOptions& options) {
-    if (!options.headerOnly) tell(msg::summary, converted, failed);
-    return failed > 0 ? 1 : 0;
+// One picture at a time: each argument expanded when the run comes to it, so that
+// its directory's listing is taken then, as the DOS program took it.
+int runSerially(const std::vector<const char*>& arguments, const RunOptions& options, const PictureHandlers& handlers) {
+    // The progress line counts the pictures first; an argument whose pictures the
+    // run's own outputs have changed by the time it comes is counted again then.
+    Progress progress(options);
+    std::vector<int> counted(arguments.size(), 0);
+    for (std::size_t a = 0; progress.wanted() && a < arguments.size(); ++a) {
+        counted[a] = static_cast<int>(expandArgument(arguments[a], options).pictures.size());
+        progress.addToTotal(counted[a]);
+    }
+    BatchTally tally;
+    int shown = 0;
+    for (std::size_t a = 0; a < arguments.size(); ++a) {
+        ArgumentMatches matches = expandArgument(arguments[a], options);
+        if (progress.wanted()) progress.addToTotal(static_cast<int>(matches.pictures.size()) - counted[a]);
+        ++tally.items;
+        if (matches.pictures.empty()) {
+            tellNoMatch(arguments[a], matches.why);
+            ++tally.failed;
+            continue;
+        }
+        tally.items += static_cast<int>(matches.pictures.size()) - 1;
+        for (std::size_t m = 0; m < matches.pictures.size(); ++m) {
+            const PictureFile& picture = matches.pictures[m];
+            progress.show(++shown, picture.name);
+            bool last = options.outputNameGiven || (a + 1 == arguments.size() && m + 1 == matches.pictures.size());
+            setStatusForPicture(last, tally);
+            int result = handlePicture(picture, options, handlers);
+            ++(result == 0 ? tally.converted : tally.failed);
+            // With -o only the first match of the first argument that has one is
+            // converted.
+            if (options.outputNameGiven && !options.headerOnly) {
+                tally.items -= static_cast<int>(matches.pictures.size() - 1 - m);
+                progress.clear();
+                return finishRun(tally, options);
+            }
+        }
+    }
+    progress.clear();
+    return finishRun(tally, options);
 }
 
 }  // namespace
@@ -210,11 +287,15 @@ void printHelp() {
 }
 
 void gatherOptions(int argc, char** argv, RunOptions& options) {
+    // "." is a folder with --recursive wherever that stands on the line.
+    bool recursive = false;
+    for (int i = 1; i < argc; ++i) recursive = recursive || std::strcmp(argv[i], "--recursive") == 0;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        if (isFormatSelector(arg)) selectFormat(arg + 1, options);
+        if (isFormatSelector(arg, recursive)) selectFormat(arg + 1, options);
         else if (arg[0] == '-') applyOption(arg, options);
     }
+    checkCombinations(options);
 }
 
 int runTovix(int argc, char** argv, const PictureHandlers& handlers, const Locale& locale) {
@@ -231,28 +312,16 @@ int runTovix(int argc, char** argv, const PictureHandlers& handlers, const Local
     RunOptions options;
     gatherOptions(argc, argv, options);
 
-    int result = 0;
-    int converted = 0;
-    int failed = 0;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (arg[0] == '-' || isFormatSelector(arg)) continue;
-        std::string pattern = arg;
-        addDefaultExtension(pattern, "PIC");
-        std::string inputName;
-        int found = expandFirst(inputName, pattern, 0);
-        // A plain name that names no file: the localised modes say so.
-        if (found != kExpandMatch && voice().localised && !hasWildcards(arg)) tell(msg::noMatch, arg);
-        for (; found == kExpandMatch; found = expandNext(inputName)) {
-            if (options.headerOnly) {
-                result = handlers.showHeader(inputName.c_str(), options);
-            } else {
-                std::string outputName = outputNameFor(inputName, options);
-                result = handlers.convert(inputName.c_str(), outputName.c_str(), options);
-                if (options.outputNameGiven) return options.keepGoing ? summarise(result == 0, result != 0, options) : result;
-            }
-            ++(result == 0 ? converted : failed);
-        }
-    }
-    return options.keepGoing ? summarise(converted, failed, options) : result;
+    // Each directory is read once in the run; outputs into --output-dir make the
+    // folders they need.
+    DirectoryTables tables;
+    struct FolderMaking {
+        explicit FolderMaking(bool on) { setMakeMissingFolders(on); }
+        ~FolderMaking() { setMakeMissingFolders(false); }
+    } folders(!options.outputDir.empty());
+    std::vector<const char*> arguments;
+    for (int i = 1; i < argc; ++i)
+        if (isPictureArgument(argv[i], options.recursive)) arguments.push_back(argv[i]);
+    if (options.jobs > 1 && !options.outputNameGiven) return runJobs(arguments, options, handlers);
+    return runSerially(arguments, options, handlers);
 }

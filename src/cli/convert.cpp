@@ -4,6 +4,7 @@
 #include "cli/convert.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ std::string inputWrittenOver(const DosFile& input, const OutputFormat& format, c
         names.emplace_back(outputName);
         replaceExtension(names.back(), options.infoIpr ? "IPR" : "FAL");
     }
-    if (format.writer->backup == Backup::keep) names.push_back(backupNameOf(outputName));
+    if (format.writer->backup == Backup::keep && !options.noBackup) names.push_back(backupNameOf(outputName));
     for (const std::string& name : names)
         if (dosIsSameFile(input, name.c_str())) return name;
     return "";
@@ -64,8 +65,8 @@ std::string inputWrittenOver(const DosFile& input, const OutputFormat& format, c
 
 // Opens the input and its rows as the run reads pictures. False when it does not
 // open (after its message; a result the run does not survive ends it).
-bool openInput(Conversion& c, const char* inputName, const RunOptions& options) {
-    c.file = openInputFile(inputName);
+bool openInput(Conversion& c, const PictureFile& input, const RunOptions& options) {
+    c.file = openInputFile(input);
     if (!c.file) return false;
     RowSourceOptions open;
     open.open = openOptionsForRun(options, false);
@@ -151,6 +152,7 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
     target.pmy = options.format->alwaysRgb;
     target.waitForKeys = options.waitKeyPerPicture;
     target.copyDate = options.copyDate && !options.format->onScreen;
+    target.noBackup = options.noBackup;
 
     // The rows and the facts as every writer of the picture is told them.
     RowRecords decided = rowRecordsOf(rows, ditherPalette, options.keepMmHeader);
@@ -159,14 +161,31 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
     return records;
 }
 
-int convertPicture(const char* inputName, const char* outputName, const RunOptions& options) {
+int convertPicture(const PictureFile& input, const char* outputName, const RunOptions& options) {
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
-    setPictureName(inputName);
+    setPictureName(input.name);
     Conversion c;
-    if (!openInput(c, inputName, options)) return 1;
+    if (!openInput(c, input, options)) return 1;
     applyRunChoices(c, options);
-    if (!reportAndDither(c, inputName, outputName, options)) return 1;
+
+    // The report block. The C locale writes it before the writer opens, as one
+    // write with the stop signals waiting meanwhile, so that an interrupt finds it
+    // whole. Elsewhere it waits for the output to be in place (the trace and the
+    // screen, which show the picture as it is decoded, keep the C locale's order).
+    const bool awaitsOutput = voice().localised && options.traceLevel == 0 && !options.format->onScreen;
+    std::optional<StopSignalHold> hold;
+    if (!awaitsOutput) hold.emplace();
+    ReportBlock block(!awaitsOutput);
+    auto failed = [&] {
+        block.close(!awaitsOutput);
+        return 1;
+    };
+    if (!reportAndDither(c, input.name.c_str(), outputName, options)) return failed();
+    if (!awaitsOutput) {
+        block.close(true);
+        hold.reset();
+    }
     WriterRecords records = writerRecordsOf(c.rows, c.ditherPalette, outputName, options);
     records.facts.fileDate = c.fileDate;
     records.facts.fileTime = c.fileTime;
@@ -176,7 +195,7 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
     if (!clash.empty()) {
         tell(msg::cannotOpen, clash.c_str());
-        return 1;
+        return failed();
     }
 
     // An undecodable picture (no memory for its lines) is given up before the writer
@@ -184,13 +203,13 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     PicResult prepared = prepareRows(c.rows);
     if (prepared != PicResult::ok) {
         endRunAfter(prepared, options);
-        return 1;
+        return failed();
     }
 
     const FormatWriter* writer = options.format->writer;
     HeldContext context(writer->open(records.target, records.rows, records.facts, programEvents()),
                         WriterHold{writer});
-    if (context == nullptr) return 1;
+    if (context == nullptr) return failed();
 
     // When not one line could be decoded (the first code-map row could not be had)
     // the output would be an empty picture: it is given up instead, and an existing
@@ -199,7 +218,9 @@ int convertPicture(const char* inputName, const char* outputName, const RunOptio
     if (decoded != PicResult::ok) {
         context.reset();
         endRunAfter(decoded, options);
-        return 1;
+        return failed();
     }
-    return commitOutput(std::move(context), options);
+    int result = commitOutput(std::move(context), options);
+    block.close(result == 0 || !awaitsOutput);
+    return result;
 }

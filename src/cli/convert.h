@@ -1,6 +1,7 @@
 // The conversion driver: one PIC file into one output of the chosen format.
 #pragma once
 
+#include "cli/pictures.h"
 #include "cli/run_options.h"
 #include "lineproc/row_source.h"
 #include "writers/format_writer.h"
@@ -25,4 +26,7 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
 // output could not be put in place. A failure the program does not survive (a
 // second read past the end of a file, a failed write, a depth without a colour
 // reader, ESC in the display's key loop) ends it with status 1.
-int convertPicture(const char* inputName, const char* outputName, const RunOptions& options);
+// The report block goes out before the writer opens in the C locale, as it always
+// has; elsewhere it goes out once the output is in place, and not at all for a
+// picture whose output is not (the problems, on standard error, say why).
+int convertPicture(const PictureFile& input, const char* outputName, const RunOptions& options);

@@ -9,6 +9,7 @@
 #include "cli/run_rules.h"
 #include "pic/pic_open.h"
 #include "platform/console.h"
+#include "platform/interrupt.h"
 
 Resolution aspectToResolution(int16_t aspectX, int16_t aspectY) {
     bool known = true;
@@ -32,9 +33,9 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
     if (!picture.comment.empty()) tell(msg::commentLine, pictureText(picture.comment.c_str()).c_str());
 }
 
-int showHeader(const char* fileName, const RunOptions& options) {
-    setPictureName(fileName);
-    DosFilePtr file = openInputFile(fileName);
+int showHeader(const PictureFile& input, const RunOptions& options) {
+    setPictureName(input.name);
+    DosFilePtr file = openInputFile(input);
     if (!file) return 1;
     PicResult opened = PicResult::ok;
     PicPtr picture = openPic(fileSource(*file), openOptionsForRun(options, true), opened);
@@ -44,8 +45,13 @@ int showHeader(const char* fileName, const RunOptions& options) {
     }
     // Only for its warning, which so comes before the name line.
     aspectToResolution(picture->aspectX, picture->aspectY);
-    tell(msg::nameLine, fileName);
+    // The name line and the report in one write; the stop signals wait meanwhile, so
+    // that what is written before an interrupt is the whole block.
+    StopSignalHold hold;
+    ReportBlock block;
+    tell(msg::nameLine, input.name.c_str());
     printPictureReport(*picture, ResolutionKind::None, Resolution{});
+    block.close(true);
     closePic(std::move(picture));
     return 0;
 }

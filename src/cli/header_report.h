@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "cli/formats.h"
+#include "cli/pictures.h"
 #include "cli/run_options.h"
 #include "lineproc/resolution.h"
 #include "pic/pic_image.h"
@@ -19,4 +20,4 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
 
 // -i: 0 when the header was shown, 1 when the picture did not open. The trace of the
 // options applies to the header's reading.
-int showHeader(const char* fileName, const RunOptions& options);
+int showHeader(const PictureFile& picture, const RunOptions& options);

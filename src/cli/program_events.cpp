@@ -7,8 +7,11 @@
 
 namespace {
 
-// Reads past the end of a file so far in the run.
+// Reads past the end of a file so far in the run; all that were told, and the
+// times the count began afresh.
 int readsPastEnd = 0;
+long readsPastEndToldInAll = 0;
+long resetsInAll = 0;
 
 int asInt(long value) { return static_cast<int>(value); }
 unsigned long asColour(long value) { return static_cast<unsigned long>(static_cast<uint32_t>(value)); }
@@ -22,6 +25,7 @@ void sayEvent(void*, Event event, const EventArgs& args) {
         case Event::readError: tell(msg::readError); break;
         case Event::readPastEnd:
             ++readsPastEnd;
+            ++readsPastEndToldInAll;
             tell(msg::readPastEnd);
             break;
         case Event::notPic: tell(msg::notPic); break;
@@ -67,4 +71,15 @@ EventSink programEvents() { return EventSink{nullptr, sayEvent}; }
 
 int readsPastEndAllowed() { return readsPastEnd == 0 ? 1 : 0; }
 
-void resetReadsPastEnd() { readsPastEnd = 0; }
+void resetReadsPastEnd() {
+    readsPastEnd = 0;
+    ++resetsInAll;
+}
+
+int readsPastEndSoFar() { return readsPastEnd; }
+
+void setReadsPastEnd(int count) { readsPastEnd = count; }
+
+long readsPastEndTold() { return readsPastEndToldInAll; }
+
+long readsPastEndResets() { return resetsInAll; }

@@ -19,3 +19,12 @@ int readsPastEndAllowed();
 // Tests and fuzz harnesses that run many conversions in one process begin each with
 // a run that has read past no end.
 void resetReadsPastEnd();
+
+// The rule's state, for a process that converts a picture for the run (--jobs): the
+// reads past the end so far, set to what the run has had before the picture; and
+// how many reads past the end were told, and how many times the count began
+// afresh (--keep-going after a picture that failed), since the process began.
+int readsPastEndSoFar();
+void setReadsPastEnd(int count);
+long readsPastEndTold();
+long readsPastEndResets();

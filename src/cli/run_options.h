@@ -22,4 +22,9 @@ struct RunOptions {
     int traceLevel = 0;           // -z: 1, -z2: 2 (the decoder's trace)
     bool waitKeyPerPicture = false;  // -k (the PC-9801 display's key loop)
     bool keepGoing = false;       // --keep-going: a picture that cannot be converted fails alone
+    bool recursive = false;       // --recursive: folder arguments, and every folder below
+    std::string outputDir;        // --output-dir: where the outputs go, or empty: beside the pictures
+    bool noBackup = false;        // --no-backup: an old target is replaced without a .bak
+    int jobs = 1;                 // --jobs: pictures at once (separate processes)
+    bool jobsGiven = false;       // --jobs was given (with any number)
 };

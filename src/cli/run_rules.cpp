@@ -14,7 +14,12 @@ PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly) {
     return open;
 }
 
-DosFilePtr openInputFile(const char* name) { return openOrReport(name, "rb", programEvents()); }
+DosFilePtr openInputFile(const PictureFile& picture) {
+    if (picture.hostPath.empty()) return openOrReport(picture.name.c_str(), "rb", programEvents());
+    DosFilePtr file = dosOpenHost(picture.hostPath, "rb");
+    if (!file) reportText(programEvents(), Event::cannotOpen, picture.name.c_str());
+    return file;
+}
 
 void endRunAfter(PicResult result, const RunOptions& options) {
     switch (result) {

@@ -3,6 +3,7 @@
 // the results after which the program does not go on.
 #pragma once
 
+#include "cli/pictures.h"
 #include "cli/run_options.h"
 #include "pic/pic_image.h"
 #include "pic/pic_open.h"
@@ -10,8 +11,9 @@
 
 PicOpenOptions openOptionsForRun(const RunOptions& options, bool headerOnly);
 
-// Opens a picture's file for reading; nothing after the cannotOpen message.
-DosFilePtr openInputFile(const char* name);
+// Opens a picture's file for reading (where the run found it, or by its DOS name
+// when it has no host path); nothing after the cannotOpen message with its name.
+DosFilePtr openInputFile(const PictureFile& picture);
 
 // Ends the program with status 1 after a result it does not survive, as the program
 // it was made as did (palette components wider than 8 bits, no memory for the colour

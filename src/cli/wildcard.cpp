@@ -1,11 +1,14 @@
-// Wildcard expansion of picture arguments. The pattern's directory is listed with
-// the DOS directory search ("PREFIX\*.*", ordinary files only) and every entry is
-// tested by the program's own matcher against the pattern's file-name part, so the
-// richer syntax ('*', '?', '[...]' classes with ranges and '^') and Shift-JIS
-// double-byte characters work the same on every drive. One match is given per call.
-// In the UTF-8 name style (platform/dos_path.h) a character is a UTF-8 character, the
-// names keep their own letters and the pattern its own separators; letters are
-// matched without regard to ASCII case in both styles.
+// Wildcard expansion of picture arguments. The pattern's directory is searched with
+// the DOS directory search (ordinary files only) over the run's table of it, and
+// each entry's name is tested by the program's own matcher against the pattern's
+// file-name part before anything else is asked of the entry, so the richer syntax
+// ('*', '?', '[...]' classes with ranges and '^') and Shift-JIS double-byte
+// characters work the same on every drive, and only matches are stat'ed. A plain
+// name is looked up by its folded name in the table, not matched against every
+// entry. One match is given per call. In the UTF-8 name style (platform/dos_path.h)
+// a character is a UTF-8 character, the names keep their own letters and the
+// pattern its own separators; letters are matched without regard to ASCII case in
+// both styles.
 #include "cli/wildcard.h"
 
 #include "platform/dos_path.h"
@@ -17,12 +20,10 @@ namespace {
 // from it until a call gives something other than a match.
 struct WildcardScan {
     DosSearch search;           // the directory-search record, kept between calls
-    std::string searchQuery;  // the directory prefix followed by "*.*"
-    std::size_t prefixLength = 0;  // length of the directory prefix within it
-    std::string namePattern;    // the pattern's file-name part, letters in upper case
-    bool hasWildcards = false;  // the name pattern holds '*', '?' or '['
-    bool trailingDot = false;   // the name pattern ends in '.'
+    std::string prefix;         // the directory prefix as the results show it
+    NamePattern name;           // the pattern's file-name part
     bool foundAny = false;      // this expansion has given at least one match
+    std::string hostPath;       // the last match on the host
 };
 
 WildcardScan scan;
@@ -144,16 +145,16 @@ Step matchUnit(const unsigned char*& p, const unsigned char*& n) {
     return unit.value == 0 ? Step::Match : Step::Continue;
 }
 
-// Converts the pattern into the scan: the directory prefix up to the last '\', '/'
-// or ':', the file-name part after it, its letters in upper case for matching. The
-// DOS style shows the prefix as DOS does, in upper case with '\' for '/' (also in the
-// caller's pattern); the UTF-8 style keeps it as given. False for a lead byte at the
-// end.
-bool readPattern(std::string& pattern) {
+// The directory prefix of the pattern (up to its last '\\', '/' or ':') as the
+// results show it, and its file-name part as typed. The DOS style shows the prefix
+// as DOS does, in upper case with '\\' for '/' (also in the caller's pattern); the
+// UTF-8 style keeps it as given. False for a lead byte at the end.
+bool splitPattern(std::string& pattern, std::string& prefix, std::string& namePart) {
     const bool dos = nameStyle() == NameStyle::dos;
     std::string converted;
     std::size_t prefixLength = 0;
-    for (std::size_t i = 0; i < pattern.size() && pattern[i] != '\0'; ++i) {
+    std::size_t i = 0;
+    for (; i < pattern.size() && pattern[i] != '\0'; ++i) {
         unsigned char c = static_cast<unsigned char>(pattern[i]);
         if (isLeadByte(c)) {
             if (i + 1 >= pattern.size() || pattern[i + 1] == '\0') return false;
@@ -170,60 +171,108 @@ bool readPattern(std::string& pattern) {
         converted += static_cast<char>(c);
         if (c == '\\' || c == '/' || c == ':') prefixLength = converted.size();
     }
-    scan.namePattern = matchForm(converted.substr(prefixLength));
-    scan.searchQuery = converted.substr(0, prefixLength) + "*.*";
-    scan.prefixLength = prefixLength;
-
-    const std::string& name = scan.namePattern;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (isLeadByte(c)) {
-            ++i;
-            continue;
-        }
-        if (c == '*' || c == '?' || c == '[') scan.hasWildcards = true;
-        if (c == '.' && i + 1 == name.size()) scan.trailingDot = true;
-    }
+    // The conversion keeps every byte in its place, so the name part begins at the
+    // same place in the pattern as typed.
+    prefix = converted.substr(0, prefixLength);
+    namePart = pattern.substr(prefixLength, i - prefixLength);
     return true;
 }
 
-// Tests the entries the search gives, starting with the one its last call found
-// (status 0), until one matches or the search ends.
-int testEntries(std::string& result, int status) {
-    for (; status == 0; status = dosFindNext(scan.search)) {
-        const std::string& found = scan.search.foundName;
-        // A pattern ending in '.' stands for names without extension: "ABC." is
-        // "ABC".
-        bool addDot = scan.trailingDot && found.find('.') == std::string::npos;
-        std::string name = matchForm(addDot ? found + "." : found);
-        if (wildcardMatch(scan.namePattern.c_str(), name.c_str()) == MatchResult::Match) {
-            result = scan.searchQuery.substr(0, scan.prefixLength) + found;
-            scan.foundAny = true;
-            return kExpandMatch;
-        }
+DosNameTest testOf(const NamePattern& pattern) {
+    return [&pattern](const std::string& shown) { return nameMatches(pattern, shown); };
+}
+
+// The search's result: a match, or why there is none.
+int resultOf(std::string& result, int status) {
+    if (status == 0) {
+        result = scan.prefix + scan.search.foundName;
+        scan.hostPath = dosFoundHostPath(scan.search);
+        scan.foundAny = true;
+        return kExpandMatch;
     }
-    if (status == kDosNoMoreFiles) return scan.foundAny ? kExpandNoMore : kExpandNone;
+    if (status == kDosNoMoreFiles || status == kDosFileNotFound) return scan.foundAny ? kExpandNoMore : kExpandNone;
     return status;
 }
 
 }  // namespace
 
+bool readNamePattern(const std::string& namePart, NamePattern& pattern) {
+    pattern = NamePattern{};
+    pattern.typed = namePart;
+    std::string converted;
+    for (std::size_t i = 0; i < namePart.size() && namePart[i] != '\0'; ++i) {
+        unsigned char c = static_cast<unsigned char>(namePart[i]);
+        pattern.trailingDot = false;
+        if (isLeadByte(c)) {
+            if (i + 1 >= namePart.size() || namePart[i + 1] == '\0') return false;
+            converted += namePart[i];
+            converted += namePart[++i];
+            continue;
+        }
+        if (c == '*' || c == '?' || c == '[') pattern.hasWildcards = true;
+        pattern.trailingDot = c == '.';
+        converted += static_cast<char>(c);
+    }
+    pattern.matched = dosUpperCase(converted);
+    return true;
+}
+
+bool nameMatches(const NamePattern& pattern, const std::string& shownName) {
+    // A pattern ending in '.' stands for names without extension: "ABC." is "ABC".
+    bool addDot = pattern.trailingDot && shownName.find('.') == std::string::npos;
+    std::string name = matchForm(addDot ? shownName + "." : shownName);
+    return wildcardMatch(pattern.matched.c_str(), name.c_str()) == MatchResult::Match;
+}
+
+std::vector<FolderMatch> matchesInFolder(const std::string& hostDirectory, const NamePattern& pattern) {
+    std::vector<FolderMatch> found;
+    DosSearch search;
+    int status = dosFindFirstIn(hostDirectory, pattern.hasWildcards ? "*.*" : pattern.typed, 0, search, testOf(pattern));
+    for (; status == 0; status = dosFindNext(search)) {
+        found.push_back(FolderMatch{search.foundName, dosFoundHostPath(search)});
+        if (!pattern.hasWildcards) break;
+    }
+    return found;
+}
+
+std::string shownPath(const std::string& path) {
+    if (nameStyle() != NameStyle::dos) return path;
+    std::string shown;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (isLeadByte(c) && i + 1 < path.size()) {
+            shown += path[i];
+            shown += path[++i];
+        } else {
+            shown += static_cast<char>(c == '/' ? '\\' : upperAscii(c));
+        }
+    }
+    return shown;
+}
+
 // The search record lives in the scan and is handed to every search call, so no
 // other search can disturb it between the calls of one expansion.
 int expandFirst(std::string& result, std::string& pattern, uint16_t attributes) {
-    // All three flags belong to this expansion alone; a trailing dot of an earlier
-    // pattern must not change how this one matches.
-    scan.hasWildcards = false;
-    scan.trailingDot = false;
+    // Everything of the scan belongs to this expansion alone; a trailing dot of an
+    // earlier pattern must not change how this one matches.
+    scan.name = NamePattern{};
     scan.foundAny = false;
-    if (!readPattern(pattern)) return kExpandMalformed;
-    return testEntries(result, dosFindFirst(scan.searchQuery.c_str(), attributes, scan.search));
+    std::string namePart;
+    if (!splitPattern(pattern, scan.prefix, namePart) || !readNamePattern(namePart, scan.name)) {
+        scan.search = DosSearch{};
+        return kExpandMalformed;
+    }
+    // A plain name is asked for as typed, so that its exact match comes first.
+    std::string query = scan.prefix + (scan.name.hasWildcards ? std::string("*.*") : scan.name.typed);
+    return resultOf(result, dosFindFirst(query.c_str(), attributes, scan.search, testOf(scan.name)));
 }
 
 int expandNext(std::string& result) {
-    if (!scan.hasWildcards) return kExpandNoMore;
-    return testEntries(result, dosFindNext(scan.search));
+    if (!scan.name.hasWildcards) return kExpandNoMore;
+    return resultOf(result, dosFindNext(scan.search));
 }
+
+const std::string& expandedHostPath() { return scan.hostPath; }
 
 // '*' stands for zero or more units, tried shortest first. Only the last '*' seen
 // needs to be tried again after a failure: the units between two stars each take

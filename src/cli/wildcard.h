@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Results of expandFirst and expandNext.
 constexpr int kExpandMatch = 0;        // the result holds a matching path
@@ -20,5 +21,33 @@ enum class MatchResult { Match, NoMatch, Malformed };
 int expandFirst(std::string& result, std::string& pattern, uint16_t attributes);
 // The next match of the expansion started last.
 int expandNext(std::string& result);
+// Where the last match is on the host: the entry found, spelled as on disk. A plain
+// name finds the entry of exactly the name typed before one that differs in the
+// case of its letters.
+const std::string& expandedHostPath();
 
 MatchResult wildcardMatch(const char* pattern, const char* name);
+
+// The file-name part of a pattern, ready for matching names of a folder.
+struct NamePattern {
+    std::string matched;        // letters in upper case, for the matcher
+    std::string typed;          // as given: a plain name's exact match comes first
+    bool hasWildcards = false;  // it holds '*', '?' or '['
+    bool trailingDot = false;   // it ends in '.': names without extension match it with a '.'
+};
+// False for a lead byte at its end.
+bool readNamePattern(const std::string& namePart, NamePattern& pattern);
+// Whether a name, as the directory search shows it, matches.
+bool nameMatches(const NamePattern& pattern, const std::string& shownName);
+
+// The names a pattern matches in one folder given by its host path: each as shown
+// (DOS view) and on the host, in the directory's order; a plain name at most one.
+struct FolderMatch {
+    std::string shown;
+    std::string hostPath;
+};
+std::vector<FolderMatch> matchesInFolder(const std::string& hostDirectory, const NamePattern& pattern);
+
+// A path as the DOS style shows it: ASCII letters in upper case and '\' for '/'
+// (double-byte characters as they are); the UTF-8 style as it is.
+std::string shownPath(const std::string& path);

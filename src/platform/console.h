@@ -17,6 +17,26 @@ void sayErrorBytes(const char* bytes, std::size_t count);
 // standard output.
 void setConsoleCapture(std::string* sink);
 
+// A process that runs a picture for another (a job of --jobs) hands both streams'
+// bytes to the tap instead, in the order they come (stream 1 or 2); nullptr
+// restores the streams.
+void setConsoleTap(void (*tap)(int stream, const char* bytes, std::size_t count));
+
+// A status line on standard error (a terminal), such as the progress of a batch:
+// drawn in place ("\r", the text, the rest of the line cleared), taken away before
+// anything else is written to the terminal and drawn again after it, and cleared
+// by clearStatusLine and at every end of the program. The text is as it is shown,
+// at most a line of the terminal.
+void setStatusLine(const std::string& text);
+void clearStatusLine();
+// A process forked from the one that shows the status line forgets it without
+// writing anything: the line is its parent's.
+void forgetStatusLine();
+// Whether a file descriptor is a terminal, and the width of the terminal on
+// standard error (80 when it does not say).
+bool isTerminal(int fd);
+int terminalColumns();
+
 // Ends the program with the given status, after removing the scratch files still
 // registered. When a write to standard output failed during the run, the status is
 // 1 and the message set by setOutputLostMessage goes to standard error. A test or fuzz harness may install a hook
@@ -24,6 +44,9 @@ void setConsoleCapture(std::string* sink);
 // the process ends as usual).
 [[noreturn]] void exitProgram(int status);
 void setExitHook(void (*hook)(int status));
+// Run first by exitProgram: writes out what the program holds back (an open report
+// block) before the end.
+void setExitFlush(void (*flush)());
 void setOutputLostMessage(const char* message);
 bool standardOutputLost();
 

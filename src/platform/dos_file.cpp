@@ -14,6 +14,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/directory_tables.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -56,8 +57,9 @@ void DosFileCloser::operator()(DosFile* file) const {
     dosClose(owned);
 }
 
-DosFilePtr dosOpen(const char* dosPath, const char* mode) {
-    std::string host = hostPath(dosPath);
+DosFilePtr dosOpen(const char* dosPath, const char* mode) { return dosOpenHost(hostPath(dosPath), mode); }
+
+DosFilePtr dosOpenHost(const std::string& host, const char* mode) {
     std::string hostMode;
     bool text = true;
     for (const char* m = mode; *m != '\0'; ++m) {
@@ -73,6 +75,7 @@ DosFilePtr dosOpen(const char* dosPath, const char* mode) {
         std::fclose(fp);
         return nullptr;
     }
+    if (writing) noteEntryMade(host, EntryKind::file);
     DosFilePtr file(new DosFile);
     file->fp = fp;
     file->textMode = text && writing;
@@ -236,7 +239,9 @@ int dosRemove(const char* dosPath) {
     std::string host = hostPath(dosPath);
     struct stat info;
     if (::lstat(host.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return -1;
-    return ::unlink(host.c_str());
+    if (::unlink(host.c_str()) != 0) return -1;
+    noteEntryRemoved(host);
+    return 0;
 }
 
 std::tm dosStampParts(uint16_t date, uint16_t time) {

@@ -39,6 +39,8 @@ using DosFilePtr = std::unique_ptr<DosFile, DosFileCloser>;
 
 // Opens with a C mode text: "rb", "wb", "w" (text) and the like. Nothing on failure.
 DosFilePtr dosOpen(const char* dosPath, const char* mode);
+// The same for a path of the host, as it is (a file the directory search found).
+DosFilePtr dosOpenHost(const std::string& host, const char* mode);
 
 // Takes over a host stream opened elsewhere (a plain host path, or memory through
 // fmemopen) as a binary stream; nothing for a null stream.

@@ -2,10 +2,9 @@
 // drive prefixes dropped, new names kept as given.
 #include "platform/dos_path.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <vector>
+
+#include "platform/directory_tables.h"
 
 namespace {
 
@@ -37,22 +36,17 @@ std::string joinPath(const std::string& base, const std::string& name) {
 }
 
 // The entry of directory `base` (a host path, "" for the current directory) that
-// names `component`, in the host's spelling, or the component as given.
+// names `component`, in the host's spelling, or the component as given: the entry
+// of exactly that name, else the first in directory order that a DOS drive takes
+// for it. The directory's table (directory_tables.h) is read once in a run.
 std::string findComponent(const std::string& base, const std::string& component) {
-    std::string exact = joinPath(base, component);
-    struct stat info;
-    if (component == "." || component == ".." || ::lstat(exact.c_str(), &info) == 0) return component;
-    DIR* dir = ::opendir(base.empty() ? "." : base.c_str());
-    if (dir == nullptr) return component;
-    std::string found = component;
-    while (dirent* entry = ::readdir(dir)) {
-        if (dosNamesEqual(entry->d_name, component)) {
-            found = entry->d_name;
-            break;
-        }
-    }
-    ::closedir(dir);
-    return found;
+    if (component == "." || component == "..") return component;
+    const DirectoryTable& table = directoryTable(base);
+    const std::vector<uint32_t>* same = entriesFolded(table, foldedName(component));
+    if (same == nullptr) return component;
+    for (uint32_t index : *same)
+        if (table.entries[index].name == component) return component;
+    return table.entries[same->front()].name;
 }
 
 }  // namespace

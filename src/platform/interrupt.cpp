@@ -15,6 +15,7 @@ namespace {
 const char* interruptMessage = "";
 int interruptFd = 1;
 volatile sig_atomic_t interruptStatus = 1;
+int statusOnceCommitted = 0;
 sigset_t maskBeforeHold;
 
 // The stop signals: the interrupts, which print the message, then the hang-ups,
@@ -71,6 +72,10 @@ extern "C" void onStopSignal(int signal) { endBySignal(signal, interruptStatus);
 }  // namespace
 
 void setInterruptStatus(int status) { interruptStatus = status; }
+
+void setStatusOnceCommitted(int status) { statusOnceCommitted = status; }
+
+void outputCommitted() { interruptStatus = statusOnceCommitted; }
 
 void installInterruptHandler(const char* message, int fd) {
     interruptMessage = message;

@@ -15,6 +15,11 @@ void installInterruptHandler(const char* message, int fd = 1);
 // converted (it fails), 0 once its output is in place and until the next picture
 // begins, since the run's status is that of the last picture handled.
 void setInterruptStatus(int status);
+// The status an interrupt ends the run with once the output being made is in place
+// (outputCommitted applies it): 0 by default; a run with pictures still to come, or
+// with one that failed, sets 1, as it cannot end well any more.
+void setStatusOnceCommitted(int status);
+void outputCommitted();
 
 // Keeps the stop signals waiting while a step that must not be cut in two runs (the
 // renames that put an output in place). A signal that came meanwhile is taken when

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/directory_tables.h"
 #include "platform/dos_path.h"
 
 namespace {
@@ -30,6 +31,13 @@ constexpr const char* kShortStem = ".tovix";
 // path, set and cleared with the signals blocked, so the handler only ever sees a
 // whole path or none.
 char* volatile slotPath[kSlots];
+
+// The folders made for outputs, in the order they were made (a folder after the one
+// it is in), until they are kept or removed; read by the signal handler as the files
+// are.
+char* volatile folderPath[kSlots];
+volatile int foldersMade = 0;
+bool makeMissingFolders = false;
 
 // Blocks every catchable signal while it lives, so that the handler sees the
 // registry and the file system agree.
@@ -113,6 +121,45 @@ ScratchName scratchNameBeside(const std::string& dosPath) {
 
 constexpr int kAttempts = 100;
 
+// Makes each folder of the host directory that is missing, the outer ones first,
+// registering each one made. False when one cannot be made.
+bool makeFolders(const std::string& hostDirectory) {
+    for (std::size_t end = 1; end <= hostDirectory.size(); ++end) {
+        if (end < hostDirectory.size() && hostDirectory[end] != '/') continue;
+        std::string folder = hostDirectory.substr(0, end);
+        if (folder == "/" || folder == "." || folder == "..") continue;
+        SignalsBlocked blocked;
+        if (foldersMade >= kSlots) return false;
+        char* copy = ::strdup(folder.c_str());
+        if (copy == nullptr) return false;
+        if (::mkdir(folder.c_str(), 0777) != 0) {
+            std::free(copy);
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        folderPath[foldersMade] = copy;
+        foldersMade = foldersMade + 1;
+        noteEntryMade(folder, EntryKind::folder);
+    }
+    return true;
+}
+
+// Removes the registered folders, the last made first; the copies are freed only
+// outside a signal handler.
+void removeFolders(bool inSignal) {
+    while (foldersMade > 0) {
+        int last = foldersMade - 1;
+        char* path = folderPath[last];
+        folderPath[last] = nullptr;
+        foldersMade = last;
+        if (path == nullptr) continue;
+        bool gone = ::rmdir(path) == 0;
+        if (inSignal) continue;
+        if (gone) noteEntryRemoved(path);
+        std::free(path);
+    }
+}
+
 }  // namespace
 
 NameKind dosNameKind(const std::string& dosPath) {
@@ -134,7 +181,13 @@ DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::st
             if (fd < 0) freeSlot(slot);
         }
         if (fd < 0) {
-            if (errno == EEXIST) continue;
+            int error = errno;
+            if (error == EEXIST) continue;
+            // A folder of the output that is missing (or that a picture that failed
+            // has just removed) is made, and the name tried again.
+            std::string directory, ignored;
+            splitHostPath(name.host, directory, ignored);
+            if (error == ENOENT && makeMissingFolders && makeFolders(directory)) continue;
             return nullptr;
         }
         std::FILE* fp = ::fdopen(fd, "wb");
@@ -194,6 +247,8 @@ int dosReplace(const std::string& dosFrom, const std::string& dosTo) {
     // so that after a power cut the name holds the old picture or the new one. A swap
     // would save those milliseconds and could leave the name empty, the old file gone.
     if (::lstat(from.c_str(), &before) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return -1;
+    noteEntryRemoved(from);
+    noteEntryMade(to, EntryKind::file);
     // Renaming a name onto another name of the same file does nothing (POSIX): the
     // second name of an old target that some other conversion has already made the
     // backup stays, and is removed here, so the rename has the effect asked for.
@@ -221,6 +276,25 @@ void removeScratchFiles() {
         ::unlink(slotPath[i]);
         freeSlot(i);
     }
+    removeFolders(false);
+}
+
+void setMakeMissingFolders(bool make) { makeMissingFolders = make; }
+
+void keepMadeFolders() {
+    SignalsBlocked blocked;
+    while (foldersMade > 0) {
+        int last = foldersMade - 1;
+        char* path = folderPath[last];
+        folderPath[last] = nullptr;
+        foldersMade = last;
+        std::free(path);
+    }
+}
+
+void removeMadeFolders() {
+    SignalsBlocked blocked;
+    removeFolders(false);
 }
 
 void removeScratchFilesInSignal() {
@@ -232,4 +306,5 @@ void removeScratchFilesInSignal() {
         slotPath[i] = nullptr;
         ::unlink(path);
     }
+    removeFolders(true);
 }

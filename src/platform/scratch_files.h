@@ -39,7 +39,19 @@ int dosReplace(const std::string& dosFrom, const std::string& dosTo);
 // scratch file, so a name that another program has taken since is never touched.
 void dosRemoveScratch(const std::string& dosScratch);
 
-// Removes every scratch file still registered, at a normal end of the program;
-// removeScratchFilesInSignal does the same from a signal handler.
+// Outputs whose folder does not exist yet (an output folder of the run and the
+// folders below it): with this set, making a scratch file makes the folders it
+// lacks (as mkdir -p, each new name as given), and registers them until the run
+// keeps them, once the output is in place, or removes them, when the picture
+// failed. Off by default: a missing folder is a file that cannot be made.
+void setMakeMissingFolders(bool make);
+void keepMadeFolders();
+// Removes the folders made since the last keep, the deepest first, each only when
+// it is empty.
+void removeMadeFolders();
+
+// Removes every scratch file still registered, and then the folders made for
+// outputs not yet kept, at a normal end of the program; removeScratchFilesInSignal
+// does the same from a signal handler.
 void removeScratchFiles();
 void removeScratchFilesInSignal();

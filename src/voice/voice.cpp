@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <set>
 #include <vector>
 
 #include "base/sjis_utf8.h"
@@ -13,6 +14,12 @@ namespace {
 Locale current;
 std::string programName = "tovix";
 std::string pictureName;
+// The problems told for the picture so far (outside the C locale).
+std::set<std::string> toldForPicture;
+// The open report block's gathered bytes.
+bool blockOpen = false;
+bool blockShownIfEnded = true;
+std::string block;
 
 std::string formatted(const char* format, va_list args) {
     va_list again;
@@ -46,7 +53,8 @@ std::string decorated(const Text& text, const std::string& body) {
 }
 
 void writeTo(int stream, const std::string& bytes) {
-    if (stream == 1) sayBytes(bytes.data(), bytes.size());
+    if (stream == 1 && blockOpen) block += bytes;
+    else if (stream == 1) sayBytes(bytes.data(), bytes.size());
     else sayErrorBytes(bytes.data(), bytes.size());
 }
 
@@ -59,7 +67,37 @@ void setVoice(const Locale& locale, const char* program) {
 
 const Locale& voice() { return current; }
 
-void setPictureName(const std::string& name) { pictureName = shownText(name); }
+void setPictureName(const std::string& name) {
+    pictureName = shownText(name);
+    toldForPicture.clear();
+}
+
+namespace {
+
+void closeBlock(bool shown) {
+    if (!blockOpen) return;
+    blockOpen = false;
+    std::string bytes;
+    bytes.swap(block);
+    if (shown && !bytes.empty()) sayBytes(bytes.data(), bytes.size());
+}
+
+void closeBlockAtEnd() { closeBlock(blockShownIfEnded); }
+
+}  // namespace
+
+ReportBlock::ReportBlock(bool shownIfEnded) {
+    blockOpen = true;
+    blockShownIfEnded = shownIfEnded;
+    block.clear();
+    setExitFlush(closeBlockAtEnd);
+}
+
+ReportBlock::~ReportBlock() { closeBlock(blockShownIfEnded); }
+
+void ReportBlock::close(bool shown) { closeBlock(shown); }
+
+std::string inLocaleCharset(const std::string& utf8) { return inCharset(utf8); }
 
 std::string shownText(std::string_view text) {
     if (!current.localised) return std::string(text);
@@ -108,10 +146,12 @@ std::string formatText(const char* format, ...) {
 
 void tellLine(const Text& text, const std::string& body) {
     if (!current.localised) {
-        sayBytes(body.data(), body.size());
+        writeTo(1, body);
         return;
     }
-    writeTo(streamOf(text), inCharset(decorated(text, body)));
+    std::string line = inCharset(decorated(text, body));
+    if (text.kind == TextKind::problem && !toldForPicture.insert(line).second) return;
+    writeTo(streamOf(text), line);
 }
 
 std::string lineOf(const Text& text) {

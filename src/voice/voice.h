@@ -46,21 +46,52 @@ T shown(T value, Kept&) {
 const char* shown(const char* text, Kept& kept);
 inline const char* shown(char* text, Kept& kept) { return shown(static_cast<const char*>(text), kept); }
 template <class... Args, std::size_t... I>
-void tellShown(const Text& text, Kept* kept, std::index_sequence<I...>, Args... args) {
-    tellLine(text, formatText(templateOf(text), shown(args, kept[I])...));
+std::string formatShown(const Text& text, Kept* kept, std::index_sequence<I...>, Args... args) {
+    return formatText(templateOf(text), shown(args, kept[I])...);
+}
+// The text from its template with its arguments shown.
+template <class... Args>
+std::string formatted(const Text& text, Args... args) {
+    Kept kept[sizeof...(Args) + 1];
+    return formatShown(text, kept, std::index_sequence_for<Args...>{}, args...);
 }
 }  // namespace voice_detail
 
 // Prints the text with its printf arguments.
 template <class... Args>
 void tell(const Text& text, Args... args) {
-    voice_detail::Kept kept[sizeof...(Args) + 1];
-    voice_detail::tellShown(text, kept, std::index_sequence_for<Args...>{}, args...);
+    tellLine(text, voice_detail::formatted(text, args...));
 }
 
 // The picture the next messages are about, for the localised forms that name it
-// ("" for none).
+// ("" for none). Outside the C locale a problem is told once for a picture: the
+// same line again (the second read past the end of a file) is not repeated.
 void setPictureName(const std::string& name);
+
+// A picture's report block, written in one write so that runs side by side (xargs
+// -P, --jobs) never mix two pictures' lines: while a block is open the lines bound
+// for standard output are gathered (in the C locale every line, problems too, in
+// their order; elsewhere the report lines, the problems going to standard error at
+// once), and closing it writes them, or drops them when they are not to be shown.
+// When the program ends while a block is open, the block is written if it was
+// opened shownIfEnded (what is reported so far, as the C locale has it), else
+// dropped (a report that waits for its output to be in place). Not nested.
+class ReportBlock {
+public:
+    explicit ReportBlock(bool shownIfEnded = true);
+    ~ReportBlock();  // as an end of the program would close it
+    void close(bool shown);
+    ReportBlock(const ReportBlock&) = delete;
+    ReportBlock& operator=(const ReportBlock&) = delete;
+};
+
+// The text with its arguments as tell() would print it, in the locale's charset,
+// for a caller that writes it itself (the progress line).
+std::string inLocaleCharset(const std::string& utf8);
+template <class... Args>
+std::string sayable(const Text& text, Args... args) {
+    return inLocaleCharset(voice_detail::formatted(text, args...));
+}
 
 // A text of a picture (its comment, a key of its /MM/ header), Shift-JIS in the
 // file, as the locale shows it: as it is in the C locale, else in UTF-8.

@@ -36,6 +36,7 @@ struct OutputTarget {
     bool pmy = false;                  // PMT/PMY: write PMY
     bool waitForKeys = false;          // display: the key loop after the picture (-k)
     bool copyDate = false;             // the output file carries the input's date (PictureFacts)
+    bool noBackup = false;             // an old target is replaced without its ".bak" namesake
 };
 
 // The rows the writer is handed, as the row source and the dither give them.

@@ -55,12 +55,12 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
 }
 
 // Makes an output of the target: a file under a temporary name beside `name`,
-// keeping a backup as asked, or the output of that name in the target's sink. False
-// after cannotOpen when it cannot be made.
+// keeping a backup as asked (none when the target says no backup), or the output of
+// that name in the target's sink. False after cannotOpen when it cannot be made.
 inline bool createTargetOutput(OutputFile& output, const OutputTarget& target, const std::string& name, Backup backup,
                                const EventSink& events, bool textMode = false) {
     if (target.sink != nullptr) return createOutputIn(*target.sink, output, name, events, textMode);
-    return createOutputFile(output, name, backup, events, textMode);
+    return createOutputFile(output, name, target.noBackup ? Backup::none : backup, events, textMode);
 }
 
 // Makes the writer's output proper under the target's name; when the target copies

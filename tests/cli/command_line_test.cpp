@@ -175,17 +175,18 @@ struct Call {
     std::string input, output;
     bool header;
     int traceLevel;  // of the options the handler was given
+    std::string hostPath;  // where the run found the picture
 };
 std::vector<Call> calls;
 int nextResults[8];
 int callIndex = 0;
 
-int fakeConvert(const char* in, const char* out, const RunOptions& options) {
-    calls.push_back({in, out, false, options.traceLevel});
+int fakeConvert(const PictureFile& in, const char* out, const RunOptions& options) {
+    calls.push_back({in.name, out, false, options.traceLevel, in.hostPath});
     return nextResults[callIndex++ % 8];
 }
-int fakeHeader(const char* name, const RunOptions& options) {
-    calls.push_back({name, "", true, options.traceLevel});
+int fakeHeader(const PictureFile& picture, const RunOptions& options) {
+    calls.push_back({picture.name, "", true, options.traceLevel, picture.hostPath});
     return nextResults[callIndex++ % 8];
 }
 
@@ -231,9 +232,14 @@ TEST_F(FilePass, OutputNameEndsTheRunAfterTheFirstMatch) {
     calls.clear();
     callIndex = 0;
     nextResults[0] = 0;
-    EXPECT_EQ(run({"x.pic", "a.pic", "-oout.x"}), 0);  // x.pic matches nothing
+    // x.pic matches nothing: a.pic is converted, and the status says x.pic was not.
+    EXPECT_EQ(run({"x.pic", "a.pic", "-oout.x"}), 1);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].output, "out.x");
+    calls.clear();
+    callIndex = 0;
+    EXPECT_EQ(run({"a.pic", "x.pic", "-oout.x"}), 0);  // the arguments after it are not looked at
+    ASSERT_EQ(calls.size(), 1u);
 }
 
 // The header report is given the run's options: the trace applies to its reading.
@@ -248,20 +254,35 @@ TEST_F(FilePass, HeaderOnlyShowsEveryMatchAndIgnoresTheOutputName) {
     EXPECT_EQ(calls[1].traceLevel, 2);
 }
 
-TEST_F(FilePass, ExitStatusIsThatOfTheLastPicture) {
+// 0 only when every picture named was handled: a failure anywhere, a name or a
+// pattern that matches nothing make it 1.
+TEST_F(FilePass, ExitStatusSaysWhetherEveryPictureWasHandled) {
     dir.write("a.pic", "");
     dir.write("b.pic", "");
-    nextResults[0] = 1;
-    nextResults[1] = 0;
-    EXPECT_EQ(run({"a.pic", "b.pic"}), 0);
-    calls.clear();
-    callIndex = 0;
-    nextResults[0] = 0;
-    nextResults[1] = 1;
-    EXPECT_EQ(run({"a.pic", "b.pic"}), 1);
-    calls.clear();
-    EXPECT_EQ(run({"nothing.pic"}), 0);  // no match: no call, status unchanged
-    EXPECT_TRUE(calls.empty());
+    struct Case {
+        std::vector<std::string> args;
+        int first, second;  // the results of the first and second call
+        int status;
+        std::size_t calls;
+    };
+    const Case cases[] = {
+        {{"a.pic", "b.pic"}, 0, 0, 0, 2},
+        {{"a.pic", "b.pic"}, 1, 0, 1, 2},      // the first failed, the last did not
+        {{"a.pic", "b.pic"}, 0, 1, 1, 2},
+        {{"nothing.pic"}, 0, 0, 1, 0},         // no match: no call
+        {{"a.pic", "nothing.pic"}, 0, 0, 1, 1},
+        {{"z*.pic", "a.pic"}, 0, 0, 1, 1},     // a pattern that matches nothing
+        {{"-i", "a.pic", "b.pic"}, 1, 0, 1, 2},
+        {{"-i", "nothing.pic"}, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        calls.clear();
+        callIndex = 0;
+        nextResults[0] = c.first;
+        nextResults[1] = c.second;
+        EXPECT_EQ(run(c.args), c.status) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(calls.size(), c.calls);
+    }
 }
 
 TEST_F(FilePass, RelativePathsThatBeginWithADotArePictureNames) {

@@ -220,14 +220,15 @@ TEST(ConvertCli, DateCopy) {
     }
 }
 
-// The exit status is that of the last picture: a failure in the middle does not count.
-TEST(ConvertCli, BatchStatusIsThatOfTheLastPicture) {
+// A picture that fails fails the batch, wherever it stands; the others are converted.
+TEST(ConvertCli, AFailedPictureFailsTheBatch) {
     TempDir dir;
     dir.write("a.pic", "not a picture");
     writePicture(dir, "b.pic", x68kPicture(4, 2));
     ProgramResult run = runTovixBinary({"a.pic", "b.pic"}, dir.path());
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find(toCp932("ファイルの先頭(ID)が'PIC'でない\n")), std::string::npos);
+    EXPECT_TRUE(dir.exists("B.Q0"));
     EXPECT_EQ(runTovixBinary({"b.pic", "a.pic"}, dir.path()).status, 1);
 }
 

@@ -204,7 +204,7 @@ TEST(Locales, NamesInUtf8) {
         RunSettings settings;
         settings.env = {"LC_ALL=C.UTF-8"};
         ProgramResult run = runTovixBinary({".bmp", c.pattern}, dir.path(), settings);
-        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.status, c.output[0] != '\0' ? 0 : 1);  // a pattern that matches nothing fails
         std::vector<std::string> expected = {c.file};
         if (c.output[0] != '\0') {
             expected.push_back(c.output);

@@ -208,6 +208,28 @@ TEST_F(WildcardExpansion, PlainNameMatchesOnceEvenWhenTwoFilesShareIt) {
     EXPECT_EQ(expandAll("a.pi?", last), (std::vector<std::string>{"A.PIC", "A.PIC"}));
 }
 
+// The name as typed finds the file of exactly that spelling before one that differs
+// only in the case of its letters; both show as DOS shows them.
+TEST_F(WildcardExpansion, PlainNameTakesItsExactSpellingFirst) {
+    dir.write("x.pic", "");
+    dir.write("X.PIC", "");
+    for (const char* typed : {"x.pic", "X.PIC"}) {
+        std::string pattern = typed;
+        std::string result;
+        ASSERT_EQ(expandFirst(result, pattern, 0), kExpandMatch) << typed;
+        EXPECT_EQ(result, "X.PIC");
+        EXPECT_EQ(expandedHostPath(), typed);
+    }
+    // A pattern takes both, each where it is.
+    std::string pattern = "x.pi?";
+    std::string result;
+    std::vector<std::string> hosts;
+    for (int code = expandFirst(result, pattern, 0); code == kExpandMatch; code = expandNext(result))
+        hosts.push_back(expandedHostPath());
+    std::sort(hosts.begin(), hosts.end());
+    EXPECT_EQ(hosts, (std::vector<std::string>{"X.PIC", "x.pic"}));
+}
+
 struct EndCase {
     const char* pattern;
     std::vector<std::string> found;
