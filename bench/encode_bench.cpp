@@ -27,6 +27,7 @@
 #include "encoder/colour_fit.h"
 #include "pic/pic_open.h"
 #include "pic/reconstruct.h"
+#include "bench_runs.h"
 #include "support/corpus.h"
 #include "support/opened_picture.h"
 #include "support/temp_dir.h"
@@ -39,35 +40,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Runs a program with standard output and error thrown away; its exit status and wall
-// time in milliseconds.
-int runProgram(const std::vector<std::string>& args, double* milliseconds = nullptr) {
-    Clock::time_point start = Clock::now();
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        std::FILE* null = std::fopen("/dev/null", "w");
-        if (null != nullptr) {
-            ::dup2(::fileno(null), 1);
-            ::dup2(::fileno(null), 2);
-        }
-        std::vector<char*> argv;
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (milliseconds != nullptr)
-        *milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
 
 struct Row {
     std::string name;

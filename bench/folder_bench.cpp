@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_runs.h"
 #include "support/pic_encoder.h"
 #include "support/sample_picture.h"
 #include "support/temp_dir.h"
@@ -110,11 +111,6 @@ int run(const std::vector<std::string>& args, const std::string& folder, const s
     int status = 0;
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // The median wall time in seconds of the run over the folder, each run on the folder

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "support/corpus.h"
-#include "support/fixture_pictures.h"
+#include "support/every_picture.h"
 #include "support/other_programs.h"
 #include "support/pattern_picture.h"
 #include "support/pic_encoder.h"
@@ -220,33 +220,11 @@ TEST(PixbufLoader, IsRegisteredWithItsTypeExtensionAndSignature) {
     EXPECT_EQ(height, 192);
 }
 
-// The encoder pictures of the golden list: every machine type and depth, odd sizes,
-// 1:2 and 2:1 pixels, and files cut short and damaged in every way the program
-// knows; each loads as `tovix -x` converts it or fails where the program fails.
-TEST(PixbufLoader, EncoderPicturesLoadAsTovixXConvertsThem) {
+// Every picture of the golden list, every fixture and the corpus's: each loads as
+// `tovix -x` converts it, or fails where the program fails.
+TEST(PixbufLoader, EveryPictureLoadsAsTovixXConvertsIt) {
     TempDir dir;
-    const std::string pictures = dir.file("pictures");
-    ASSERT_EQ(runCommand(shellQuoted(TOVIX_GOLDEN_PICTURES_TOOL) + " " + shellQuoted(pictures)).status, 0);
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        ++count;
-        expectLoadsAsTovixX(entry.path().string(), readFileBytes(entry.path().string()));
-    }
-    EXPECT_GT(count, 50);
-}
-
-TEST(PixbufLoader, FixtureAndCorpusPicturesLoadAsTovixXConvertsThem) {
-    TempDir dir;
-    for (const FixturePicture& fixture : fixturePictures()) {
-        SCOPED_TRACE(fixture.name);
-        dir.write(fixture.name, fixture.bytes);
-        expectLoadsAsTovixX(dir.file(fixture.name), fixture.bytes);
-    }
-    for (const std::string& path : corpusPicturesOrNote()) {
-        SCOPED_TRACE(std::filesystem::path(path).filename().string());
-        expectLoadsAsTovixX(path, readFileBytes(path));
-    }
+    EXPECT_GT(forEveryPicture(dir, TOVIX_GOLDEN_PICTURES_TOOL, expectLoadsAsTovixX), 80);
 }
 
 // Hostile and damaged files: the loader gives a GError with the library's text, from

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "support/corpus.h"
-#include "support/fixture_pictures.h"
+#include "support/every_picture.h"
 #include "support/other_programs.h"
 #include "support/pic_encoder.h"
 #include "support/pic_header.h"
@@ -214,35 +214,12 @@ TEST(QtPlugin, IsInstalledAndListedWithItsMimeType) {
     EXPECT_EQ(sample.height, 192);
 }
 
-// The encoder pictures of the golden list: every machine type and depth, odd sizes,
-// 1:2 and 2:1 pixels, and files cut short and damaged in every way the program
-// knows; each reads as `tovix -x` converts it or fails where the program fails.
-TEST(QtPlugin, EncoderPicturesReadAsTovixXConvertsThem) {
+// Every picture of the golden list, every fixture (0x0121 and a machine the decoder
+// does not know among them) and the corpus's: each reads as `tovix -x` converts it,
+// or fails where the program fails.
+TEST(QtPlugin, EveryPictureReadsAsTovixXConvertsIt) {
     TempDir dir;
-    const std::string pictures = dir.file("pictures");
-    ASSERT_EQ(runCommand(shellQuoted(TOVIX_GOLDEN_PICTURES_TOOL) + " " + shellQuoted(pictures)).status, 0);
-    int count = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(pictures)) {
-        SCOPED_TRACE(entry.path().filename().string());
-        ++count;
-        expectReadsAsTovixX(entry.path().string(), readFileBytes(entry.path().string()));
-    }
-    EXPECT_GT(count, 50);
-}
-
-// The fixtures of every machine (0x0121 and a machine the decoder does not know
-// among them), and the real pictures of ../shared/corpus where it is there.
-TEST(QtPlugin, FixtureAndCorpusPicturesReadAsTovixXConvertsThem) {
-    TempDir dir;
-    for (const FixturePicture& fixture : fixturePictures()) {
-        SCOPED_TRACE(fixture.name);
-        dir.write(fixture.name, fixture.bytes);
-        expectReadsAsTovixX(dir.file(fixture.name), fixture.bytes);
-    }
-    for (const std::string& path : corpusPicturesOrNote()) {
-        SCOPED_TRACE(path);
-        expectReadsAsTovixX(path, readFileBytes(path));
-    }
+    EXPECT_GT(forEveryPicture(dir, TOVIX_GOLDEN_PICTURES_TOOL, expectReadsAsTovixX), 80);
 }
 
 // A PIC renamed opens by its content, named or not; a PNG and a BMP named .pic are

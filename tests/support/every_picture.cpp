@@ -1,0 +1,35 @@
+// Every picture the hosts' tests read.
+#include "support/every_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/corpus.h"
+#include "support/fixture_pictures.h"
+#include "support/other_programs.h"
+#include "support/run_program.h"
+
+int forEveryPicture(const TempDir& dir, const std::string& goldenTool,
+                    const std::function<void(const std::string& path, const std::string& bytes)>& check) {
+    int count = 0;
+    const std::string golden = dir.file("golden");
+    EXPECT_EQ(runCommand(shellQuoted(goldenTool) + " " + shellQuoted(golden)).status, 0);
+    for (const auto& entry : std::filesystem::directory_iterator(golden)) {
+        SCOPED_TRACE(entry.path().filename().string());
+        ++count;
+        check(entry.path().string(), readFileBytes(entry.path().string()));
+    }
+    for (const FixturePicture& fixture : fixturePictures()) {
+        SCOPED_TRACE("fixture " + fixture.name);
+        ++count;
+        dir.write(fixture.name, fixture.bytes);
+        check(dir.file(fixture.name), fixture.bytes);
+    }
+    for (const std::string& path : corpusPicturesOrNote()) {
+        SCOPED_TRACE(path);
+        ++count;
+        check(path, readFileBytes(path));
+    }
+    return count;
+}
