@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/dos_path.h"
+#include "platform/scratch_names.h"
 
 namespace {
 
@@ -48,19 +49,36 @@ void addEntry(DirectoryTable& table, const std::string& name, EntryKind kind) {
             return;
         }
     }
-    same.push_back(static_cast<uint32_t>(table.entries.size()));
+    const auto index = static_cast<uint32_t>(table.entries.size());
+    same.push_back(index);
     table.entries.push_back(DirectoryEntry{name, kind});
+    std::string stem;
+    if (scratchStemIn(name, stem)) table.scratchByStem[stem].push_back(index);
+}
+
+// Takes the entry out of the list of its kind of name; the list goes when empty.
+void dropIndex(std::unordered_map<std::string, std::vector<uint32_t>>& lists, const std::string& key, uint32_t index) {
+    auto found = lists.find(key);
+    if (found == lists.end()) return;
+    std::vector<uint32_t>& list = found->second;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i] != index) continue;
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+        if (list.empty()) lists.erase(found);
+        return;
+    }
 }
 
 void removeEntry(DirectoryTable& table, const std::string& name) {
-    auto found = table.byFolded.find(foldedName(name));
+    const std::string folded = foldedName(name);
+    auto found = table.byFolded.find(folded);
     if (found == table.byFolded.end()) return;
-    std::vector<uint32_t>& same = found->second;
-    for (std::size_t i = 0; i < same.size(); ++i) {
-        if (table.entries[same[i]].name != name) continue;
-        table.entries[same[i]].kind = EntryKind::gone;
-        same.erase(same.begin() + static_cast<std::ptrdiff_t>(i));
-        if (same.empty()) table.byFolded.erase(found);
+    for (uint32_t index : found->second) {
+        if (table.entries[index].name != name) continue;
+        table.entries[index].kind = EntryKind::gone;
+        std::string stem;
+        if (scratchStemIn(name, stem)) dropIndex(table.scratchByStem, stem, index);
+        dropIndex(table.byFolded, folded, index);
         return;
     }
 }
@@ -165,6 +183,11 @@ const DirectoryTable& directoryTable(const std::string& hostDirectory) {
 const std::vector<uint32_t>* entriesFolded(const DirectoryTable& table, const std::string& folded) {
     auto found = table.byFolded.find(folded);
     return found == table.byFolded.end() ? nullptr : &found->second;
+}
+
+const std::vector<uint32_t>* scratchEntries(const DirectoryTable& table, const std::string& stem) {
+    auto found = table.scratchByStem.find(stem);
+    return found == table.scratchByStem.end() ? nullptr : &found->second;
 }
 
 EntryKind entryKind(const std::string& hostDirectory, const DirectoryEntry& entry, bool followed) {

@@ -36,6 +36,9 @@ struct DirectoryTable {
     bool readable = false;                 // the directory could be read (it exists and may be listed)
     std::vector<DirectoryEntry> entries;   // in directory order; a removed one is gone
     std::unordered_map<std::string, std::vector<uint32_t>> byFolded;  // folded name: its entries, in order
+    // The entries that are scratch names of ours (scratch_names.h), by the stem they
+    // hold, so that the scratch files beside a name are found without a walk.
+    std::unordered_map<std::string, std::vector<uint32_t>> scratchByStem;
 };
 
 // Holds the tables for the length of a run; at its end they are forgotten. Not nested.
@@ -56,6 +59,10 @@ const DirectoryTable& directoryTable(const std::string& hostDirectory);
 
 // The entries of the table with that folded name, in directory order, or none.
 const std::vector<uint32_t>* entriesFolded(const DirectoryTable& table, const std::string& folded);
+
+// The entries of the table that are scratch names of that stem, in directory order,
+// or none.
+const std::vector<uint32_t>* scratchEntries(const DirectoryTable& table, const std::string& stem);
 
 // What the entry of the host directory is, a symbolic link followed: its kind from
 // the table, or, for a link and an entry of unknown kind, from stat. `followed`

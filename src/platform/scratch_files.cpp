@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,21 +18,32 @@
 
 #include "platform/directory_tables.h"
 #include "platform/dos_path.h"
+#include "platform/scratch_names.h"
 
 namespace {
 
 // Scratch files alive at once: a conversion holds an output, its info file and the
 // second names of the old targets; the rest is room for callers that make many.
 constexpr int kSlots = 64;
-constexpr std::size_t kSuffixLength = 6;
-constexpr std::size_t kNameMax = 255;
-// A long name's scratch files use this stem, so that the suffix still fits.
-constexpr const char* kShortStem = ".tovix";
+constexpr std::size_t kSuffixLength = kScratchSuffixLength;
+// A scratch file left by a run that was killed is removed once its last change is
+// older than this, and its lock free: a file just made, and not yet locked, is safe.
+constexpr time_t kStaleSeconds = 60;
 
 // The registry, read by the signal handler: a slot holds a heap copy of the host
 // path, set and cleared with the signals blocked, so the handler only ever sees a
 // whole path or none.
 char* volatile slotPath[kSlots];
+// The descriptor of each slot that holds the lock on its file (-1: none): a scratch
+// file is locked while it lives, so that another run can tell a live one from one
+// that a killed run left. The lock is the open file's, so the stream may be closed
+// before the commit while this descriptor keeps it.
+std::array<int, kSlots> noLocks() {
+    std::array<int, kSlots> none;
+    none.fill(-1);
+    return none;
+}
+std::array<int, kSlots> slotLock = noLocks();
 
 // The folders made for outputs, in the order they were made (a folder after the one
 // it is in), until they are kept or removed; read by the signal handler as the files
@@ -79,6 +92,33 @@ void freeSlot(int slot) {
     char* path = slotPath[slot];
     slotPath[slot] = nullptr;
     std::free(path);
+    if (slotLock[slot] >= 0) ::close(slotLock[slot]);
+    slotLock[slot] = -1;
+}
+
+// A descriptor of its own, kept in the slot, for the lock taken on the open file:
+// exclusive on a file being written, shared on a second name of a file that is
+// not ours (any number of runs may hold one of the same file). Where the file
+// system has no locks the file goes without, and only its age keeps it.
+void keepLock(int slot, int fd, int kind) {
+    if (::flock(fd, kind | LOCK_NB) != 0) return;
+    slotLock[slot] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+// The lock of a second name is on the file it names: when another program has put
+// a new file under the old name between the lock and the link, the lock is taken
+// again through the second name.
+void lockSecondName(int slot, const std::string& host) {
+    struct stat locked, named;
+    if (slotLock[slot] >= 0 && ::fstat(slotLock[slot], &locked) == 0 && ::lstat(host.c_str(), &named) == 0 &&
+        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+        return;
+    if (slotLock[slot] >= 0) ::close(slotLock[slot]);
+    slotLock[slot] = -1;
+    int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    keepLock(slot, fd, LOCK_SH);
+    ::close(fd);
 }
 
 // Six letters and digits from the kernel's random source (the clock and the process
@@ -112,11 +152,46 @@ ScratchName scratchNameBeside(const std::string& dosPath) {
     std::size_t slash = host.find_last_of('/');
     std::string hostDir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
-    std::string stem = base.size() + 2 + kSuffixLength <= kNameMax ? "." + base : std::string(kShortStem);
     char suffix[kSuffixLength + 1];
     randomSuffix(suffix);
-    std::string name = stem + "." + suffix;
+    std::string name(1, '.');
+    name += scratchStemOf(base);
+    name += kScratchMarker;
+    name += suffix;
     return ScratchName{dosPath.substr(0, split) + name, hostDir + name};
+}
+
+bool olderThan(const struct stat& info, time_t seconds) {
+    struct timespec now;
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return info.st_mtim.tv_sec < now.tv_sec - seconds;
+}
+
+// Removes the scratch files of ours beside the host target that a run killed
+// outright has left: found in the directory's table by their stem, each one a
+// regular file whose last change is more than a minute old and whose lock can be
+// taken (no live run holds it). The lock is held while the name is checked to be
+// still that file and removed.
+void removeStaleScratchFiles(const std::string& hostTarget) {
+    std::string directory, name;
+    splitHostPath(hostTarget, directory, name);
+    const DirectoryTable& table = directoryTable(directory);
+    const std::vector<uint32_t>* found = scratchEntries(table, scratchStemOf(name));
+    if (found == nullptr) return;
+    const std::vector<uint32_t> candidates = *found;  // the removals change the list
+    for (uint32_t index : candidates) {
+        const DirectoryEntry& entry = table.entries[index];
+        if (entry.kind == EntryKind::gone) continue;
+        std::string path = directory == "/" ? "/" + entry.name : directory + "/" + entry.name;
+        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && olderThan(opened, kStaleSeconds) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlink(path.c_str()) == 0)
+            noteEntryRemoved(path);
+        ::close(fd);
+    }
 }
 
 constexpr int kAttempts = 100;
@@ -170,6 +245,7 @@ NameKind dosNameKind(const std::string& dosPath) {
 
 DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::string& dosScratch) {
     dosScratch.clear();
+    removeStaleScratchFiles(hostPath(dosTarget));
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ScratchName name = scratchNameBeside(dosTarget);
         int fd = -1;
@@ -179,6 +255,7 @@ DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::st
             if (slot < 0) return nullptr;
             fd = ::open(name.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0) freeSlot(slot);
+            else keepLock(slot, fd, LOCK_EX);
         }
         if (fd < 0) {
             int error = errno;
@@ -213,7 +290,16 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
         SignalsBlocked blocked;
         int slot = claimSlot(name.host);
         if (slot < 0) return kDosLinkFailed;
+        // The file is locked before its second name is made, so that the name is
+        // never seen unlocked: it carries the file's old date, and would pass for a
+        // killed run's at once. (A file that cannot be read goes without.)
+        int fd = ::open(existing.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            keepLock(slot, fd, LOCK_SH);
+            ::close(fd);
+        }
         if (::link(existing.c_str(), name.host.c_str()) == 0) {
+            lockSecondName(slot, name.host);
             dosScratch = name.dos;
             return kDosLinked;
         }

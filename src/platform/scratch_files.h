@@ -1,11 +1,17 @@
 // Files that live only while an output is being made: the output under its
 // temporary name, and the second name an old output holds while it becomes the
 // backup. Each gets a fresh name of its own beside the file it stands for, hidden
-// (".X.BMP.k3Qz9a"), created exclusively, so that it never opens or links to a file
-// that was there before, and any number of running conversions can share one
-// directory. Every scratch file is registered until it is renamed into place or
-// removed; the program's own exits and its stop signals remove whatever is still
-// registered (removeScratchFiles), so nothing is left behind.
+// and marked as ours (".X.BMP.tovix-k3Qz9a", scratch_names.h), created
+// exclusively, so that it never opens or links to a file that was there before,
+// and any number of running conversions can share one directory. Every scratch file
+// is registered until it is renamed into place or removed; the program's own exits
+// and its stop signals remove whatever is still registered (removeScratchFiles), so
+// nothing is left behind.
+//
+// A run killed outright (SIGKILL, a crash, a power cut) cannot remove its files, so
+// each scratch file is locked (flock) while it lives, and a run about to write a
+// target first removes the target's scratch files that nobody holds and whose last
+// change is more than a minute old.
 //
 // Paths are DOS-style (dos_path.h); the scratch name's directory prefix is that of
 // the file it stands for.
@@ -21,7 +27,9 @@ enum class NameKind { none, regular, other };
 NameKind dosNameKind(const std::string& dosPath);
 
 // Creates a scratch file beside the target, opened for writing (text mode turns
-// "\n" into CR LF), and gives its path. Nothing when it cannot be created.
+// "\n" into CR LF), and gives its path. Nothing when it cannot be created. The
+// target's scratch files that a killed run left are removed first (the directory
+// table finds them, and hears of their removal).
 DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::string& dosScratch);
 
 // Gives the existing file a second name, a scratch name beside it, and gives that

@@ -17,10 +17,15 @@
 // The summary of --keep-going comes after the commit.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <ctime>
+
+#include <cctype>
 #include <map>
 #include <random>
 #include <string>
@@ -98,6 +103,25 @@ bool runningAsRoot() { return ::geteuid() == 0; }
 
 bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Whether the name is one of our scratch names beside the target: ".P.BMP.tovix-"
+// and six letters and digits.
+bool isScratchNameOf(const std::string& name, const std::string& target) {
+    const std::string start = "." + target + ".tovix-";
+    if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) return false;
+    for (std::size_t i = start.size(); i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
+// Sets the file's last change the seconds before now.
+void backdate(const std::string& path, int seconds) {
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // The directory as every fault run finds it: the picture, dated, the old target,
@@ -300,6 +324,48 @@ TEST(ConversionFault, SignalsAtRandomMomentsNeverLoseTheTarget) {
             }
         }
     }
+}
+
+// A run killed outright in mid-picture cannot remove its scratch file: it is left,
+// hidden and marked as ours. The next run for the same target removes it once its
+// last change is more than a minute old, and leaves what may be alive or is not its
+// own: a younger file, one whose lock a live process holds, one of another target,
+// and another program's hidden file of the same name.
+TEST(ConversionFault, AKilledRunsScratchFileGoesWithTheNextRunForItsTarget) {
+    const Format bmp = kFormats[1];
+    const std::string picture = cutByLastByte(noisePicture());
+    TempDir dir;
+    prepare(dir, bmp, picture);
+    RunSettings settings;
+    settings.outputRoom = outputBefore(msg::readPastEnd.sjis, {".bmp", "P.PIC"}, bmp, picture);
+    settings.signalWithFile = ".P.BMP.";
+    settings.stopSignal = SIGKILL;
+    settings.timeLimitMs = 60000;
+    ProgramResult killed = runTovixBinary({".bmp", "P.PIC"}, dir.path(), settings);
+    ASSERT_FALSE(killed.timedOut);
+    EXPECT_EQ(killed.status, 128 + SIGKILL);
+    const std::vector<std::string> left = dir.hiddenNames();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(isScratchNameOf(left[0], "P.BMP")) << left[0];
+    EXPECT_EQ(dir.read("P.BMP"), "old target");
+
+    backdate(dir.file(left[0]), 61);
+    const std::vector<std::string> kept = {".P.BMP.k3Qz9a", ".P.BMP.tovix-locked", ".P.BMP.tovix-young1",
+                                           ".Q.BMP.tovix-other1"};
+    for (const std::string& name : kept) {
+        dir.write(name, name);
+        backdate(dir.file(name), name == ".P.BMP.tovix-young1" ? 50 : 3600);
+    }
+    const int live = ::open(dir.file(".P.BMP.tovix-locked").c_str(), O_RDONLY);
+    ASSERT_GE(live, 0);
+    ASSERT_EQ(::flock(live, LOCK_EX | LOCK_NB), 0);
+
+    ProgramResult next = runTovixBinary({".bmp", "P.PIC"}, dir.path());
+    ::close(live);
+    EXPECT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(dir.hiddenNames(), kept);
+    EXPECT_EQ(dir.read("P.BMP"), cleanConversion(".bmp", picture, "P.BMP"));
+    EXPECT_EQ(dir.read("P.bak"), "old target");
 }
 
 }  // namespace
