@@ -32,7 +32,9 @@ constexpr time_t kStaleSeconds = 60;
 
 // The registry, read by the signal handler: a slot holds a heap copy of the host
 // path, set and cleared with the signals blocked, so the handler only ever sees a
-// whole path or none.
+// whole path or none; with it the directory it is in, open, and where its name
+// starts, so that the file is removed relative to its directory however long the
+// whole path is.
 char* volatile slotPath[kSlots];
 // The descriptor of each slot that holds the lock on its file (-1: none): a scratch
 // file is locked while it lives, so that another run can tell a live one from one
@@ -44,6 +46,8 @@ std::array<int, kSlots> noLocks() {
     return none;
 }
 std::array<int, kSlots> slotLock = noLocks();
+std::array<int, kSlots> slotDirectory = noLocks();
+std::array<std::size_t, kSlots> slotNameAt{};
 
 // The folders made for outputs, in the order they were made (a folder after the one
 // it is in), until they are kept or removed; read by the signal handler as the files
@@ -75,12 +79,73 @@ int findSlot(const std::string& host) {
     return -1;
 }
 
-// Takes a free slot for the host path; -1 when none is free.
-int claimSlot(const std::string& host) {
+// A host directory opened for the names in it, and one name there: every
+// operation on a scratch file and its target goes through these (openat,
+// renameat, linkat, ...), so that a name whose whole path is longer than the
+// system takes at once (a scratch name beside an input of 4095 bytes) still works.
+struct Place {
+    int directory = -1;  // O_PATH, or -1 when it could not be opened (errno says why)
+    std::string name;
+    Place() = default;
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    ~Place() {
+        if (directory >= 0) ::close(directory);
+    }
+};
+
+// Opens the host directory: in one call when the system takes its path, else a part
+// below PATH_MAX at a time, each relative to the last. -1 (errno set) on failure.
+int openDirectory(const std::string& host) {
+    constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    if (host.size() < PATH_MAX) return ::open(host.c_str(), kFlags);
+    int at = AT_FDCWD;
+    std::size_t from = 0;
+    while (from < host.size()) {
+        std::size_t end = host.size();
+        if (end - from >= PATH_MAX) {
+            end = host.rfind('/', from + PATH_MAX - 1);
+            if (end == std::string::npos || end <= from) {
+                if (at != AT_FDCWD) ::close(at);
+                errno = ENAMETOOLONG;
+                return -1;
+            }
+        }
+        const std::string part = host.substr(from, end - from);
+        int next = ::openat(at, part.empty() ? "/" : part.c_str(), kFlags);
+        int error = errno;
+        if (at != AT_FDCWD) ::close(at);
+        if (next < 0) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+        from = end + 1;
+    }
+    return at;
+}
+
+void placeOf(const std::string& host, Place& place) {
+    std::string directory;
+    splitHostPath(host, directory, place.name);
+    place.directory = openDirectory(directory);
+}
+
+// Takes a free slot for the host path, a name in the directory of the place; -1
+// when none is free.
+int claimSlot(const std::string& host, const Place& place) {
     for (int i = 0; i < kSlots; ++i) {
         if (slotPath[i] != nullptr) continue;
         char* copy = ::strdup(host.c_str());
         if (copy == nullptr) return -1;
+        int directory = ::fcntl(place.directory, F_DUPFD_CLOEXEC, 0);
+        if (directory < 0) {
+            std::free(copy);
+            return -1;
+        }
+        slotDirectory[i] = directory;
+        const std::size_t slash = host.find_last_of('/');
+        slotNameAt[i] = slash == std::string::npos ? 0 : slash + 1;
         slotPath[i] = copy;
         return i;
     }
@@ -94,7 +159,12 @@ void freeSlot(int slot) {
     std::free(path);
     if (slotLock[slot] >= 0) ::close(slotLock[slot]);
     slotLock[slot] = -1;
+    if (slotDirectory[slot] >= 0) ::close(slotDirectory[slot]);
+    slotDirectory[slot] = -1;
 }
+
+// Removes the slot's file, relative to its directory (safe in a signal handler).
+void unlinkSlot(int slot) { ::unlinkat(slotDirectory[slot], slotPath[slot] + slotNameAt[slot], 0); }
 
 // A descriptor of its own, kept in the slot, for the lock taken on the open file:
 // exclusive on a file being written, shared on a second name of a file that is
@@ -108,14 +178,15 @@ void keepLock(int slot, int fd, int kind) {
 // The lock of a second name is on the file it names: when another program has put
 // a new file under the old name between the lock and the link, the lock is taken
 // again through the second name.
-void lockSecondName(int slot, const std::string& host) {
+void lockSecondName(int slot, int directory, const std::string& name) {
     struct stat locked, named;
-    if (slotLock[slot] >= 0 && ::fstat(slotLock[slot], &locked) == 0 && ::lstat(host.c_str(), &named) == 0 &&
-        locked.st_dev == named.st_dev && locked.st_ino == named.st_ino)
+    if (slotLock[slot] >= 0 && ::fstat(slotLock[slot], &locked) == 0 &&
+        ::fstatat(directory, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && locked.st_dev == named.st_dev &&
+        locked.st_ino == named.st_ino)
         return;
     if (slotLock[slot] >= 0) ::close(slotLock[slot]);
     slotLock[slot] = -1;
-    int fd = ::open(host.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     keepLock(slot, fd, LOCK_SH);
     ::close(fd);
@@ -144,6 +215,7 @@ void randomSuffix(char* out) {
 struct ScratchName {
     std::string dos;
     std::string host;
+    std::string name;  // the last part of both
 };
 
 ScratchName scratchNameBeside(const std::string& dosPath) {
@@ -158,7 +230,7 @@ ScratchName scratchNameBeside(const std::string& dosPath) {
     name += scratchStemOf(base);
     name += kScratchMarker;
     name += suffix;
-    return ScratchName{dosPath.substr(0, split) + name, hostDir + name};
+    return ScratchName{dosPath.substr(0, split) + name, hostDir + name, name};
 }
 
 bool olderThan(const struct stat& info, time_t seconds) {
@@ -172,7 +244,7 @@ bool olderThan(const struct stat& info, time_t seconds) {
 // regular file whose last change is more than a minute old and whose lock can be
 // taken (no live run holds it). The lock is held while the name is checked to be
 // still that file and removed.
-void removeStaleScratchFiles(const std::string& hostTarget) {
+void removeStaleScratchFiles(const std::string& hostTarget, const Place& place) {
     std::string directory, name;
     splitHostPath(hostTarget, directory, name);
     const DirectoryTable& table = directoryTable(directory);
@@ -182,14 +254,16 @@ void removeStaleScratchFiles(const std::string& hostTarget) {
     for (uint32_t index : candidates) {
         const DirectoryEntry& entry = table.entries[index];
         if (entry.kind == EntryKind::gone) continue;
-        std::string path = directory == "/" ? "/" + entry.name : directory + "/" + entry.name;
-        int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const std::string entryName = entry.name;
+        int fd = ::openat(place.directory, entryName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat opened, named;
         if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && olderThan(opened, kStaleSeconds) &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino && ::unlink(path.c_str()) == 0)
-            noteEntryRemoved(path);
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::fstatat(place.directory, entryName.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+            ::unlinkat(place.directory, entryName.c_str(), 0) == 0)
+            noteEntryRemoved(directory == "/" ? "/" + entryName : directory + "/" + entryName);
         ::close(fd);
     }
 }
@@ -238,33 +312,46 @@ void removeFolders(bool inSignal) {
 }  // namespace
 
 NameKind dosNameKind(const std::string& dosPath) {
+    Place place;
+    placeOf(hostPath(dosPath), place);
     struct stat info;
-    if (::lstat(hostPath(dosPath).c_str(), &info) != 0) return NameKind::none;
+    if (place.directory < 0 || ::fstatat(place.directory, place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return NameKind::none;
     return S_ISREG(info.st_mode) ? NameKind::regular : NameKind::other;
 }
 
 DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::string& dosScratch) {
     dosScratch.clear();
-    removeStaleScratchFiles(hostPath(dosTarget));
+    const std::string target = hostPath(dosTarget);
+    Place place;
+    placeOf(target, place);
+    int placeError = place.directory < 0 ? errno : 0;
+    if (place.directory >= 0) removeStaleScratchFiles(target, place);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ScratchName name = scratchNameBeside(dosTarget);
         int fd = -1;
-        {
+        int error = placeError;
+        if (place.directory >= 0) {
             SignalsBlocked blocked;
-            int slot = claimSlot(name.host);
+            int slot = claimSlot(name.host, place);
             if (slot < 0) return nullptr;
-            fd = ::open(name.host.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            fd = ::openat(place.directory, name.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+            error = errno;
             if (fd < 0) freeSlot(slot);
             else keepLock(slot, fd, LOCK_EX);
         }
         if (fd < 0) {
-            int error = errno;
             if (error == EEXIST) continue;
             // A folder of the output that is missing (or that a picture that failed
             // has just removed) is made, and the name tried again.
             std::string directory, ignored;
             splitHostPath(name.host, directory, ignored);
-            if (error == ENOENT && makeMissingFolders && makeFolders(directory)) continue;
+            if (error == ENOENT && makeMissingFolders && makeFolders(directory)) {
+                if (place.directory < 0) placeOf(target, place);
+                placeError = place.directory < 0 ? errno : 0;
+                continue;
+            }
             return nullptr;
         }
         std::FILE* fp = ::fdopen(fd, "wb");
@@ -284,22 +371,26 @@ DosFilePtr dosCreateScratch(const std::string& dosTarget, bool textMode, std::st
 
 DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScratch) {
     dosScratch.clear();
-    std::string existing = hostPath(dosExisting);
+    Place existing;
+    placeOf(hostPath(dosExisting), existing);
+    if (existing.directory < 0) return errno == ENOENT ? kDosNoSource : kDosLinkFailed;
+    const int directory = existing.directory;
+    const char* existingName = existing.name.c_str();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ScratchName name = scratchNameBeside(dosExisting);
         SignalsBlocked blocked;
-        int slot = claimSlot(name.host);
+        int slot = claimSlot(name.host, existing);
         if (slot < 0) return kDosLinkFailed;
         // The file is locked before its second name is made, so that the name is
         // never seen unlocked: it carries the file's old date, and would pass for a
         // killed run's at once. (A file that cannot be read goes without.)
-        int fd = ::open(existing.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        int fd = ::openat(directory, existingName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd >= 0) {
             keepLock(slot, fd, LOCK_SH);
             ::close(fd);
         }
-        if (::link(existing.c_str(), name.host.c_str()) == 0) {
-            lockSecondName(slot, name.host);
+        if (::linkat(directory, existingName, directory, name.name.c_str(), 0) == 0) {
+            lockSecondName(slot, directory, name.name);
             dosScratch = name.dos;
             return kDosLinked;
         }
@@ -311,7 +402,7 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
         // the name is looked up again, for the file it names now.
         struct stat info;
         if (error == ENOENT) {
-            if (::lstat(existing.c_str(), &info) != 0) return kDosNoSource;
+            if (::fstatat(directory, existingName, &info, AT_SYMLINK_NOFOLLOW) != 0) return kDosNoSource;
             continue;
         }
         // File systems without hard links (FAT, some network shares) say so in
@@ -325,6 +416,11 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
 int dosReplace(const std::string& dosFrom, const std::string& dosTo) {
     std::string from = hostPath(dosFrom);
     std::string to = hostPath(dosTo);
+    Place source, destination;
+    placeOf(from, source);
+    placeOf(to, destination);
+    if (source.directory < 0 || destination.directory < 0) return -1;
+    const char* fromName = source.name.c_str();
     SignalsBlocked blocked;
     struct stat before;
     // A rename over the old file, not a swap with it and a removal: a rename over a
@@ -332,15 +428,18 @@ int dosReplace(const std::string& dosFrom, const std::string& dosTo) {
     // file's data on its way to the disk before the rename (about 10 ms for 50 MB),
     // so that after a power cut the name holds the old picture or the new one. A swap
     // would save those milliseconds and could leave the name empty, the old file gone.
-    if (::lstat(from.c_str(), &before) != 0 || ::rename(from.c_str(), to.c_str()) != 0) return -1;
+    if (::fstatat(source.directory, fromName, &before, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::renameat(source.directory, fromName, destination.directory, destination.name.c_str()) != 0)
+        return -1;
     noteEntryRemoved(from);
     noteEntryMade(to, EntryKind::file);
     // Renaming a name onto another name of the same file does nothing (POSIX): the
     // second name of an old target that some other conversion has already made the
     // backup stays, and is removed here, so the rename has the effect asked for.
     struct stat after;
-    if (::lstat(from.c_str(), &after) == 0 && after.st_dev == before.st_dev && after.st_ino == before.st_ino)
-        ::unlink(from.c_str());
+    if (::fstatat(source.directory, fromName, &after, AT_SYMLINK_NOFOLLOW) == 0 && after.st_dev == before.st_dev &&
+        after.st_ino == before.st_ino)
+        ::unlinkat(source.directory, fromName, 0);
     freeSlot(findSlot(from));
     return 0;
 }
@@ -351,7 +450,7 @@ void dosRemoveScratch(const std::string& dosScratch) {
     SignalsBlocked blocked;
     int slot = findSlot(host);
     if (slot < 0) return;
-    ::unlink(host.c_str());
+    unlinkSlot(slot);
     freeSlot(slot);
 }
 
@@ -359,7 +458,7 @@ void removeScratchFiles() {
     SignalsBlocked blocked;
     for (int i = 0; i < kSlots; ++i) {
         if (slotPath[i] == nullptr) continue;
-        ::unlink(slotPath[i]);
+        unlinkSlot(i);
         freeSlot(i);
     }
     removeFolders(false);
@@ -387,10 +486,9 @@ void removeScratchFilesInSignal() {
     // The copies are not freed: free is not safe in a signal handler, and the
     // program ends right after.
     for (int i = 0; i < kSlots; ++i) {
-        char* path = slotPath[i];
-        if (path == nullptr) continue;
+        if (slotPath[i] == nullptr) continue;
+        unlinkSlot(i);
         slotPath[i] = nullptr;
-        ::unlink(path);
     }
     removeFolders(true);
 }
