@@ -12,6 +12,7 @@ enum class Event : uint8_t {
     // Memory, files and streams.
     noMemory,        // n[0] items of n[1] bytes could not be had
     cannotOpen,      // text: the file that could not be opened, made or put in place
+    nameTooLong,     // text: an output name longer than the system takes
     writeError,      // a write, flush or close of an output failed
     readError,       // the input's stream reported an error (reading goes on)
     readPastEnd,     // a read past the end of the input (zeros are supplied)

@@ -165,6 +165,11 @@ std::string backupOf(const OutputFile& output) {
     return false;
 }
 
+[[nodiscard]] bool refuseTooLong(const OutputFile& output, const std::string& name) {
+    reportText(output.events, Event::nameTooLong, name.c_str());
+    return false;
+}
+
 // One output's way into place, and how far it has come, so that a failure later on
 // can take it back.
 struct CommitStep {
@@ -301,10 +306,14 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
     output.backup = backup;
     output.sink = nullptr;
     output.events = events;
+    // The names the output leaves are names the system must take: its scratch names
+    // need not be (they are made relative to their folder, and cut short).
+    if (!hostNameFits(target)) return refuseTooLong(output, target);
     NameKind kind = dosNameKind(target);
     if (kind == NameKind::other) return refuse(output, target);
     if (kind == NameKind::regular) {
         std::string backupName = backupOf(output);
+        if (!backupName.empty() && !hostNameFits(backupName)) return refuseTooLong(output, backupName);
         if (!backupName.empty() && dosNameKind(backupName) == NameKind::other) return refuse(output, backupName);
     }
     output.stream = dosCreateScratch(target, textMode, output.tempPath);

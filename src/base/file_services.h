@@ -144,7 +144,8 @@ std::string backupNameOf(const std::string& target);
 // CR LF). A target that is not a regular file (a directory, a link, a device), or,
 // for an output that keeps a backup, such a ".bak" name, is refused: cannotOpen
 // names it and nothing is made; so does a temporary file that cannot be created.
-// False on failure.
+// A target or ".bak" name longer than the system takes (hostNameFits) is refused
+// with nameTooLong. False on failure.
 bool createOutputFile(OutputFile& output, const std::string& target, Backup backup, const EventSink& events,
                       bool textMode = false);
 

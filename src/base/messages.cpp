@@ -165,6 +165,8 @@ TOVIX_TEXT(noMemory, P, true, u8"必要なメモリ(%d*%d)を確保できない�
     "cannot get the memory needed (%d*%d bytes)\n")
 TOVIX_TEXT(cannotOpen, P, false, u8"%s をオープンできないよお(T^T)\n",  // cannot open the file
     "%s: cannot be opened or made\n")
+TOVIX_TEXT(nameTooLong, P, false, u8"%s: 名前が長すぎる\n",  // the name is too long (localised only)
+    "%s: name too long\n")
 TOVIX_TEXT(writeError, P, false, u8"ファイル書き込みでエラー\n",  // error writing the file
     "write error\n")
 
@@ -394,7 +396,7 @@ const Text* const all[] = {
     &noSuchFolder, &outputNameIsFolder, &outputNameAndFolder, &jobsOnScreen, &progress, &summary,
     &conversion, &widening, &dither, &badAspect, &sizeLine, &tiffResolution, &bmpResolution, &pngResolution,
     &commentLine,
-    &nameLine, &noMemory, &cannotOpen, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,
+    &nameLine, &noMemory, &cannotOpen, &nameTooLong, &writeError, &notPic, &badHeader, &paletteTooWide, &unknownType,
     &mmHeaderTrace, &mmTokenTrace, &mmKeysTrace, &mmNoMemory, &readError, &readPastEnd, &cacheHitTrace,
     &p4Trace, &p8Trace, &p12Trace, &p15Trace, &p16Trace, &p24Trace, &pmacTrace, &p8vaTrace, &depth32,
     &badDepth, &decodeNoMemory, &partialDecode, &firstLength, &lengthTrace, &changePointTrace,

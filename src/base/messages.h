@@ -49,6 +49,7 @@ extern const Text commentLine;
 extern const Text nameLine;
 extern const Text noMemory;
 extern const Text cannotOpen;
+extern const Text nameTooLong;    // localised only: an output name the system cannot take (C: cannotOpen)
 extern const Text writeError;
 extern const Text notPic;
 extern const Text badHeader;

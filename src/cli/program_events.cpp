@@ -21,6 +21,8 @@ void sayEvent(void*, Event event, const EventArgs& args) {
     switch (event) {
         case Event::noMemory: tell(msg::noMemory, asInt(n[0]), asInt(n[1])); break;
         case Event::cannotOpen: tell(msg::cannotOpen, args.text); break;
+        // The C and POSIX locales have only the message of a file that cannot be made.
+        case Event::nameTooLong: tell(voice().localised ? msg::nameTooLong : msg::cannotOpen, args.text); break;
         case Event::writeError: tell(msg::writeError); break;
         case Event::readError: tell(msg::readError); break;
         case Event::readPastEnd:

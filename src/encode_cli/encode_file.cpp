@@ -24,7 +24,8 @@ const char* machineName(PicMachine machine) { return machine == PicMachine::x68k
 // in place, or a write failed.
 void tellEvent(void*, Event event, const EventArgs& args) {
     switch (event) {
-        case Event::cannotOpen: tell(msg::encode::cannotWrite, args.text != nullptr ? args.text : ""); break;
+        case Event::cannotOpen:
+        case Event::nameTooLong: tell(msg::encode::cannotWrite, args.text != nullptr ? args.text : ""); break;
         case Event::writeError: tell(msg::encode::writeFailed); break;
         default: break;
     }

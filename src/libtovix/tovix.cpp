@@ -259,7 +259,8 @@ void keepPngFailure(void* context, Event event, const EventArgs&) {
     PngStream& png = *static_cast<PngStream*>(context);
     if (png.failure != TOVIX_OK) return;
     if (event == Event::noMemory) png.failure = TOVIX_ERROR_NO_MEMORY;
-    if (event == Event::writeError || event == Event::cannotOpen) png.failure = TOVIX_ERROR_WRITE;
+    if (event == Event::writeError || event == Event::cannotOpen || event == Event::nameTooLong)
+        png.failure = TOVIX_ERROR_WRITE;
 }
 
 // The size of the PIC file, which chooses the compression of RGB rows: the caller's,

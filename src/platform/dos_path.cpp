@@ -2,6 +2,8 @@
 // drive prefixes dropped, new names kept as given.
 #include "platform/dos_path.h"
 
+#include <limits.h>
+
 #include <vector>
 
 #include "platform/directory_tables.h"
@@ -92,6 +94,19 @@ std::string dosUpperCase(std::string_view name) {
         else out[i] = static_cast<char>(upperAscii(c));
     }
     return out;
+}
+
+bool hostNameFits(std::string_view dosPath) {
+    const std::string host = hostPath(dosPath);
+    if (host.size() >= PATH_MAX) return false;
+    std::size_t from = 0;
+    while (from <= host.size()) {
+        std::size_t end = host.find('/', from);
+        if (end == std::string::npos) end = host.size();
+        if (end - from > NAME_MAX) return false;
+        from = end + 1;
+    }
+    return true;
 }
 
 std::size_t dosNamePart(std::string_view dosPath) {

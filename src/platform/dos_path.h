@@ -39,6 +39,10 @@ std::size_t characterLength(const unsigned char* p, std::size_t left);
 
 std::string hostPath(std::string_view dosPath);
 
+// Whether the system takes the DOS path's host path as a name: shorter than PATH_MAX
+// in all, each component at most NAME_MAX bytes.
+bool hostNameFits(std::string_view dosPath);
+
 // Where the file-name part of a DOS path starts: just after its last '\', '/' or
 // drive ':' (a 0x5C that is the second byte of a double-byte character is no
 // separator); 0 when there is none.
