@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -79,8 +80,10 @@ void randomSuffix(char* out) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[kSuffixLength];
     if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^ static_cast<unsigned long>(::getpid());
-        static unsigned long counter = 0;
+        // 64 bits on every target: the generator's step and its shift by 33 need them
+        // (an unsigned long has 32 on WebAssembly).
+        uint64_t seed = static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^ static_cast<uint64_t>(::getpid());
+        static uint64_t counter = 0;
         seed += ++counter * 40503u;
         for (unsigned char& b : bytes) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
