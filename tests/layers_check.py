@@ -22,9 +22,11 @@ ALLOWED = {
     "encode_cli": {"encode_cli", "voice", "encoder", "readers", "pic", "base", "platform"},
     # The gdk-pixbuf loader is a client of the C API: tovix.h and nothing below it.
     "pixbuf": {"pixbuf"},
+    # So is the web page's glue, compiled into the page's WebAssembly.
+    "web": {"web"},
 }
 # The layers that reach the library through its C API, tovix.h.
-API_USERS = ("libtovix", "pixbuf")
+API_USERS = ("libtovix", "pixbuf", "web")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
