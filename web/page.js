@@ -275,7 +275,8 @@
 
   // The canvas at the chosen zoom: a whole number of screen pixels a picture pixel
   // high (or wide), drawn without smoothing; "fit" takes the largest whole zoom that
-  // fits the page's width, and scales down only a picture wider than the page.
+  // fits the page's width (8 at most, for the smallest pictures), and scales down
+  // only a picture wider than the page.
   function place(entry) {
     const canvas = entry.canvas;
     if (!canvas) return;
@@ -285,7 +286,7 @@
     let factor = Number(zoom.value);
     if (!(factor > 0)) {
       const room = Math.max(page.clientWidth - 32, 64);
-      factor = Math.max(1, Math.floor(room / width));
+      factor = Math.min(8, Math.max(1, Math.floor(room / width)));
       if (width > room) factor = room / width;
     }
     canvas.style.width = `${width * factor}px`;

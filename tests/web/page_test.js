@@ -53,12 +53,28 @@ function converted(picture, options, extension) {
   return bytes;
 }
 
+// The header fields `tovix -i` reports (its C locale's text), or null when it
+// refuses the picture.
+function reported(picture) {
+  const run = childProcess.spawnSync(args.tovix, ['-i', picture], {env: {...process.env, LC_ALL: 'C'}});
+  if (run.status !== 0) return null;
+  const text = run.stdout.toString('latin1');
+  const number = (pattern) => text.match(pattern).slice(1).map(Number);
+  return {
+    depth: number(/(\d+)\xCB\xDE\xAF\xC4/)[0],  // "24ﾋﾞｯﾄ" in Shift-JIS
+    machine: parseInt(text.match(/Type=([0-9a-f]+)/)[1], 16) & 0xF,
+    aspect: number(/Aspect=(\d+):(\d+)/),
+    position: number(/\((-?\d+),(-?\d+)\)-/),
+  };
+}
+
 // --- PNG files read back ---------------------------------------------------------
 
 // The chunks of a PNG file but IDAT, each as its type and data in hex, and its rows
 // inflated and unfiltered (every filter type), as one buffer.
 function readPng(file) {
   const chunks = [];
+  const texts = {};
   const deflated = [];
   let header = null;
   if (file.subarray(0, 8).toString('hex') !== '89504e470d0a1a0a') throw new Error('no PNG signature');
@@ -69,6 +85,13 @@ function readPng(file) {
     if (zlib.crc32 && zlib.crc32(file.subarray(at + 4, at + 8 + length)) !== file.readUInt32BE(at + 8 + length))
       throw new Error(`a bad CRC in ${type}`);
     if (type === 'IHDR') header = data;
+    if (type === 'iTXt') {
+      const key = data.subarray(0, data.indexOf(0)).toString('latin1');
+      let at = data.indexOf(0) + 3;          // the keyword's end, the compression flag and method
+      at = data.indexOf(0, at) + 1;          // the language
+      at = data.indexOf(0, at) + 1;          // the translated keyword
+      texts[key] = data.subarray(at).toString('utf8');
+    }
     if (type === 'IDAT') deflated.push(data);
     else chunks.push(`${type} ${data.toString('hex')}`);
     at += 12 + length;
@@ -93,7 +116,7 @@ function readPng(file) {
       rows[y * stride + x] = (raw[y * (stride + 1) + 1 + x] + predicted) & 0xFF;
     }
   }
-  return {chunks, rows};
+  return {chunks, rows, texts, width, height};
 }
 
 // --- The server ------------------------------------------------------------------
@@ -203,6 +226,7 @@ async function main() {
             `${label}: decode's rgb (${decoded.rgb.length} bytes) is the converter's Q0 (${q0.length} bytes)`);
           check(decoded.width * decoded.height * 3 === q0.length, `${label}: width x height x 3 is the Q0's size`);
         }
+        const report = widen ? null : reported(file);
         const expected = converted(file, ['.png', '-d-', ...options], 'PNG');
         const made = await inPage(page, index, {widen}, true);
         if (expected === null) {
@@ -215,6 +239,19 @@ async function main() {
           check(JSON.stringify(ours.chunks) === JSON.stringify(theirs.chunks),
             `${label}: png has the converter's chunks:\n  ${ours.chunks.join('\n  ')}\nand not\n  ${theirs.chunks.join('\n  ')}`);
           check(ours.rows.equals(theirs.rows), `${label}: png has the converter's rows`);
+          if (!decoded.error) {
+            // decode's fields are those of the converter's files and report.
+            const fields = {width: decoded.width, height: decoded.height, comment: decoded.comment, author: decoded.author};
+            const want = {width: theirs.width, height: theirs.height, comment: theirs.texts.Comment || '',
+              author: theirs.texts.Author || ''};
+            if (report) {
+              Object.assign(fields, {depth: decoded.depth, machine: decoded.machine, aspect: decoded.aspect,
+                position: decoded.position});
+              Object.assign(want, report);
+            }
+            check(JSON.stringify(fields) === JSON.stringify(want),
+              `${label}: decode's fields ${JSON.stringify(fields)} are the converter's ${JSON.stringify(want)}`);
+          }
         }
       }
     }
