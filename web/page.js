@@ -16,13 +16,23 @@
   };
   const kTruncated = -6;  // TOVIX_ERROR_TRUNCATED
 
+  // The build with 128-bit vectors where the browser has them (it validates a
+  // function that makes a v128 constant), else the basic one; "?wasm=basic" in the
+  // page's address asks for the basic one anywhere.
+  const kVectorProbe = new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 22, 1,
+    20, 0, 253, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 11]);
+  const hasVectors = new URLSearchParams(location.search).get('wasm') !== 'basic' &&
+    typeof WebAssembly === 'object' && WebAssembly.validate(kVectorProbe);
+  /* global createTovixModule, createTovixModuleBasic */
+  const createModule = hasVectors ? createTovixModule : createTovixModuleBasic;
+
   // One module at a time. A call that fails beyond the library's results (the C++
   // runtime giving up, which a build without exception handling turns into a thrown
   // value) leaves it unusable: the next call makes a new one.
   let modulePromise = null;
   const moduleNow = () => {
     if (modulePromise === null) {
-      modulePromise = createTovixModule();  // eslint-disable-line no-undef
+      modulePromise = createModule();
       modulePromise.catch(() => { modulePromise = null; });
     }
     return modulePromise;
@@ -42,9 +52,10 @@
     throw new TypeError('tovix: the picture must be an ArrayBuffer or a typed array');
   };
 
-  // Runs the library on the bytes: the record's fields with a copy of its data, or
-  // an Error with the library's message (and its code).
-  async function run(data, widen, png) {
+  // Runs the library on the bytes: the record's fields with a copy of its data (into
+  // the start of `into` when it is a Uint8Array large enough), or an Error with the
+  // library's message (and its code).
+  async function run(data, widen, png, into) {
     const bytes = bytesOf(data);
     const M = await moduleNow();
     let fields;
@@ -69,7 +80,13 @@
       fields.message = textAt(M.HEAPU8, fields[Field.message] >>> 0);
       if (fields[Field.error] === 0) {
         const at = fields[Field.data] >>> 0;
-        out = M.HEAPU8.slice(at, at + (fields[Field.size] >>> 0));
+        const size = fields[Field.size] >>> 0;
+        if (into instanceof Uint8Array && into.length >= size) {
+          out = into.subarray(0, size);
+          out.set(M.HEAPU8.subarray(at, at + size));
+        } else {
+          out = M.HEAPU8.slice(at, at + size);
+        }
         comment = textAt(M.HEAPU8, fields[Field.comment] >>> 0);
         author = textAt(M.HEAPU8, fields[Field.author] >>> 0);
       }
@@ -161,11 +178,15 @@
 
   const tovix = {
     ready: moduleNow().then(() => undefined),
+    // Which build runs: "simd" (128-bit vectors) or "basic".
+    build: hasVectors ? 'simd' : 'basic',
     // The picture's rows (rgb: 3 bytes a pixel, top row first, exactly the bytes of
     // the converter's Q0 file; widened as `tovix -x` when options.widen) and its
-    // header fields.
+    // header fields. options.into, a Uint8Array of at least width x height x 3
+    // bytes, takes the rows in place of a new array (rgb is then its start), for a
+    // caller that goes through many pictures with one buffer.
     async decode(data, options = {}) {
-      const picture = await run(data, Boolean(options.widen), false);
+      const picture = await run(data, Boolean(options.widen), false, options.into);
       picture.rgb = picture.data;
       delete picture.data;
       return picture;

@@ -1,12 +1,14 @@
 // The web page in headless Chromium, served by a static server of the test's own on
-// the loopback address: window.tovix's decode of every picture (the fixtures and the
-// corpus, read in place) against the converter's Q0 file, widened against
-// `tovix .q0 -x`; its png against the converter's PNG file (`tovix .png -d-`,
-// and -x), read back here: the same chunks but IDAT and the same rows; pictures the
-// converter refuses rejected with an Error, a header that claims 16383 x 16383
-// pixels refused by the limits, each followed by a picture decoded whole; pictures
-// chosen in the file input drawn, as the decoder gives them; and not one request to
-// another origin, nor an error in the page.
+// the loopback address, in both builds of its decoder (with 128-bit vectors and the
+// basic one): window.tovix's decode of every picture (the fixtures and the corpus,
+// read in place) against the converter's Q0 file, widened against `tovix .q0 -x`,
+// its header fields against `tovix -i` and the PNG's texts; its png against the
+// converter's PNG file (`tovix .png -d-`, and -x), read back here: the same chunks
+// but IDAT and the same rows; pictures the converter refuses rejected with an
+// Error, a header that claims 16383 x 16383 pixels refused by the limits, each
+// followed by a picture decoded whole; pictures chosen in the file input drawn, as
+// the decoder gives them; the rows into a buffer of the caller's; the page's files
+// at most 600 KB; and not one request to another origin, nor an error in the page.
 //
 // Usage: node page_test.js --page DIR --tovix BIN --pictures DIR [--corpus DIR] --chromium BIN
 'use strict';
@@ -41,8 +43,15 @@ const sha256 = (bytes) => crypto.createHash('sha256').update(bytes).digest('hex'
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tovix-page-test-'));
 
 // The converter's output of the picture with the options: its bytes, or null when
-// it refused the picture (exit status 1).
+// it refused the picture (exit status 1); each made once.
+const runs = new Map();
 function converted(picture, options, extension) {
+  const key = JSON.stringify([picture, options]);
+  if (!runs.has(key)) runs.set(key, convert(picture, options, extension));
+  return runs.get(key);
+}
+
+function convert(picture, options, extension) {
   const dir = fs.mkdtempSync(path.join(scratch, 'run-'));
   const run = childProcess.spawnSync(args.tovix, [...options, `-o${path.join(dir, 'OUT')}`, picture],
     {cwd: dir, env: {...process.env, LC_ALL: 'C'}});
@@ -204,53 +213,57 @@ async function main() {
     page.on('console', (message) => {
       if (message.type() === 'error') problems.push(`console: ${message.text()}`);
     });
-    await page.goto(`${origin}/`, {waitUntil: 'load'});
-    await page.evaluate(() => window.tovix.ready);
-
-    // Every picture, as the converter reads it: plain and widened, rows and PNG.
-    for (const file of [...ordinary, ...corpus]) {
-      const index = all.indexOf(file);
-      const name = path.basename(file);
-      for (const widen of [false, true]) {
-        const options = widen ? ['-x'] : [];
-        const label = `${name}${widen ? ' widened' : ''}`;
-        const q0 = converted(file, ['.q0', ...options], 'Q0');
-        const decoded = await inPage(page, index, {widen}, false);
-        if (q0 === null) {
-          check(decoded.error && decoded.error.isError && decoded.error.message.length > 0,
-            `${label}: the converter refuses it, decode must reject with an Error (${JSON.stringify(decoded)})`);
-        } else if (decoded.error) {
-          check(false, `${label}: decode rejected (${decoded.error.message}), the converter writes it`);
-        } else {
-          check(decoded.rgb.isUint8Array && decoded.rgb.length === q0.length && decoded.rgb.sha256 === sha256(q0),
-            `${label}: decode's rgb (${decoded.rgb.length} bytes) is the converter's Q0 (${q0.length} bytes)`);
-          check(decoded.width * decoded.height * 3 === q0.length, `${label}: width x height x 3 is the Q0's size`);
-        }
-        const report = widen ? null : reported(file);
-        const expected = converted(file, ['.png', '-d-', ...options], 'PNG');
-        const made = await inPage(page, index, {widen}, true);
-        if (expected === null) {
-          check(made.error && made.error.isError, `${label}: png must reject with an Error`);
-        } else if (made.error) {
-          check(false, `${label}: png rejected (${made.error.message})`);
-        } else {
-          const ours = readPng(Buffer.from(made.png, 'base64'));
-          const theirs = readPng(expected);
-          check(JSON.stringify(ours.chunks) === JSON.stringify(theirs.chunks),
-            `${label}: png has the converter's chunks:\n  ${ours.chunks.join('\n  ')}\nand not\n  ${theirs.chunks.join('\n  ')}`);
-          check(ours.rows.equals(theirs.rows), `${label}: png has the converter's rows`);
-          if (!decoded.error) {
-            // decode's fields are those of the converter's files and report.
-            const fields = {width: decoded.width, height: decoded.height, comment: decoded.comment, author: decoded.author};
-            const want = {width: theirs.width, height: theirs.height, comment: theirs.texts.Comment || '',
-              author: theirs.texts.Author || ''};
-            if (report) {
-              Object.assign(fields, {depth: decoded.depth, machine: decoded.machine, aspect: decoded.aspect,
-                position: decoded.position});
-              Object.assign(want, report);
+    // Every picture, as the converter reads it: plain and widened, rows and PNG, in
+    // both builds of the decoder (the one with 128-bit vectors that this Chromium
+    // takes, and the basic one that browsers without them take).
+    for (const build of ['basic', 'simd']) {
+      await page.goto(`${origin}/${build === 'basic' ? '?wasm=basic' : ''}`, {waitUntil: 'load'});
+      await page.evaluate(() => window.tovix.ready);
+      check(await page.evaluate(() => window.tovix.build) === build, `the page runs the ${build} build`);
+      for (const file of [...ordinary, ...corpus]) {
+        const index = all.indexOf(file);
+        const name = path.basename(file);
+        for (const widen of [false, true]) {
+          const options = widen ? ['-x'] : [];
+          const label = `${build}: ${name}${widen ? ' widened' : ''}`;
+          const q0 = converted(file, ['.q0', ...options], 'Q0');
+          const decoded = await inPage(page, index, {widen}, false);
+          if (q0 === null) {
+            check(decoded.error && decoded.error.isError && decoded.error.message.length > 0,
+              `${label}: the converter refuses it, decode must reject with an Error (${JSON.stringify(decoded)})`);
+          } else if (decoded.error) {
+            check(false, `${label}: decode rejected (${decoded.error.message}), the converter writes it`);
+          } else {
+            check(decoded.rgb.isUint8Array && decoded.rgb.length === q0.length && decoded.rgb.sha256 === sha256(q0),
+              `${label}: decode's rgb (${decoded.rgb.length} bytes) is the converter's Q0 (${q0.length} bytes)`);
+            check(decoded.width * decoded.height * 3 === q0.length, `${label}: width x height x 3 is the Q0's size`);
+          }
+          const report = widen ? null : reported(file);
+          const expected = converted(file, ['.png', '-d-', ...options], 'PNG');
+          const made = await inPage(page, index, {widen}, true);
+          if (expected === null) {
+            check(made.error && made.error.isError, `${label}: png must reject with an Error`);
+          } else if (made.error) {
+            check(false, `${label}: png rejected (${made.error.message})`);
+          } else {
+            const ours = readPng(Buffer.from(made.png, 'base64'));
+            const theirs = readPng(expected);
+            check(JSON.stringify(ours.chunks) === JSON.stringify(theirs.chunks),
+              `${label}: png has the converter's chunks:\n  ${ours.chunks.join('\n  ')}\nand not\n  ${theirs.chunks.join('\n  ')}`);
+            check(ours.rows.equals(theirs.rows), `${label}: png has the converter's rows`);
+            if (!decoded.error) {
+              // decode's fields are those of the converter's files and report.
+              const fields = {width: decoded.width, height: decoded.height, comment: decoded.comment, author: decoded.author};
+              const want = {width: theirs.width, height: theirs.height, comment: theirs.texts.Comment || '',
+                author: theirs.texts.Author || ''};
+              if (report) {
+                Object.assign(fields, {depth: decoded.depth, machine: decoded.machine, aspect: decoded.aspect,
+                  position: decoded.position});
+                Object.assign(want, report);
+              }
+              check(JSON.stringify(fields) === JSON.stringify(want),
+                `${label}: decode's fields ${JSON.stringify(fields)} are the converter's ${JSON.stringify(want)}`);
             }
-            check(JSON.stringify(fields) === JSON.stringify(want),
-              `${label}: decode's fields ${JSON.stringify(fields)} are the converter's ${JSON.stringify(want)}`);
           }
         }
       }
@@ -313,8 +326,29 @@ async function main() {
       }
     }
 
+    // decode's rows into the caller's buffer when it is large enough, into a new
+    // array when it is not.
+    const into = await page.evaluate(async (index) => {
+      const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
+      const bytes = new Uint8Array(await (await fetch(`/pictures/${index}`)).arrayBuffer());
+      const large = new Uint8Array(1 << 20);
+      const inLarge = await window.tovix.decode(bytes, {into: large});
+      const small = new Uint8Array(3);
+      const inSmall = await window.tovix.decode(bytes, {into: small});
+      return {large: inLarge.rgb.buffer === large.buffer && inLarge.rgb.byteOffset === 0,
+        small: inSmall.rgb.buffer !== small.buffer, sha256: hex(await crypto.subtle.digest('SHA-256', inLarge.rgb)),
+        smallSha256: hex(await crypto.subtle.digest('SHA-256', inSmall.rgb))};
+    }, all.indexOf(sound));
+    check(into.large && into.small && into.sha256 === sha256(soundQ0) && into.smallSha256 === sha256(soundQ0),
+      `decode's rows into the caller's buffer (${JSON.stringify(into)})`);
+
     for (const url of requests) check(url.startsWith(`${origin}/`), `a request to another origin: ${url}`);
-    check(requests.some((url) => url.endsWith('.wasm')), 'the page loads its WebAssembly');
+    for (const wasm of ['tovix-wasm.wasm', 'tovix-wasm-basic.wasm'])
+      check(requests.some((url) => url.endsWith(`/${wasm}`)), `the page loads ${wasm} when it runs that build`);
+    // The whole page, as any static host serves it.
+    const bytes = fs.readdirSync(args.page).reduce((sum, name) => sum + fs.statSync(path.join(args.page, name)).size, 0);
+    check(bytes <= 600 * 1024, `the page's files come to ${bytes} bytes, at most 600 KB`);
+    console.log(`the page: ${bytes} bytes in ${fs.readdirSync(args.page).length} files`);
     for (const problem of problems) check(false, problem);
   } finally {
     await browser.close();

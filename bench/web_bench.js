@@ -1,0 +1,86 @@
+// The web page's decode against the C library's (bench/web_page.md): each picture
+// fetched once into the page, then turns of rounds of `await tovix.decode(bytes)`
+// in headless Chromium, the copy of the file into the WebAssembly memory and the
+// copy of the rows out of it included; beside it tovix_decode_all_bench, the
+// library's own decode into one buffer, on the same file. Chromium's clock is
+// coarse (0.1 ms), so a turn is timed whole and a round is its mean; the C figures
+// are single rounds, the best and the median.
+//
+// Usage: NODE_PATH=BUILD/web-test/node_modules node bench/web_bench.js BUILD PICTURE...
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const [build, ...pictures] = process.argv.slice(2);
+const kTurns = 9;
+const kRounds = 30;
+const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
+  '.wasm': 'application/wasm'};
+
+function nativeTimes(picture) {
+  const run = childProcess.spawnSync(path.join(build, 'tovix_decode_all_bench'), [picture, String(kTurns * kRounds)]);
+  if (run.status !== 0) throw new Error(`tovix_decode_all_bench ${picture}: ${run.stderr}`);
+  const [best, median] = run.stdout.toString().trim().split(/\s+/).map(Number);
+  return {best, median};
+}
+
+async function main() {
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, 'http://localhost');
+    const picture = url.pathname.match(/^\/pictures\/(\d+)$/);
+    const file = picture ? pictures[Number(picture[1])]
+      : path.join(build, 'web', url.pathname === '/' ? 'index.html' : path.basename(url.pathname));
+    if (!file || !fs.existsSync(file)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': types[path.extname(file)] || 'application/octet-stream'});
+    response.end(fs.readFileSync(file));
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const browser = await puppeteer.launch({
+    executablePath: fs.existsSync('/usr/bin/chromium') ? '/usr/bin/chromium' : 'chromium',
+    headless: true,
+    userDataDir: fs.mkdtempSync(path.join(os.tmpdir(), 'tovix-web-bench-')),
+    args: ['--no-first-run', '--disable-background-networking', ...(process.getuid() === 0 ? ['--no-sandbox'] : [])],
+  });
+  try {
+    const page = await browser.newPage();
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    await page.evaluate(() => window.tovix.ready);
+    console.log('| picture | size | C best ms | C median ms | page best ms | page median ms | best ratio | median ratio |');
+    console.log('|---|---|---|---|---|---|---|---|');
+    for (let index = 0; index < pictures.length; ++index) {
+      const page_ = await page.evaluate(async (index, turns, rounds) => {
+        const bytes = new Uint8Array(await (await fetch(`/pictures/${index}`)).arrayBuffer());
+        const first = await window.tovix.decode(bytes);  // the memory grown once, as for any later picture
+        const times = [];
+        for (let turn = 0; turn < turns; ++turn) {
+          const start = performance.now();
+          for (let round = 0; round < rounds; ++round) await window.tovix.decode(bytes);
+          times.push((performance.now() - start) / rounds);
+        }
+        times.sort((a, b) => a - b);
+        return {best: times[0], median: times[turns >> 1], size: `${first.width}x${first.height}`};
+      }, index, kTurns, kRounds);
+      const c = nativeTimes(pictures[index]);
+      console.log(`| ${path.basename(pictures[index])} | ${page_.size} | ${c.best.toFixed(3)} | ${c.median.toFixed(3)} | ` +
+        `${page_.best.toFixed(3)} | ${page_.median.toFixed(3)} | ${(page_.best / c.best).toFixed(2)} | ` +
+        `${(page_.median / c.median).toFixed(2)} |`);
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exitCode = 1;
+});
