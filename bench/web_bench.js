@@ -1,10 +1,13 @@
 // The web page's decode against the C library's (bench/web_page.md): each picture
 // fetched once into the page, then turns of rounds of `await tovix.decode(bytes)`
 // in headless Chromium, the copy of the file into the WebAssembly memory and the
-// copy of the rows out of it included; beside it tovix_decode_all_bench, the
-// library's own decode into one buffer, on the same file. Chromium's clock is
-// coarse (0.1 ms), so a turn is timed whole and a round is its mean; the C figures
-// are single rounds, the best and the median.
+// copy of the rows out of it included, into a new array each round or into one
+// buffer given again (into); beside them tovix_decode_all_bench, the library's own
+// decode into one buffer, on the same file, with the C library's malloc as it is
+// (which gives the same block back each round) and made to map fresh memory for
+// each (as a new array in the page is fresh memory). Both builds of the page run.
+// Chromium's clock is coarse (0.1 ms), so a turn is timed whole and a round is its
+// mean; the C figures are single rounds, the best and the median.
 //
 // Usage: NODE_PATH=BUILD/web-test/node_modules node bench/web_bench.js BUILD PICTURE...
 'use strict';
@@ -22,8 +25,13 @@ const kRounds = 30;
 const types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.svg': 'image/svg+xml',
   '.wasm': 'application/wasm'};
 
-function nativeTimes(picture) {
-  const run = childProcess.spawnSync(path.join(build, 'tovix_decode_all_bench'), [picture, String(kTurns * kRounds)]);
+function nativeTimes(picture, fresh) {
+  const env = {...process.env};
+  // An explicit threshold keeps glibc from raising it: every block of the rows is
+  // then mapped anew and its pages touched for the first time.
+  if (fresh) env.MALLOC_MMAP_THRESHOLD_ = '65536';
+  const run = childProcess.spawnSync(path.join(build, 'tovix_decode_all_bench'), [picture, String(kTurns * kRounds)],
+    {env});
   if (run.status !== 0) throw new Error(`tovix_decode_all_bench ${picture}: ${run.stderr}`);
   const [best, median] = run.stdout.toString().trim().split(/\s+/).map(Number);
   return {best, median};
@@ -52,28 +60,36 @@ async function main() {
   });
   try {
     const page = await browser.newPage();
-    await page.goto(`http://127.0.0.1:${server.address().port}/`);
-    await page.evaluate(() => window.tovix.ready);
-    console.log('| picture | size | C best ms | C median ms | page best ms | page median ms | best ratio | median ratio |');
-    console.log('|---|---|---|---|---|---|---|---|');
-    for (let index = 0; index < pictures.length; ++index) {
-      const page_ = await page.evaluate(async (index, turns, rounds) => {
-        const bytes = new Uint8Array(await (await fetch(`/pictures/${index}`)).arrayBuffer());
-        const first = await window.tovix.decode(bytes);  // the memory grown once, as for any later picture
-        const times = [];
-        for (let turn = 0; turn < turns; ++turn) {
-          const start = performance.now();
-          for (let round = 0; round < rounds; ++round) await window.tovix.decode(bytes);
-          times.push((performance.now() - start) / rounds);
+    const rows = [];
+    for (const variant of ['simd', 'basic']) {
+      await page.goto(`http://127.0.0.1:${server.address().port}/${variant === 'basic' ? '?wasm=basic' : ''}`);
+      await page.evaluate(() => window.tovix.ready);
+      for (let index = 0; index < pictures.length; ++index) {
+        for (const reuse of [false, true]) {
+          const times = await page.evaluate(async (index, turns, rounds, reuse) => {
+            const bytes = new Uint8Array(await (await fetch(`/pictures/${index}`)).arrayBuffer());
+            const first = await window.tovix.decode(bytes);  // the memory grown once, as for any later picture
+            const into = reuse ? new Uint8Array(first.rgb.length) : undefined;
+            const times = [];
+            for (let turn = 0; turn < turns; ++turn) {
+              const start = performance.now();
+              for (let round = 0; round < rounds; ++round) await window.tovix.decode(bytes, {into});
+              times.push((performance.now() - start) / rounds);
+            }
+            times.sort((a, b) => a - b);
+            return {best: times[0], median: times[turns >> 1], size: `${first.width}x${first.height}`};
+          }, index, kTurns, kRounds, reuse);
+          const c = nativeTimes(pictures[index], !reuse);
+          rows.push(`| ${path.basename(pictures[index])} | ${times.size} | ${variant} | ` +
+            `${reuse ? 'one buffer (into)' : 'a new array'} | ${c.best.toFixed(3)} | ${c.median.toFixed(3)} | ` +
+            `${times.best.toFixed(3)} | ${times.median.toFixed(3)} | ${(times.best / c.best).toFixed(2)} | ` +
+            `${(times.median / c.median).toFixed(2)} |`);
         }
-        times.sort((a, b) => a - b);
-        return {best: times[0], median: times[turns >> 1], size: `${first.width}x${first.height}`};
-      }, index, kTurns, kRounds);
-      const c = nativeTimes(pictures[index]);
-      console.log(`| ${path.basename(pictures[index])} | ${page_.size} | ${c.best.toFixed(3)} | ${c.median.toFixed(3)} | ` +
-        `${page_.best.toFixed(3)} | ${page_.median.toFixed(3)} | ${(page_.best / c.best).toFixed(2)} | ` +
-        `${(page_.median / c.median).toFixed(2)} |`);
+      }
     }
+    console.log('| picture | size | build | rows into | C best ms | C median ms | page best ms | page median ms | best ratio | median ratio |');
+    console.log('|---|---|---|---|---|---|---|---|---|---|');
+    for (const row of rows) console.log(row);
   } finally {
     await browser.close();
     server.close();
