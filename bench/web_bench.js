@@ -60,13 +60,22 @@ async function main() {
   });
   try {
     const page = await browser.newPage();
-    const rows = [];
+    // Per picture the C library's rounds, with its malloc as it is and with fresh
+    // memory; then per build the page's, into a new array and into one buffer.
+    const native = pictures.map((picture) => ({reused: nativeTimes(picture, false), fresh: nativeTimes(picture, true)}));
+    const ms = (t) => `${t.best.toFixed(3)} / ${t.median.toFixed(3)}`;
+    const ratio = (page, c) => (page.best / c.best).toFixed(2);
+    console.log('Best / median round in ms; ratios of the best rounds.\n');
+    console.log('| picture | build | C, malloc as it is | C, fresh memory | page, into one buffer | page, a new array ' +
+      '| into / C | new array / C fresh | new array / C |');
+    console.log('|---|---|---|---|---|---|---|---|---|');
     for (const variant of ['simd', 'basic']) {
       await page.goto(`http://127.0.0.1:${server.address().port}/${variant === 'basic' ? '?wasm=basic' : ''}`);
       await page.evaluate(() => window.tovix.ready);
       for (let index = 0; index < pictures.length; ++index) {
-        for (const reuse of [false, true]) {
-          const times = await page.evaluate(async (index, turns, rounds, reuse) => {
+        const times = {};
+        for (const reuse of [true, false]) {
+          times[reuse ? 'into' : 'fresh'] = await page.evaluate(async (index, turns, rounds, reuse) => {
             const bytes = new Uint8Array(await (await fetch(`/pictures/${index}`)).arrayBuffer());
             const first = await window.tovix.decode(bytes);  // the memory grown once, as for any later picture
             const into = reuse ? new Uint8Array(first.rgb.length) : undefined;
@@ -77,19 +86,15 @@ async function main() {
               times.push((performance.now() - start) / rounds);
             }
             times.sort((a, b) => a - b);
-            return {best: times[0], median: times[turns >> 1], size: `${first.width}x${first.height}`};
+            return {best: times[0], median: times[turns >> 1]};
           }, index, kTurns, kRounds, reuse);
-          const c = nativeTimes(pictures[index], !reuse);
-          rows.push(`| ${path.basename(pictures[index])} | ${times.size} | ${variant} | ` +
-            `${reuse ? 'one buffer (into)' : 'a new array'} | ${c.best.toFixed(3)} | ${c.median.toFixed(3)} | ` +
-            `${times.best.toFixed(3)} | ${times.median.toFixed(3)} | ${(times.best / c.best).toFixed(2)} | ` +
-            `${(times.median / c.median).toFixed(2)} |`);
         }
+        const c = native[index];
+        console.log(`| ${path.basename(pictures[index])} | ${variant} | ${ms(c.reused)} | ${ms(c.fresh)} | ` +
+          `${ms(times.into)} | ${ms(times.fresh)} | ${ratio(times.into, c.reused)} | ` +
+          `${ratio(times.fresh, c.fresh)} | ${ratio(times.fresh, c.reused)} |`);
       }
     }
-    console.log('| picture | size | build | rows into | C best ms | C median ms | page best ms | page median ms | best ratio | median ratio |');
-    console.log('|---|---|---|---|---|---|---|---|---|---|');
-    for (const row of rows) console.log(row);
   } finally {
     await browser.close();
     server.close();
