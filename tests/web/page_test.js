@@ -7,8 +7,10 @@
 // but IDAT and the same rows; pictures the converter refuses rejected with an
 // Error, a header that claims 16383 x 16383 pixels refused by the limits, each
 // followed by a picture decoded whole; pictures chosen in the file input drawn, as
-// the decoder gives them; the rows into a buffer of the caller's; the page's files
-// at most 600 KB; and not one request to another origin, nor an error in the page.
+// the decoder gives them, and one chosen with the keyboard alone; all of them saved
+// in one ZIP of the converter's PNG files; the rows into a buffer of the caller's;
+// the page's files at most 600 KB; and not one request to another origin, nor an
+// error in the page.
 //
 // Usage: node page_test.js --page DIR --tovix BIN --pictures DIR [--corpus DIR] --chromium BIN
 'use strict';
@@ -324,6 +326,49 @@ async function main() {
         check(card && card.sha256 === sha256(q0) && card.colours > 1 && card.shownWidth > 0,
           `${name}: drawn on its canvas as decoded (${JSON.stringify(card)})`);
       }
+    }
+
+    // The keyboard alone: Tab to "Choose files…", Enter opens the file chooser, and
+    // the picture chosen there is drawn too.
+    let tabs = 0;
+    while (tabs < 10 && await page.evaluate(() => document.activeElement.id) !== 'choose-files') {
+      await page.keyboard.press('Tab');
+      ++tabs;
+    }
+    check(tabs < 10, 'Tab reaches "Choose files…"');
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}), page.keyboard.press('Enter')]);
+    await chooser.accept([sound]);
+    await page.waitForFunction((count) => document.querySelectorAll('#pictures canvas').length === count,
+      {timeout: 20000}, chosen.length);  // the damaged one has no canvas
+
+    // "Download all as ZIP" saves one archive with the PNG file of every picture
+    // shown, each the converter's (Python's zipfile reads it and checks its CRCs);
+    // the picture opened twice gets a second name.
+    const downloads = fs.mkdtempSync(path.join(scratch, 'downloads-'));
+    const session = await page.createCDPSession();
+    await session.send('Browser.setDownloadBehavior', {behavior: 'allow', downloadPath: downloads});
+    await page.click('#save-all');
+    const zip = path.join(downloads, 'pictures.zip');
+    for (let waited = 0; !fs.existsSync(zip) && waited < 200; ++waited) await new Promise((ok) => setTimeout(ok, 100));
+    const unpacked = path.join(scratch, 'unpacked');
+    const unzip = childProcess.spawnSync('python3', ['-c', `import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+assert z.testzip() is None
+z.extractall(sys.argv[2])
+print(' '.join(z.namelist()))`, zip, unpacked]);
+    check(unzip.status === 0, `pictures.zip is a whole ZIP archive (${unzip.stderr})`);
+    const names = unzip.stdout.toString().trim().split(' ').sort();
+    const entries = chosen.filter((file) => converted(file, ['.q0'], 'Q0') !== null)
+      .map((file) => [`${path.basename(file, '.pic')}.png`, file]);
+    entries.push([`${path.basename(sound, '.pic')}-2.png`, sound]);
+    check(JSON.stringify(names) === JSON.stringify(entries.map(([name]) => name).sort()),
+      `pictures.zip holds a PNG file for each picture shown: ${names}`);
+    for (const [name, file] of entries) {
+      if (!fs.existsSync(path.join(unpacked, name))) continue;
+      const ours = readPng(fs.readFileSync(path.join(unpacked, name)));
+      const theirs = readPng(converted(file, ['.png', '-d-'], 'PNG'));
+      check(JSON.stringify(ours.chunks) === JSON.stringify(theirs.chunks) && ours.rows.equals(theirs.rows),
+        `${name} in pictures.zip is the converter's PNG file`);
     }
 
     // decode's rows into the caller's buffer when it is large enough, into a new
