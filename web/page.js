@@ -26,13 +26,34 @@
   /* global createTovixModule, createTovixModuleBasic */
   const createModule = hasVectors ? createTovixModule : createTovixModuleBasic;
 
+  // The WebAssembly is fetched and compiled once, so that the page needs no network
+  // once it has loaded, even to make a new module.
+  const wasmFile = hasVectors ? 'tovix-wasm.wasm' : 'tovix-wasm-basic.wasm';
+  let compiled = null;
+  const compileOnce = () => {
+    if (compiled === null) {
+      compiled = WebAssembly.compileStreaming(fetch(wasmFile))
+        .catch(() => fetch(wasmFile).then((response) => response.arrayBuffer()).then(WebAssembly.compile));
+      compiled.catch(() => { compiled = null; });
+    }
+    return compiled;
+  };
+
   // One module at a time. A call that fails beyond the library's results (the C++
   // runtime giving up, which a build without exception handling turns into a thrown
   // value) leaves it unusable: the next call makes a new one.
   let modulePromise = null;
   const moduleNow = () => {
     if (modulePromise === null) {
-      modulePromise = createModule();
+      let failed;
+      const failure = new Promise((resolve, reject) => { failed = reject; });
+      modulePromise = Promise.race([failure, createModule({
+        instantiateWasm(imports, done) {
+          compileOnce().then((module) => WebAssembly.instantiate(module, imports).then((instance) => done(instance, module)))
+            .catch(failed);
+          return {};
+        },
+      })]);
       modulePromise.catch(() => { modulePromise = null; });
     }
     return modulePromise;
@@ -410,6 +431,10 @@
   // Files in the order of their names, each decoded and shown as it comes.
   function open(files) {
     return queue(async () => {
+      if (files.length === 0) {
+        say('No PIC files there: their names end in .pic.');
+        return;
+      }
       files.sort((a, b) => a.name.localeCompare(b.name, undefined, {numeric: true}));
       let count = 0;
       for (const {file, name} of files) {
