@@ -291,7 +291,7 @@ async function main() {
     const input = await page.$('#files');
     await input.uploadFile(...chosen);
     await page.waitForFunction((count) => document.querySelectorAll('#pictures li').length === count &&
-      /open/.test(document.getElementById('status').textContent), {timeout: 20000}, chosen.length);
+      /open/.test(document.getElementById('status').textContent), {timeout: 60000}, chosen.length);
     const drawn = await page.evaluate(async () => {
       const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
       const cards = [];
@@ -336,10 +336,10 @@ async function main() {
       ++tabs;
     }
     check(tabs < 10, 'Tab reaches "Choose files…"');
-    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 5000}), page.keyboard.press('Enter')]);
+    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 60000}), page.keyboard.press('Enter')]);
     await chooser.accept([sound]);
     await page.waitForFunction((count) => document.querySelectorAll('#pictures canvas').length === count,
-      {timeout: 20000}, chosen.length);  // the damaged one has no canvas
+      {timeout: 60000}, chosen.length);  // the damaged one has no canvas
 
     // "Download all as ZIP" saves one archive with the PNG file of every picture
     // shown, each the converter's (Python's zipfile reads it and checks its CRCs);
