@@ -1,7 +1,8 @@
 // Fuzz target: libtovix's reader calls. The first two bytes seed the sizes of the
 // pieces a host hands over (1 to 4096 bytes, and whether it waits between them);
 // the rest is the file. The rows, how they ended and how the picture finished must
-// be those of the whole file in memory.
+// be those of the whole file in memory; with the second byte odd, the same holds
+// for the PNG file of tovix_write_png (the reader's decoder told the file's size).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -58,10 +59,26 @@ void takeRows(tovix_decoder* decoder, Outcome& out, Feed* feed) {
     tovix_close(decoder);
 }
 
+int takeBytes(void* user, const void* data, std::size_t size) {
+    static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+    return 0;
+}
+
+void takePng(tovix_decoder* decoder, Outcome& out, Feed* feed, std::size_t codedSize) {
+    int result;
+    while ((result = tovix_write_png(decoder, codedSize, takeBytes, &out.rgb)) == TOVIX_NEED_MORE && feed != nullptr &&
+           moreComes(*feed)) {
+    }
+    out.end = result;
+    out.finish = tovix_finish(decoder);
+    tovix_close(decoder);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
+    const bool png = (data[1] & 1) != 0;
     Outcome whole;
     tovix_decoder* decoder = tovix_open_memory(data + 2, size - 2, &whole.open);
     if (decoder != nullptr) {
@@ -72,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             tovix_close(decoder);
             return 0;
         }
-        takeRows(decoder, whole, nullptr);
+        if (png) takePng(decoder, whole, nullptr, 0);
+        else takeRows(decoder, whole, nullptr);
     }
     Feed feed;
     feed.data = data + 2;
@@ -84,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         feed.at = 0;
         decoder = tovix_open_reader(feedRead, &feed, nullptr, &pieces.open);
     } while (pieces.open == TOVIX_NEED_MORE && moreComes(feed));
-    if (decoder != nullptr) takeRows(decoder, pieces, &feed);
+    if (decoder != nullptr && png) takePng(decoder, pieces, &feed, size - 2);
+    else if (decoder != nullptr) takeRows(decoder, pieces, &feed);
     if (!(pieces == whole)) std::abort();
     return 0;
 }

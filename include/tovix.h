@@ -194,9 +194,11 @@ TOVIX_API int tovix_write_png(tovix_decoder *decoder, uint64_t coded_size, tovix
  * TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null pointer. */
 TOVIX_API int tovix_resolution(int aspect_x, int aspect_y, int *horizontal, int *vertical);
 
-/* The same for the rows as the decoder delivers them: the resolution of the
- * picture's aspect, or of square pixels once tovix_set_widening has made them so.
- * TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null pointer. */
+/* The same for the rows as the decoder delivers them, as the converter's files give
+ * it: the resolution of the picture's aspect, or 100:100 once tovix_set_widening
+ * has widened the rows (rows handed twice for tall pixels keep the picture's, as
+ * the converter's files do). TOVIX_OK, or TOVIX_ERROR_ARGUMENT for a null
+ * pointer. */
 TOVIX_API int tovix_get_resolution(const tovix_decoder *decoder, int *horizontal, int *vertical);
 
 /* The palette of a palette picture, palette_size entries of red, green, blue into

@@ -195,7 +195,9 @@ class Picture:
     @property
     def resolution(self):
         """The resolution (dots per inch, horizontal and vertical) that the converter's
-        TIFF, BMP and PNG files give these rows, widened or not: the library's rule."""
+        TIFF, BMP and PNG files give these rows, widened or not: the library's rule
+        (100, 100 once widened; rows handed twice for tall pixels keep the
+        picture's, as the converter's files do)."""
         horizontal = ctypes.c_int()
         vertical = ctypes.c_int()
         lib.tovix_get_resolution(self._live(), ctypes.byref(horizontal), ctypes.byref(vertical))

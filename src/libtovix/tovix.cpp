@@ -496,7 +496,14 @@ int tovix_write_png(tovix_decoder* decoder, uint64_t coded_size, tovix_write_fn 
             if (row == nullptr) return status == TOVIX_NEED_MORE ? status : endPngStream(*decoder, status);
             if (!writeLibraryPngLine(*png.writer, row)) return failPngStream(*decoder);
         }
-    }, noMemory);
+    }, [decoder] {
+        // What threw may have left the writer anywhere: the picture ends with it.
+        if (decoder != nullptr) {
+            decoder->png.reset();
+            decoder->status = TOVIX_ERROR_NO_MEMORY;
+        }
+        return TOVIX_ERROR_NO_MEMORY;
+    });
 }
 
 int tovix_get_resolution(const tovix_decoder* decoder, int* horizontal, int* vertical) {

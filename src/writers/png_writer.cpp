@@ -53,11 +53,20 @@ png_voidp allocateForPng(png_structp png, png_alloc_size_t size) {
 void freeForPng(png_structp, png_voidp block) { std::free(block); }
 
 // The compressed bytes go through the stream buffer. After a failed write the rest
-// is dropped: the next guarded call sees the mark and gives up.
+// is dropped: the next guarded call sees the mark and gives up. Nothing may unwind
+// through libpng's frames: a write that throws (a sink's copy of the bytes without
+// memory for it) is a write that failed for want of memory.
 void writeForPng(png_structp png, png_bytep data, std::size_t size) {
     PngWriter& writer = *static_cast<PngWriter*>(png_get_io_ptr(png));
     if (writer.failed) return;
-    if (!writeOrReport(data, 1, size, *writer.output.stream, writer.output.events)) {
+    bool written = false;
+    try {
+        written = writeOrReport(data, 1, size, *writer.output.stream, writer.output.events);
+    } catch (...) {
+        tellFailure(writer, Event::noMemory, static_cast<long>(size));
+        return;
+    }
+    if (!written) {
         // The stream's write told it already.
         writer.failed = true;
         writer.told = true;

@@ -87,7 +87,8 @@ class Pixels(unittest.TestCase):
 
 class Readme(unittest.TestCase):
     def test_the_readme_example_runs(self):
-        readme = open(os.path.join(picture_sources.config.source, "README.md"), encoding="utf-8").read()
+        with open(os.path.join(picture_sources.config.source, "README.md"), encoding="utf-8") as file:
+            readme = file.read()
         block = readme.split("<!-- python-example")[1].split("<!-- end python-example -->")[0]
         code = block.split("```python\n")[1].split("```")[0]
         sample = os.path.join(picture_sources.config.source, "samples", "sample.pic")

@@ -353,5 +353,25 @@ class Failures(unittest.TestCase):
         self.assertIn("Picture.to_numpy() needs numpy", done.stdout)
 
 
+class Readme(unittest.TestCase):
+    def test_the_numpy_example_runs(self):
+        if numpy is None:
+            self.skipTest("numpy cannot be imported: the README's numpy example is not run")
+        source = picture_sources.config.source
+        readme = pathlib.Path(source, "README.md").read_text(encoding="utf-8")
+        block = readme.split("<!-- numpy-example")[1].split("<!-- end numpy-example -->")[0]
+        code = block.split("```python\n")[1].split("```")[0]
+        sample = os.path.join(source, "samples", "sample.pic")
+        status, files = convert(sample, ".q0")
+        status, pngs = convert(sample, ".png", "-d-", outputs=("P.PNG",))
+        with tempfile.TemporaryDirectory() as scratch:
+            pathlib.Path(scratch, "sample.pic").write_bytes(pathlib.Path(sample).read_bytes())
+            done = subprocess.run([sys.executable, "-c", code], cwd=scratch, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            first = list(files["P.Q0"][:3])
+            self.assertEqual(done.stdout, f"256 192 (0, 0) (90, 130)\n(192, 256, 3) uint8 {first}\n")
+            self.assertTrue(pathlib.Path(scratch, "sample.png").read_bytes() == pngs["P.PNG"])
+
+
 if __name__ == "__main__":
     picture_sources.run()

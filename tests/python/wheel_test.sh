@@ -25,7 +25,7 @@ trap 'rm -rf "$scratch"' EXIT
 mkdir "$scratch/source" "$scratch/dist" "$scratch/elsewhere"
 tar -C "$source" --exclude='./build*' --exclude=./.git --exclude=__pycache__ -cf - . | tar -C "$scratch/source" -xf -
 if ! (cd "$scratch/source" && CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-2} \
-      "$python" -m pip wheel --no-build-isolation --no-deps --no-index -w "$scratch/dist" . >"$scratch/pip.log" 2>&1); then
+      "$python" -m pip wheel --disable-pip-version-check --no-cache-dir --no-build-isolation --no-deps --no-index -w "$scratch/dist" . >"$scratch/pip.log" 2>&1); then
   cat "$scratch/pip.log"
   echo "pip wheel failed"
   exit 1
@@ -47,7 +47,7 @@ assert wanted <= names, f"the wheel lacks {sorted(wanted - names)}"
 PYTHON
 
 "$python" -m venv --system-site-packages "$scratch/venv"
-"$scratch/venv/bin/python" -m pip install --no-index --no-deps --quiet "$wheel"
+"$scratch/venv/bin/python" -m pip install --disable-pip-version-check --no-cache-dir --no-index --no-deps --quiet "$wheel"
 
 cp "$source/samples/sample.pic" "$scratch/elsewhere/P.PIC"
 cd "$scratch/elsewhere"
