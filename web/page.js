@@ -309,9 +309,12 @@
   };
 
   // A pixel's width and height on the screen, the smaller 1: the rows' resolution
-  // says it (90:130 dots per inch for the X68000's 13:9 pixels, 100:100 once widened).
-  const pixelShape = (picture) => {
-    const [dpiX, dpiY] = picture.resolution;
+  // says it (90:130 dots per inch for the X68000's 13:9 pixels). Widened rows are
+  // square, as -x makes them, tall pixels too (their rows come twice, while the
+  // converter's files keep their resolution).
+  const pixelShape = (entry) => {
+    if (entry.widened) return [1, 1];
+    const [dpiX, dpiY] = entry.picture.resolution;
     return dpiY >= dpiX ? [dpiY / dpiX, 1] : [1, dpiX / dpiY];
   };
 
@@ -322,7 +325,7 @@
   function place(entry) {
     const canvas = entry.canvas;
     if (!canvas) return;
-    const [pixelWidth, pixelHeight] = pixelShape(entry.picture);
+    const [pixelWidth, pixelHeight] = pixelShape(entry);
     const width = entry.picture.width * pixelWidth;
     const height = entry.picture.height * pixelHeight;
     let factor = Number(zoom.value);
@@ -405,7 +408,8 @@
 
   async function decodeEntry(entry) {
     try {
-      entry.picture = await tovix.decode(entry.bytes, {widen: widen.checked});
+      entry.widened = widen.checked;
+      entry.picture = await tovix.decode(entry.bytes, {widen: entry.widened});
       entry.error = null;
     } catch (error) {
       entry.picture = null;

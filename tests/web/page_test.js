@@ -287,7 +287,7 @@ async function main() {
 
     // Pictures chosen in the file input are drawn: each canvas holds the decoder's
     // rows (a non-blank picture), and the damaged one says why it is not shown.
-    const chosen = [sound, damaged, ...ordinary.filter((file) => /m15_24|x68k_4|m1_pairs\.pic/.test(file))];
+    const chosen = [sound, damaged, ...ordinary.filter((file) => /m15_24|m15_4\.|m15_8|x68k_4|m1_pairs\.pic/.test(file))];
     const input = await page.$('#files');
     await input.uploadFile(...chosen);
     await page.waitForFunction((count) => document.querySelectorAll('#pictures li').length === count &&
@@ -310,7 +310,10 @@ async function main() {
           }
           entry.colours = colours.size;
           entry.sha256 = hex(await crypto.subtle.digest('SHA-256', rgb));
-          entry.shownWidth = canvas.getBoundingClientRect().width;
+          const box = canvas.getBoundingClientRect();
+          entry.shownWidth = box.width;
+          // The shape of a pixel on the screen, width over height.
+          entry.pixelShape = (box.width / canvas.width) / (box.height / canvas.height);
         }
         cards.push(entry);
       }
@@ -325,21 +328,42 @@ async function main() {
       } else {
         check(card && card.sha256 === sha256(q0) && card.colours > 1 && card.shownWidth > 0,
           `${name}: drawn on its canvas as decoded (${JSON.stringify(card)})`);
+        // At the picture's pixel aspect (square for one the decoder does not know).
+        const [ax, ay] = reported(file).aspect;
+        const shape = ax > 0 && ay > 0 ? ax / ay : 1;
+        check(card && Math.abs(card.pixelShape - shape) < 0.01 * shape,
+          `${name}: drawn at its pixel aspect ${ax}:${ay} (${card && card.pixelShape})`);
       }
     }
 
+    // Widened as -x, every picture's pixels are square.
+    await page.click('#widen');
+    const square = await page.waitForFunction((count) => {
+      const canvases = Array.from(document.querySelectorAll('#pictures canvas'));
+      return canvases.length === count && canvases.every((canvas) => {
+        const box = canvas.getBoundingClientRect();
+        return Math.abs((box.width / canvas.width) / (box.height / canvas.height) - 1) < 0.01;
+      });
+    }, {timeout: 60000}, chosen.length - 1).then(() => true, () => false);
+    check(square, 'widened pictures are drawn square');
+    await page.click('#widen');
+
     // The keyboard alone: Tab to "Choose files…", Enter opens the file chooser, and
     // the picture chosen there is drawn too.
+    // From the page's heading, where a click puts the start of the Tab order.
+    await page.click('h1');
     let tabs = 0;
     while (tabs < 10 && await page.evaluate(() => document.activeElement.id) !== 'choose-files') {
       await page.keyboard.press('Tab');
       ++tabs;
     }
-    check(tabs < 10, 'Tab reaches "Choose files…"');
-    const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 60000}), page.keyboard.press('Enter')]);
-    await chooser.accept([sound]);
-    await page.waitForFunction((count) => document.querySelectorAll('#pictures canvas').length === count,
-      {timeout: 60000}, chosen.length);  // the damaged one has no canvas
+    check(tabs === 1, `one Tab from the heading reaches "Choose files…" (${tabs})`);
+    if (tabs < 10) {
+      const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 60000}), page.keyboard.press('Enter')]);
+      await chooser.accept([sound]);
+      await page.waitForFunction((count) => document.querySelectorAll('#pictures canvas').length === count,
+        {timeout: 60000}, chosen.length);  // the damaged one has no canvas
+    }
 
     // "Download all as ZIP" saves one archive with the PNG file of every picture
     // shown, each the converter's (Python's zipfile reads it and checks its CRCs);
