@@ -451,10 +451,15 @@
         shown.push(entry);
         await decodeEntry(entry);
       }
-      const failed = shown.filter((entry) => entry.error).length;
-      say(`${shown.length} file${shown.length === 1 ? '' : 's'} open` + (failed ? `, ${failed} not shown` : '') + '.');
-      saveAll.disabled = clear.disabled = shown.length === 0;
+      summary();
     });
+  }
+
+  // What is open, once the work on it is done.
+  function summary() {
+    const failed = shown.filter((entry) => entry.error).length;
+    say(`${shown.length} file${shown.length === 1 ? '' : 's'} open` + (failed ? `, ${failed} not shown` : '') + '.');
+    saveAll.disabled = clear.disabled = shown.length === 0;
   }
 
   // A folder's PIC files, at any depth, with their paths below it.
@@ -513,7 +518,9 @@
   zoom.addEventListener('change', () => shown.forEach(place));
   window.addEventListener('resize', () => { if (Number(zoom.value) === 0) shown.forEach(place); });
   widen.addEventListener('change', () => queue(async () => {
+    say(widen.checked ? 'Widening…' : 'Back to the pictures\' own pixels…');
     for (const entry of shown) await decodeEntry(entry);
+    summary();
   }));
   clear.addEventListener('click', () => queue(async () => {
     shown = [];

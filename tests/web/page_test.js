@@ -291,7 +291,7 @@ async function main() {
     const input = await page.$('#files');
     await input.uploadFile(...chosen);
     await page.waitForFunction((count) => document.querySelectorAll('#pictures li').length === count &&
-      /open/.test(document.getElementById('status').textContent), {timeout: 60000}, chosen.length);
+      / open/.test(document.getElementById('status').textContent), {timeout: 60000}, chosen.length);
     const drawn = await page.evaluate(async () => {
       const hex = (buffer) => Array.from(new Uint8Array(buffer), (b) => b.toString(16).padStart(2, '0')).join('');
       const cards = [];
@@ -347,6 +347,7 @@ async function main() {
     }, {timeout: 60000}, chosen.length - 1).then(() => true, () => false);
     check(square, 'widened pictures are drawn square');
     await page.click('#widen');
+    await page.waitForFunction(() => / open/.test(document.getElementById('status').textContent), {timeout: 60000});
 
     // The keyboard alone: Tab to "Choose files…", Enter opens the file chooser, and
     // the picture chosen there is drawn too.
@@ -359,7 +360,12 @@ async function main() {
     }
     check(tabs === 1, `one Tab from the heading reaches "Choose files…" (${tabs})`);
     if (tabs < 10) {
-      const [chooser] = await Promise.all([page.waitForFileChooser({timeout: 60000}), page.keyboard.press('Enter')]);
+      // The interception of the chooser is set in the page before the key comes
+      // (the page takes input before other messages, so a round trip to it waits).
+      const choosing = page.waitForFileChooser({timeout: 60000});
+      await page.evaluate(() => 0);
+      await page.keyboard.press('Enter');
+      const chooser = await choosing;
       await chooser.accept([sound]);
       await page.waitForFunction((count) => document.querySelectorAll('#pictures canvas').length === count,
         {timeout: 60000}, chosen.length);  // the damaged one has no canvas
