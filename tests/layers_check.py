@@ -25,9 +25,11 @@ ALLOWED = {
     "pixbuf": {"pixbuf"},
     "qt": {"qt"},
     "thumbnailer": {"thumbnailer"},
+    # So is the web page's glue, compiled into the page's WebAssembly.
+    "web": {"web"},
 }
 # The layers that reach the library through its C API, tovix.h.
-API_USERS = ("libtovix", "pixbuf", "qt", "thumbnailer")
+API_USERS = ("libtovix", "pixbuf", "qt", "thumbnailer", "web")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 

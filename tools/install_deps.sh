@@ -10,6 +10,8 @@
 # The viewer test also wants `xvfb eog`, which only CI asks for (.ci/run): they
 # install in about 11 seconds, and a developer's machine need not carry GNOME's
 # image viewer for the test to skip with a message.
+# The same goes for `emscripten` (the web page, 805 MB installed) and `chromium`,
+# which its test and the browser test of the PNG files want.
 set -euo pipefail
 
 packages=(

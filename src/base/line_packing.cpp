@@ -4,6 +4,8 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace packing {
@@ -40,6 +42,28 @@ const bool hasShuffles = processorHasShuffles();
 int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped) {
     if (!hasShuffles) return 0;
     return swapped ? packTriplesSsse3<true>(out, line, width) : packTriplesSsse3<false>(out, line, width);
+}
+
+#elif defined(__wasm_simd128__)
+
+namespace {
+
+// WebAssembly's 128-bit vectors (the web page's build), the same shuffle as SSSE3's
+// above: every browser that runs the build has them.
+template <bool Swapped>
+int32_t packTriplesSimd128(uint8_t* out, const PixelWord* line, int32_t width) {
+    const v128_t order = Swapped ? wasm_i8x16_make(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1)
+                                 : wasm_i8x16_make(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    int32_t i = 0;
+    for (; i + 6 <= width; i += 4, out += 12)
+        wasm_v128_store(out, wasm_i8x16_swizzle(wasm_v128_load(line + i), order));
+    return i;
+}
+
+}  // namespace
+
+int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped) {
+    return swapped ? packTriplesSimd128<true>(out, line, width) : packTriplesSimd128<false>(out, line, width);
 }
 
 #else

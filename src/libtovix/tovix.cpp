@@ -23,8 +23,24 @@
 #include "lineproc/row_source.h"
 #include "pic/pic_open.h"
 #include "platform/dos_file.h"
-#include "writers/png_writer.h"
 #include "writers/writer_records.h"
+
+// The PNG writer of tovix_write_png: libpng's, or in a build without libpng (the
+// browser's, which defines TOVIX_PLAIN_PNG) the one that writes the same chunks and
+// rows itself, in stored deflate blocks.
+#ifdef TOVIX_PLAIN_PNG
+#include "writers/png_plain_writer.h"
+using LibraryPngWriter = PlainPngWriter;
+constexpr auto openLibraryPng = openPlainPng;
+constexpr auto writeLibraryPngLine = writePlainPngLine;
+constexpr auto endLibraryPng = endPlainPng;
+#else
+#include "writers/png_writer.h"
+using LibraryPngWriter = PngWriter;
+constexpr auto openLibraryPng = openPng;
+constexpr auto writeLibraryPngLine = writePngLine;
+constexpr auto endLibraryPng = endPng;
+#endif
 
 // A PNG file on its way to the host's write function: the program's PNG writer with
 // its output in a sink whose writes are the host's, and the first failure its events
@@ -35,7 +51,7 @@ struct PngStream {
     long handed = 0;                 // bytes of the file handed over so far
     int failure = TOVIX_OK;          // the first failure the writer told
     OutputSink sink;
-    std::unique_ptr<PngWriter> writer;
+    std::unique_ptr<LibraryPngWriter> writer;
 };
 
 struct tovix_decoder {
@@ -290,7 +306,7 @@ int startPng(tovix_decoder& decoder, uint64_t codedSize, tovix_write_fn write, v
     OutputTarget target;
     target.name = "PNG";
     target.sink = &png->sink;
-    png->writer = openPng(target, records.rows, records.facts, EventSink{png.get(), keepPngFailure});
+    png->writer = openLibraryPng(target, records.rows, records.facts, EventSink{png.get(), keepPngFailure});
     if (!png->writer) return png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
     decoder.png = std::move(png);
     return TOVIX_OK;
@@ -301,7 +317,7 @@ int startPng(tovix_decoder& decoder, uint64_t codedSize, tovix_write_fn write, v
 int endPngStream(tovix_decoder& decoder, int status) {
     std::unique_ptr<PngStream> png = std::move(decoder.png);
     if (status != TOVIX_DONE) return status;
-    if (endPng(*png->writer) && finishOutputStream(png->writer->output)) return TOVIX_OK;
+    if (endLibraryPng(*png->writer) && finishOutputStream(png->writer->output)) return TOVIX_OK;
     decoder.status = png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
     return decoder.status;
 }
@@ -479,7 +495,7 @@ int tovix_write_png(tovix_decoder* decoder, uint64_t coded_size, tovix_write_fn 
             int status = TOVIX_OK;
             const PixelWord* row = takeRow(*decoder, status);
             if (row == nullptr) return status == TOVIX_NEED_MORE ? status : endPngStream(*decoder, status);
-            if (!writePngLine(*png.writer, row)) return failPngStream(*decoder);
+            if (!writeLibraryPngLine(*png.writer, row)) return failPngStream(*decoder);
         }
     }, [decoder] {
         // What threw may have left the writer anywhere: the picture ends with it.

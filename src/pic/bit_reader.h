@@ -42,6 +42,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "pic/pic_image.h"
 
 // Bytes the decoder may touch from byte pos/8 on after one test against fastEnd: a
@@ -90,9 +94,17 @@ inline void traceAt(PicImage& picture, uint32_t pos, Event event, long a = 0, lo
 // The 64 bits from bit pos on, the first at the top; at least the first 57 of them
 // are the buffer's, the rest are zeros. Byte-swapped once on a little-endian machine.
 inline uint64_t peekBits(const uint8_t* buffer, uint32_t pos) {
+#if defined(__wasm_simd128__)
+    // WebAssembly has no byte swap: a 64-bit load into a vector, its bytes reversed
+    // by one shuffle, is three instructions where the swap is some twenty.
+    const v128_t loaded = wasm_v128_load64_zero(buffer + (pos >> 3));
+    const v128_t swapped = wasm_i8x16_swizzle(loaded, wasm_i8x16_make(7, 6, 5, 4, 3, 2, 1, 0, 8, 9, 10, 11, 12, 13, 14, 15));
+    const uint64_t word = static_cast<uint64_t>(wasm_i64x2_extract_lane(swapped, 0));
+#else
     uint64_t word;
     std::memcpy(&word, buffer + (pos >> 3), sizeof word);
     if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+#endif
     return word << (pos & 7);
 }
 

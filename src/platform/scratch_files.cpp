@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -192,14 +193,27 @@ void lockSecondName(int slot, int directory, const std::string& name) {
     ::close(fd);
 }
 
+// Bytes from the kernel's random source without waiting for it; false when it has
+// none. Emscripten's C library (the web page's build, which makes no scratch files
+// but links this unit) has getentropy in place of getrandom.
+bool kernelRandom(unsigned char* out, std::size_t size) {
+#if defined(__EMSCRIPTEN__)
+    return ::getentropy(out, size) == 0;
+#else
+    return ::getrandom(out, size, GRND_NONBLOCK) == static_cast<ssize_t>(size);
+#endif
+}
+
 // Six letters and digits from the kernel's random source (the clock and the process
 // number when it has none), as mkstemp makes them.
 void randomSuffix(char* out) {
     static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[kSuffixLength];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
-        unsigned long seed = static_cast<unsigned long>(std::time(nullptr)) * 2654435761u ^ static_cast<unsigned long>(::getpid());
-        static unsigned long counter = 0;
+    if (!kernelRandom(bytes, sizeof bytes)) {
+        // 64 bits on every target: the generator's step and its shift by 33 need them
+        // (an unsigned long has 32 on WebAssembly).
+        uint64_t seed = static_cast<uint64_t>(std::time(nullptr)) * 2654435761u ^ static_cast<uint64_t>(::getpid());
+        static uint64_t counter = 0;
         seed += ++counter * 40503u;
         for (unsigned char& b : bytes) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;

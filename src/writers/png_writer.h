@@ -49,7 +49,7 @@ struct PngWriter {
     OutputFile output;                      // the output under its temporary name until the close
     png_struct_def* png = nullptr;          // libpng's write state
     png_info_def* info = nullptr;           // the chunks it writes around the rows
-    int16_t form = 0;                       // how a line is packed: kPngIndexed4 ... (png_writer.cpp)
+    int16_t form = 0;                       // how a line is packed: a PngForm (png_layout.h)
     int16_t width = 0;                      // pixels per line
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row, reused for every line
     int32_t rowsLeft = 0;                   // rows IHDR announces that have not come yet
