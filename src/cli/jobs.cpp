@@ -8,7 +8,7 @@
 // The channel carries frames: a type byte, the payload's length (4 bytes, little
 // end first) and the payload. To the worker: P (a picture: the run's count of
 // reads past the end, the directory changes the worker has not seen, the picture's
-// name, host path and path below the folder walked) and V (the verdict at the
+// name, host path, path below the folder walked and member pattern) and V (the verdict at the
 // gate: 1 and the directory changes it has not seen, or 0: give the outputs up).
 // From the worker: O (a stream's byte, 1 or 2, and the bytes written there), G (at
 // the commit gate: the end-of-file counts), D (done: the result, the counts, the
@@ -221,6 +221,7 @@ int runWorker(int channel, const RunOptions& options, const PictureHandlers& han
         picture.name = takeText(payload, at);
         picture.hostPath = takeText(payload, at);
         picture.below = takeText(payload, at);
+        picture.member = takeText(payload, at);
         toldAtStart = readsPastEndTold();
         resetsAtStart = readsPastEndResets();
         startDirectoryChangeLog();
@@ -410,6 +411,7 @@ bool JobRun::start(std::size_t item) {
     putText(payload, picture.name);
     putText(payload, picture.hostPath);
     putText(payload, picture.below);
+    putText(payload, picture.member);
     if (!sendAll(worker.process.channel, frameOf(kPicture, payload))) {
         job.state = Job::State::died;
         retire(worker);
