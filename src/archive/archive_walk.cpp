@@ -3,6 +3,8 @@
 // archive_read_data, counted against the limit.
 #include "archive/archive_walk.h"
 
+#include <locale.h>
+
 #include <cstring>
 #include <memory>
 
@@ -66,6 +68,31 @@ bool isUtf8Name(const std::string& name) {
     return beyondAscii;
 }
 
+// The C library's character type of UTF-8 for this thread while libarchive reads
+// names, and the program's own again for the visitor. LZH names are turned from
+// CP932 into the locale's charset, and without that libarchive refuses every LZH
+// member with a Shift-JIS name ("cannot be converted from CP932"); the program
+// itself never sets a locale, so the C library's is C.
+class NamesInUtf8 {
+public:
+    NamesInUtf8() {
+        static locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        utf8_ = utf8;
+    }
+    void enter() {
+        if (utf8_ != nullptr && saved_ == nullptr) saved_ = ::uselocale(utf8_);
+    }
+    void leave() {
+        if (utf8_ != nullptr && saved_ != nullptr) ::uselocale(saved_);
+        saved_ = nullptr;
+    }
+    ~NamesInUtf8() { leave(); }
+
+private:
+    locale_t utf8_ = nullptr;
+    locale_t saved_ = nullptr;
+};
+
 struct ArchiveRelease {
     const ArchiveFunctions* f;
     void operator()(struct archive* a) const { f->readFree(a); }
@@ -103,6 +130,8 @@ bool looksLikeArchive(const uint8_t* head, std::size_t size) {
 WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVisitor visit, void* user) {
     const ArchiveFunctions* f = archiveFunctions();
     if (f == nullptr) return WalkResult::unavailable;
+    NamesInUtf8 names;
+    names.enter();
     std::unique_ptr<struct archive, ArchiveRelease> archive(f->readNew(), ArchiveRelease{f});
     if (!archive) return WalkResult::unavailable;
     struct archive* a = archive.get();
@@ -114,10 +143,10 @@ WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVis
     f->filterGzip(a);
     f->filterBzip2(a);
     f->filterXz(a);
-    // LZH and old ZIP names are Shift-JIS: without the charset libarchive refuses
-    // such an LZH member outright. Its conversion into the C library's locale (the
-    // program never sets one) fails and leaves the bytes as stored, which is what
-    // the walk hands on.
+    // LZH names are Shift-JIS (CP932): libarchive gives them in UTF-8, through the
+    // C library's CP932, the table of our own cp932_decode_table.h. A ZIP member's
+    // name comes as stored: UTF-8 when the archive flags it, else (Shift-JIS) bytes
+    // as they are.
     f->setOptions(a, "lha:hdrcharset=CP932");
     auto input = std::make_unique<ArchiveInput>();
     input->source = source;
@@ -125,6 +154,7 @@ WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVis
     uint32_t seen = 0;
     for (;;) {
         struct archive_entry* entry = nullptr;
+        names.enter();
         int status = f->nextHeader(a, &entry);
         if (status == ARCHIVE_EOF) return WalkResult::done;
         // A name that could not be converted is a warning; the entry is whole.
@@ -140,6 +170,7 @@ WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVis
         member.tooLarge = member.sizeKnown && member.size > limits.memberBytes;
         member.timeKnown = f->mtimeIsSet(entry) != 0;
         member.modified = member.timeKnown ? static_cast<int64_t>(f->mtime(entry)) : 0;
+        names.leave();
         MemberInput bytes{f, a, 0, limits.memberBytes, member.regular && !member.tooLarge};
         if (!visit(user, member, ByteSource{readMember, &bytes, false})) return WalkResult::done;
     }
