@@ -18,7 +18,10 @@ struct ArchiveFunctions {
     decltype(&archive_read_support_filter_bzip2) filterBzip2 = nullptr;
     decltype(&archive_read_support_filter_xz) filterXz = nullptr;
     decltype(&archive_read_set_options) setOptions = nullptr;
-    decltype(&archive_read_open) open = nullptr;
+    decltype(&archive_read_set_read_callback) setReadCallback = nullptr;
+    decltype(&archive_read_set_seek_callback) setSeekCallback = nullptr;
+    decltype(&archive_read_set_callback_data) setCallbackData = nullptr;
+    decltype(&archive_read_open1) open = nullptr;
     decltype(&archive_read_next_header) nextHeader = nullptr;
     decltype(&archive_read_data) readData = nullptr;
     decltype(&archive_format) format = nullptr;
@@ -37,7 +40,8 @@ inline bool linkedArchiveFunctions(ArchiveFunctions& f) {
                          &archive_read_support_format_zip, &archive_read_support_format_tar,
                          &archive_read_support_format_7zip, &archive_read_support_format_cab,
                          &archive_read_support_filter_gzip, &archive_read_support_filter_bzip2,
-                         &archive_read_support_filter_xz, &archive_read_set_options, &archive_read_open,
+                         &archive_read_support_filter_xz, &archive_read_set_options, &archive_read_set_read_callback,
+                         &archive_read_set_seek_callback, &archive_read_set_callback_data, &archive_read_open1,
                          &archive_read_next_header, &archive_read_data, &archive_format,
                          &archive_entry_pathname, &archive_entry_filetype, &archive_entry_size_is_set,
                          &archive_entry_size, &archive_entry_mtime_is_set, &archive_entry_mtime};

@@ -28,7 +28,10 @@ bool loadArchiveFunctions(ArchiveFunctions& f) {
                find(library, "archive_read_support_filter_bzip2", f.filterBzip2) &&
                find(library, "archive_read_support_filter_xz", f.filterXz) &&
                find(library, "archive_read_set_options", f.setOptions) &&
-               find(library, "archive_read_open", f.open) &&
+               find(library, "archive_read_set_read_callback", f.setReadCallback) &&
+               find(library, "archive_read_set_seek_callback", f.setSeekCallback) &&
+               find(library, "archive_read_set_callback_data", f.setCallbackData) &&
+               find(library, "archive_read_open1", f.open) &&
                find(library, "archive_read_next_header", f.nextHeader) &&
                find(library, "archive_read_data", f.readData) && find(library, "archive_format", f.format) &&
                find(library, "archive_entry_pathname", f.pathname) &&

@@ -18,6 +18,7 @@ bool available = false;
 // The archive's bytes on their way into libarchive.
 struct ArchiveInput {
     ByteSource source;
+    ArchiveSeek seek;
     uint8_t buffer[64 * 1024];
 };
 
@@ -27,6 +28,12 @@ la_ssize_t readArchive(struct archive*, void* user, const void** buffer) {
     std::ptrdiff_t got = input.source.read(input.source.user, input.buffer, sizeof input.buffer);
     // A source that would wait is read as one that failed: a walk does not resume.
     return got < 0 ? -1 : static_cast<la_ssize_t>(got);
+}
+
+la_int64_t seekArchive(struct archive*, void* user, la_int64_t offset, int whence) {
+    ArchiveInput& input = *static_cast<ArchiveInput*>(user);
+    int64_t at = input.seek.seek(input.seek.user, offset, whence);
+    return at < 0 ? ARCHIVE_FATAL : at;
 }
 
 // One member's bytes.
@@ -127,7 +134,8 @@ bool looksLikeArchive(const uint8_t* head, std::size_t size) {
            starts(0, "MSCF", 4) || starts(257, "ustar", 5);
 }
 
-WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVisitor visit, void* user) {
+WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVisitor visit, void* user,
+                       ArchiveSeek seek) {
     const ArchiveFunctions* f = archiveFunctions();
     if (f == nullptr) return WalkResult::unavailable;
     NamesInUtf8 names;
@@ -150,7 +158,11 @@ WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVis
     f->setOptions(a, "lha:hdrcharset=CP932");
     auto input = std::make_unique<ArchiveInput>();
     input->source = source;
-    if (f->open(a, input.get(), nullptr, readArchive, nullptr) != ARCHIVE_OK) return WalkResult::notArchive;
+    input->seek = seek;
+    f->setReadCallback(a, readArchive);
+    if (seek.seek != nullptr) f->setSeekCallback(a, seekArchive);
+    f->setCallbackData(a, input.get());
+    if (f->open(a) != ARCHIVE_OK) return WalkResult::notArchive;
     uint32_t seen = 0;
     for (;;) {
         struct archive_entry* entry = nullptr;

@@ -64,7 +64,18 @@ enum class WalkResult {
 // walk there (the walk then ends done).
 using MemberVisitor = bool (*)(void* user, const ArchiveMember& member, ByteSource bytes);
 
-WalkResult walkArchive(ByteSource archive, const ArchiveLimits& limits, MemberVisitor visit, void* user);
+// How the archive's bytes are moved to another offset, when they can be (a file of
+// its own): the new offset from the start, or -1. The 7z format needs it (its index
+// is at the end), and a ZIP is then read through its central directory, whose sizes
+// the limits see before a member is read. A member of an archive cannot be moved
+// in: a 7z inside an archive is not read.
+struct ArchiveSeek {
+    int64_t (*seek)(void* user, int64_t offset, int whence) = nullptr;
+    void* user = nullptr;
+};
+
+WalkResult walkArchive(ByteSource archive, const ArchiveLimits& limits, MemberVisitor visit, void* user,
+                       ArchiveSeek seek = {});
 
 // A source whose first bytes have been read already to see what it holds: they are
 // given again before the rest.

@@ -3,6 +3,7 @@
 // source, a container member walked in turn.
 #include "cli/archive_inputs.h"
 
+#include <cstdio>
 #include <ctime>
 
 #include "base/file_services.h"
@@ -33,9 +34,10 @@ std::string nameInRunStyle(const ArchiveMember& member) {
     std::string name = member.rawName;
     while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
     if (nameStyle() == NameStyle::utf8) return member.nameIsUtf8 ? name : utf8FromSjis(name);
-    if (!member.nameIsUtf8) return name;
+    // The DOS style shows names as the DOS program did: ASCII letters in capitals.
+    if (!member.nameIsUtf8) return dosUpperCase(name);
     std::string sjis, refused;
-    return sjisFromUtf8(name, sjis, refused) ? sjis : name;
+    return dosUpperCase(sjisFromUtf8(name, sjis, refused) ? sjis : name);
 }
 
 // One walk of the run: the archive argument and what it has done so far.
@@ -68,7 +70,7 @@ bool memberWanted(const Walk& walk, const std::string& path) {
     return wildcardMatch(pattern.c_str(), name.c_str()) == MatchResult::Match;
 }
 
-WalkResult walkLevel(Level& level, ByteSource source);
+WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek = {});
 void tellWalkEnd(WalkResult result, const std::string& shownName, Walk& walk);
 
 bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
@@ -143,9 +145,32 @@ bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
     return !walk.stopped;
 }
 
-WalkResult walkLevel(Level& level, ByteSource source) {
+WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek) {
     ArchiveLimits limits;
-    return walkArchive(source, limits, visitMember, &level);
+    return walkArchive(source, limits, visitMember, &level, seek);
+}
+
+// The archive's file, read and moved in: where the next byte is, kept here.
+struct SeekableFile {
+    DosFile* file;
+    int64_t at = 0;
+};
+
+std::ptrdiff_t readSeekable(void* user, void* buffer, std::size_t size) {
+    SeekableFile& s = *static_cast<SeekableFile*>(user);
+    std::size_t got = dosRead(buffer, 1, size, *s.file);
+    if (got == 0 && dosError(*s.file)) return kSourceFailed;
+    s.at += static_cast<int64_t>(got);
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+int64_t seekSeekable(void* user, int64_t offset, int whence) {
+    SeekableFile& s = *static_cast<SeekableFile*>(user);
+    const long size = dosFileSize(*s.file);
+    int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s.at + offset : size + offset;
+    if (size < 0 || to < 0 || to > size || dosSeek(*s.file, static_cast<long>(to), SEEK_SET) != 0) return -1;
+    s.at = to;
+    return to;
 }
 
 void tellWalkEnd(WalkResult result, const std::string& shownName, Walk& walk) {
@@ -179,7 +204,8 @@ int runWalk(const PictureFile& archive, const char* outputName, const RunOptions
     DosFilePtr file = openInputFile(archive);
     if (!file) return 1;
     Level top{&walk, archive.name + "!/", "", 1};
-    WalkResult result = walkLevel(top, fileSource(*file));
+    SeekableFile seekable{file.get()};
+    WalkResult result = walkLevel(top, ByteSource{readSeekable, &seekable, false}, ArchiveSeek{seekSeekable, &seekable});
     tellWalkEnd(result, archive.name, walk);
     if (walk.converted == 0 && walk.failed == 0) {
         setPictureName(archive.name);
