@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "base/file_services.h"
+#include "cli/archive_inputs.h"
 #include "cli/program_events.h"
 #include "platform/dos_path.h"
 #include "platform/console.h"
@@ -395,6 +396,9 @@ std::size_t JobRun::idleWorker() {
 
 // Gives the picture to a worker; false when none is free.
 bool JobRun::start(std::size_t item) {
+    // An archive puts many outputs in place, each in its turn: the run converts it
+    // itself once every picture before it is done.
+    if (!items_[item].picture.member.empty() || isArchiveInput(items_[item].picture)) return true;
     std::size_t w = idleWorker();
     if (w == kNone) return false;
     Worker& worker = workers_[w];
@@ -620,7 +624,11 @@ bool JobRun::finishHead() {
         // No worker could be had for it: the run converts it here, in its turn.
         setReadsPastEnd(readsPastEnd_);
         setStatusForPicture(index + 1 == items_.size() && nextArgument_ == arguments_.size(), tally_);
+        startDirectoryChangeLog();
         int result = handlePicture(item.picture, options_, handlers_);
+        // What it made and removed, for the workers of the pictures after it.
+        std::vector<DirectoryChange> made = takeDirectoryChangeLog();
+        changes_.insert(changes_.end(), made.begin(), made.end());
         readsPastEnd_ = readsPastEndSoFar();
         ++(result == 0 ? tally_.converted : tally_.failed);
         ++tally_.items;

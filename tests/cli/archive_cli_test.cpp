@@ -4,6 +4,7 @@
 // C, English and Japanese locales; a member pattern; -i; hostile members and
 // archives; the archives left as they were.
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <gtest/gtest.h>
@@ -309,6 +310,58 @@ TEST(ArchiveCli, HostileMembersAndArchives) {
     EXPECT_TRUE(dir.exists("L/OK.PNG"));
     EXPECT_FALSE(dir.exists("L/LINK.PNG"));
     EXPECT_EQ(dir.list(), (std::vector<std::string>{"L", "L.tar", "outside.pic", "t"}));
+}
+
+// --jobs: the archives are converted in their turn among the other pictures, with
+// what one at a time prints and writes.
+TEST(ArchiveCli, JobsGiveWhatOneAtATimeGives) {
+    std::string outputs[2];
+    std::string printed[2];
+    for (int jobs = 0; jobs < 2; ++jobs) {
+        TempDir dir;
+        dir.write("A.LZH", lzhArchive({{"cg\\one.pic", picture(11)}, {"two.pic", picture(12)}}));
+        dir.write("P.PIC", picture(13));
+        dir.write("B.ZIP", zipArchive({{"three.pic", picture(14)}}, false));
+        dir.write("Q.PIC", picture(15));
+        std::vector<std::string> args{".png", "A.LZH", "P.PIC", "B.ZIP", "Q.PIC"};
+        if (jobs == 1) args.push_back("--jobs=3");
+        ProgramResult run = runTovixBinary(args, dir.path());
+        EXPECT_EQ(run.status, 0) << run.errors;
+        printed[jobs] = run.output;
+        for (const char* name : {"A/CG/ONE.PNG", "A/TWO.PNG", "P.PNG", "B/THREE.PNG", "Q.PNG"})
+            outputs[jobs] += dir.read(name) + "|";
+    }
+    EXPECT_EQ(printed[1], printed[0]);
+    EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_NE(printed[0].find("B.ZIP!/THREE.PIC -> B\\THREE.PNG"), std::string::npos) << printed[0];
+}
+
+// The real LZH archives (made on Human68k, each holding a floppy image) are read in
+// place: every member walked to its end, no PIC among them (the image is not a
+// container of this walk yet), so the run says so and fails; nothing is written and
+// the archives stay as they were.
+TEST(ArchiveCli, RealLzhArchivesAreReadInPlace) {
+    const std::string folder = TOVIX_SOURCE_DIR "/../shared/containers";
+    int read = 0;
+    for (const char* name : {"SUIKATA011.LZH", "X68ZKP004.LZH"}) {
+        const std::string path = folder + "/" + name;
+        if (::access(path.c_str(), R_OK) != 0) continue;
+        SCOPED_TRACE(name);
+        const Stamp before = stampOf(path);
+        TempDir dir;
+        RunSettings settings;
+        settings.env = {"LC_ALL=en_US.UTF-8"};
+        for (const char* mode : {"-i", ".png"}) {
+            ProgramResult run = runTovixBinary({mode, "--output-dir=out", path}, dir.path(), settings);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_NE(run.errors.find("no PIC picture to convert in the archive"), std::string::npos) << run.errors;
+            EXPECT_EQ(run.output, "");
+        }
+        EXPECT_TRUE(dir.list().empty());
+        expectUnchanged(before, path);
+        ++read;
+    }
+    if (read == 0) GTEST_SKIP() << "../shared/containers/ is not there: the real LZH archives are not read";
 }
 
 }  // namespace
