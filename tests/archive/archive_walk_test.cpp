@@ -141,6 +141,19 @@ TEST(ArchiveWalk, AMemberIsWalkedAsAnArchiveInTurn) {
     EXPECT_EQ(nested.bytes, "PIC inner");
 }
 
+// A program without libarchive reads no archive, and says so through the result.
+TEST(ArchiveWalk, WithoutLibarchiveNothingIsRead) {
+    setArchiveProvider(nullptr);
+    EXPECT_EQ(archiveFunctions(), nullptr);
+    const std::string archive = lzhArchive({{"A.PIC", "PIC"}});
+    MemoryBytes bytes{reinterpret_cast<const uint8_t*>(archive.data()), archive.size(), 0};
+    Seen seen;
+    EXPECT_EQ(walkArchive(memorySource(bytes), ArchiveLimits{}, collect, &seen), WalkResult::unavailable);
+    EXPECT_TRUE(seen.members.empty());
+    setArchiveProvider(loadArchiveFunctions);
+    EXPECT_NE(archiveFunctions(), nullptr);
+}
+
 TEST(ArchiveWalk, RealLzhArchivesAreWalkedInPlace) {
     const std::string folder = TOVIX_SOURCE_DIR "/../shared/containers";
     struct Real {
