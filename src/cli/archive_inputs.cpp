@@ -246,7 +246,8 @@ bool memberPathLeaves(const std::string& path, bool shiftJis) {
 
 bool isArchiveInput(const PictureFile& input) {
     DosFilePtr file = input.hostPath.empty() ? dosOpen(input.name.c_str(), "rb") : dosOpenHost(input.hostPath, "rb");
-    if (!file) return false;
+    // A pipe's bytes would be gone for the picture: only a regular file is looked at.
+    if (!file || !dosIsRegularFile(*file)) return false;
     PeekedSource peeked;
     peekSource(peeked, fileSource(*file));
     return looksLikeArchive(peeked.head, peeked.have);

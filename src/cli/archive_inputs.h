@@ -15,7 +15,8 @@
 #include "cli/pictures.h"
 #include "cli/run_options.h"
 
-// Whether the file begins as an archive does (and not as a PIC picture).
+// Whether the file is a regular file that begins as an archive does (and not as a
+// PIC picture).
 bool isArchiveInput(const PictureFile& input);
 
 // 0 when at least one PIC member was converted (shown) and nothing failed, else 1.

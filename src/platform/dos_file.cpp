@@ -227,6 +227,11 @@ long dosFileSize(const DosFile& file) {
     return static_cast<long>(info.st_size);
 }
 
+bool dosIsRegularFile(const DosFile& file) {
+    struct stat info;
+    return file.fp != nullptr && ::fstat(::fileno(file.fp), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {
     struct stat opened;
     struct stat named;

@@ -78,6 +78,9 @@ int dosClose(DosFilePtr& file);
 
 // The size in bytes of the file the stream is open on, or -1.
 long dosFileSize(const DosFile& file);
+// Whether the stream is open on a regular file (not a pipe, a device or a socket),
+// whose first bytes can be looked at and read again by opening it again.
+bool dosIsRegularFile(const DosFile& file);
 
 // Whether the path names the very file the stream is open on (through any name or
 // link); false when the path names no file.
