@@ -2,13 +2,13 @@
 // links libarchive instead, never takes dlopen in.
 #include "archive/archive_loader.h"
 
-#include <dlfcn.h>
+#include "platform/shared_library.h"
 
 namespace {
 
 template <class F>
 bool find(void* library, const char* name, F& function) {
-    function = reinterpret_cast<F>(::dlsym(library, name));
+    function = reinterpret_cast<F>(sharedLibrarySymbol(library, name));
     return function != nullptr;
 }
 
@@ -16,7 +16,7 @@ bool find(void* library, const char* name, F& function) {
 
 bool loadArchiveFunctions(ArchiveFunctions& f) {
     // Kept loaded for the rest of the run: the table points into it.
-    void* library = ::dlopen("libarchive.so.13", RTLD_NOW | RTLD_LOCAL);
+    void* library = openSharedLibrary("libarchive.so.13");
     if (library == nullptr) return false;
     bool all = find(library, "archive_read_new", f.readNew) && find(library, "archive_read_free", f.readFree) &&
                find(library, "archive_read_support_format_lha", f.formatLha) &&
@@ -41,7 +41,7 @@ bool loadArchiveFunctions(ArchiveFunctions& f) {
                find(library, "archive_entry_mtime_is_set", f.mtimeIsSet) &&
                find(library, "archive_entry_mtime", f.mtime);
     if (!all) {
-        ::dlclose(library);
+        closeSharedLibrary(library);
         f = ArchiveFunctions{};
     }
     return all;

@@ -3,10 +3,10 @@
 // archive_read_data, counted against the limit.
 #include "archive/archive_walk.h"
 
-#include <locale.h>
-
 #include <cstring>
 #include <memory>
+
+#include "platform/thread_characters.h"
 
 namespace {
 
@@ -75,31 +75,6 @@ bool isUtf8Name(const std::string& name) {
     return beyondAscii;
 }
 
-// The C library's character type of UTF-8 for this thread while libarchive reads
-// names, and the program's own again for the visitor. LZH names are turned from
-// CP932 into the locale's charset, and without that libarchive refuses every LZH
-// member with a Shift-JIS name ("cannot be converted from CP932"); the program
-// itself never sets a locale, so the C library's is C.
-class NamesInUtf8 {
-public:
-    NamesInUtf8() {
-        static locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-        utf8_ = utf8;
-    }
-    void enter() {
-        if (utf8_ != nullptr && saved_ == nullptr) saved_ = ::uselocale(utf8_);
-    }
-    void leave() {
-        if (utf8_ != nullptr && saved_ != nullptr) ::uselocale(saved_);
-        saved_ = nullptr;
-    }
-    ~NamesInUtf8() { leave(); }
-
-private:
-    locale_t utf8_ = nullptr;
-    locale_t saved_ = nullptr;
-};
-
 struct ArchiveRelease {
     const ArchiveFunctions* f;
     void operator()(struct archive* a) const { f->readFree(a); }
@@ -138,7 +113,11 @@ WalkResult walkArchive(ByteSource source, const ArchiveLimits& limits, MemberVis
                        ArchiveSeek seek) {
     const ArchiveFunctions* f = archiveFunctions();
     if (f == nullptr) return WalkResult::unavailable;
-    NamesInUtf8 names;
+    // LZH names are turned from CP932 into the locale's charset, and in the C
+    // library's C locale libarchive refuses every LZH member with a Shift-JIS name
+    // ("cannot be converted from CP932"): it reads names in UTF-8, and the visitor
+    // runs in the program's own locale again.
+    ThreadUtf8Characters names;
     names.enter();
     std::unique_ptr<struct archive, ArchiveRelease> archive(f->readNew(), ArchiveRelease{f});
     if (!archive) return WalkResult::unavailable;

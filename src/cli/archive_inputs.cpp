@@ -4,7 +4,6 @@
 #include "cli/archive_inputs.h"
 
 #include <cstdio>
-#include <ctime>
 
 #include "base/file_services.h"
 #include "base/messages.h"
@@ -13,6 +12,7 @@
 #include "cli/header_report.h"
 #include "cli/run_rules.h"
 #include "cli/wildcard.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/scratch_files.h"
 #include "voice/voice.h"
@@ -114,14 +114,7 @@ bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
         PictureBytes input;
         input.source = peekedSource(peeked);
         input.codedBytes = member.sizeKnown ? static_cast<long>(member.size) : 0;
-        std::tm parts{};
-        const std::time_t modified = static_cast<std::time_t>(member.modified);
-        if (member.timeKnown && ::localtime_r(&modified, &parts) != nullptr) {
-            int year = std::min(std::max(parts.tm_year + 1900, 1980), 2107);
-            input.stampKnown = true;
-            input.date = static_cast<uint16_t>((year - 1980) * 512 + (parts.tm_mon + 1) * 32 + parts.tm_mday);
-            input.time = static_cast<uint16_t>(parts.tm_hour * 2048 + parts.tm_min * 32 + parts.tm_sec / 2);
-        }
+        input.stampKnown = member.timeKnown && dosStampOf(member.modified, input.date, input.time);
         std::string output;
         if (options.outputNameGiven) {
             output = walk.outputName;
