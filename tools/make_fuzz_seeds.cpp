@@ -9,6 +9,9 @@
 //                  widening, dither, byte order, info file and date settings
 //   DIR/cli/       wildcard patterns, names and option strings separated by zero
 //                  bytes
+//   DIR/archive/   LZH archives of those pictures (Shift-JIS names, a nested
+//                  archive, a cut one) behind the byte that says whether the walk
+//                  may seek
 //
 // Usage: tovix_make_fuzz_seeds DIR
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "support/lzh_writer.h"
 #include "support/pic_encoder.h"
 #include "support/temp_dir.h"
 
@@ -132,7 +136,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    for (const char* sub : {"", "/decode", "/convert", "/cli"}) ::mkdir((dir + sub).c_str(), 0755);
+    for (const char* sub : {"", "/decode", "/convert", "/cli", "/archive"}) ::mkdir((dir + sub).c_str(), 0755);
 
     std::vector<Seed> pictures = pictureSeeds();
     std::vector<std::vector<uint8_t>> options = optionBytes();
@@ -169,6 +173,20 @@ int main(int argc, char** argv) {
         }
         if (!writeFileBytes(dir + "/cli/line" + std::to_string(i), bytes)) return 1;
         ++written;
+    }
+    // Archives of a few pictures each, read as a stream and with seeks.
+    for (std::size_t i = 0; i + 2 < pictures.size() && i < 24; i += 3) {
+        auto text = [&](std::size_t k) { return std::string(pictures[k].bytes.begin(), pictures[k].bytes.end()); };
+        std::string lzh = lzhArchive({{"CG\\\x83\x5C" + std::to_string(i) + ".PIC", text(i)},
+                                      {"readme.doc", "text"},
+                                      {"INNER.LZH", lzhArchive({{"IN.PIC", text(i + 1)}})},
+                                      {"last.pic", text(i + 2)}});
+        for (const char* mode : {"\x00", "\x01"}) {
+            std::string name = dir + "/archive/lzh" + std::to_string(i) + (mode[0] ? "_seek" : "_stream");
+            if (!writeFileBytes(name, std::string(1, mode[0]) + lzh)) return 1;
+            if (!writeFileBytes(name + "_cut", std::string(1, mode[0]) + lzh.substr(0, lzh.size() * 2 / 3))) return 1;
+            written += 2;
+        }
     }
     std::printf("%d seeds in %s\n", written, dir.c_str());
     return 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (decoding, conversions, the command line,
-# libtovix's reader calls, the gdk-pixbuf loader where gdk-pixbuf is installed and
+# libtovix's reader calls, the archive path, the gdk-pixbuf loader where gdk-pixbuf is installed and
 # the Qt 6 image handler where Qt 6 is), writes their seed corpora,
 # adds the real pictures of ../shared/corpus/ when that folder exists (copied into
 # the scratch seed directory only), and runs the targets side by side for SECONDS
@@ -53,7 +53,19 @@ if [ -d "$corpus" ]; then
   done
 fi
 
-targets=(decode convert cli reader)
+targets=(decode convert cli reader archive)
+# The archive path takes LZH archives of the decoding seeds (the seed maker writes
+# them) and the real LZH archives of ../shared/containers/ when that folder exists,
+# copied into the scratch seed directory only, each read as a stream and with seeks.
+containers="$root/../shared/containers"
+if [ -d "$containers" ]; then
+  for archive in "$containers"/*.LZH "$containers"/*.lzh; do
+    [ -f "$archive" ] || continue
+    name=$(basename "$archive")
+    { printf '\x00'; cat "$archive"; } >"$seeds/archive/real_stream_$name"
+    { printf '\x01'; cat "$archive"; } >"$seeds/archive/real_seek_$name"
+  done
+fi
 # The reader's target takes the decoding seeds behind the two bytes that seed the
 # sizes of its pieces: with waits between them, and without.
 mkdir -p "$seeds/reader"

@@ -160,6 +160,19 @@ TOVIX_TEXT(pngResolution, R, false, u8"           PNG 解像度(横,縦)=(%lddpm
 TOVIX_TEXT(commentLine, R, false, u8"           ｺﾒﾝﾄ:%s\n", "           comment: %s\n")  // comment
 TOVIX_TEXT(nameLine, R, false, u8"%s\n", "%s\n")  // the file name in -i mode
 
+// Archives (the picture's name is the member's: ARCHIVE!/PATH).
+TOVIX_TEXT(archiveMemberOutside, P, true, u8"書庫の外を指す名前なので変換しない\n",  // a path out of the folder
+    "the member's path leaves the archive's folder; it is not converted\n")
+TOVIX_TEXT(archiveMemberTooLarge, P, true, u8"書庫の中のファイルが大きすぎる(%lldバイト)\n",  // over the limit
+    "too large for a picture in an archive (%lld bytes); it is not read\n")
+TOVIX_TEXT(archiveDamaged, P, true, u8"書庫が壊れているか途中で切れている\n",  // damaged or cut short
+    "the archive is damaged or cut short; what follows is not read\n")
+TOVIX_TEXT(archiveTooManyMembers, P, true, u8"書庫のファイルが%d個を超えるので、その先は読まない\n",
+    "the archive holds more than %d members; the rest are not read\n")
+TOVIX_TEXT(archivesUnavailable, P, true, u8"書庫を読むには libarchive (libarchive.so.13) が要る\n",
+    "an archive: reading it needs libarchive (libarchive.so.13)\n")
+TOVIX_TEXT(archiveNoPicture, P, true, u8"書庫の中に変換するPICがない\n", "no PIC picture to convert in the archive\n")
+
 // File and memory services.
 TOVIX_TEXT(noMemory, P, true, u8"必要なメモリ(%d*%d)を確保できないよお(T^T)\n",  // cannot get count*size bytes
     "cannot get the memory needed (%d*%d bytes)\n")

@@ -48,6 +48,12 @@ extern const Text pngResolution;
 extern const Text commentLine;
 extern const Text nameLine;
 extern const Text noMemory;
+extern const Text archiveMemberOutside;   // a member whose output would leave the archive's folder
+extern const Text archiveMemberTooLarge;  // a member over the size limit
+extern const Text archiveDamaged;         // a cut or corrupt archive
+extern const Text archiveTooManyMembers;  // over the member limit
+extern const Text archivesUnavailable;    // an archive, and no libarchive
+extern const Text archiveNoPicture;       // an archive (or member pattern) without a PIC member
 extern const Text cannotOpen;
 extern const Text nameTooLong;    // localised only: an output name the system cannot take (C: cannotOpen)
 extern const Text writeError;

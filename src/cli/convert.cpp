@@ -36,7 +36,7 @@ using HeldContext = std::unique_ptr<void, WriterHold>;
 // One picture on its way to the writer: its file and rows, and what the run has
 // decided for it.
 struct Conversion {
-    DosFilePtr file;
+    const PictureBytes* input = nullptr;
     RowSource rows;
     uint16_t fileDate = 0, fileTime = 0;      // the input's, when the run copies them
     Resolution resolution;
@@ -65,12 +65,11 @@ std::string inputWrittenOver(const DosFile& input, const OutputFormat& format, c
 
 // Opens the input and its rows as the run reads pictures. False when it does not
 // open (after its message; a result the run does not survive ends it).
-bool openInput(Conversion& c, const PictureFile& input, const RunOptions& options) {
-    c.file = openInputFile(input);
-    if (!c.file) return false;
+bool openInput(Conversion& c, const PictureBytes& input, const RunOptions& options) {
+    c.input = &input;
     RowSourceOptions open;
     open.open = openOptionsForRun(options, false);
-    PicResult opened = openRowSource(c.rows, fileSource(*c.file), open);
+    PicResult opened = openRowSource(c.rows, input.source, open);
     if (opened != PicResult::ok) {
         endRunAfter(opened, options);
         return false;
@@ -82,7 +81,13 @@ bool openInput(Conversion& c, const PictureFile& input, const RunOptions& option
 // aspect of -a, the widening of -x, the resolution and the dither request.
 void applyRunChoices(Conversion& c, const RunOptions& options) {
     PicImage& picture = *c.rows.picture;
-    if (options.copyDate) getFileStamp(*c.file, c.fileDate, c.fileTime);
+    if (options.copyDate) {
+        if (c.input->file != nullptr) getFileStamp(*c.input->file, c.fileDate, c.fileTime);
+        else if (c.input->stampKnown) {
+            c.fileDate = c.input->date;
+            c.fileTime = c.input->time;
+        }
+    }
     // The output aspect is the picture's own, as the open read it: -a changes what
     // the report and PMT say and what the widening sees, not the resolution.
     if (options.forcedAspectM != 0) picture.aspectX = options.forcedAspectM;
@@ -165,6 +170,19 @@ int convertPicture(const PictureFile& input, const char* outputName, const RunOp
     // An interrupt from here until the output is in place fails this picture.
     setInterruptStatus(1);
     setPictureName(input.name);
+    DosFilePtr file = openInputFile(input);
+    if (!file) return 1;
+    PictureBytes bytes;
+    bytes.source = fileSource(*file);
+    bytes.file = file.get();
+    bytes.codedBytes = dosFileSize(*file);
+    return convertPictureBytes(input.name, bytes, outputName, options);
+}
+
+int convertPictureBytes(const std::string& name, const PictureBytes& input, const char* outputName,
+                        const RunOptions& options) {
+    setInterruptStatus(1);
+    setPictureName(name);
     Conversion c;
     if (!openInput(c, input, options)) return 1;
     applyRunChoices(c, options);
@@ -181,7 +199,7 @@ int convertPicture(const PictureFile& input, const char* outputName, const RunOp
         block.close(!awaitsOutput);
         return 1;
     };
-    if (!reportAndDither(c, input.name.c_str(), outputName, options)) return failed();
+    if (!reportAndDither(c, name.c_str(), outputName, options)) return failed();
     if (!awaitsOutput) {
         block.close(true);
         hold.reset();
@@ -189,10 +207,10 @@ int convertPicture(const PictureFile& input, const char* outputName, const RunOp
     WriterRecords records = writerRecordsOf(c.rows, c.ditherPalette, outputName, options);
     records.facts.fileDate = c.fileDate;
     records.facts.fileTime = c.fileTime;
-    records.facts.codedBytes = dosFileSize(*c.file);
+    records.facts.codedBytes = input.codedBytes;
 
     // Writing over the picture while it is read would lose it and spoil the output.
-    std::string clash = inputWrittenOver(*c.file, *options.format, outputName, options);
+    std::string clash = input.file != nullptr ? inputWrittenOver(*input.file, *options.format, outputName, options) : "";
     if (!clash.empty()) {
         tell(msg::cannotOpen, clash.c_str());
         return failed();

@@ -1,6 +1,9 @@
 // The conversion driver: one PIC file into one output of the chosen format.
 #pragma once
 
+#include <string>
+
+#include "base/byte_source.h"
 #include "cli/pictures.h"
 #include "cli/run_options.h"
 #include "lineproc/row_source.h"
@@ -30,3 +33,18 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
 // has; elsewhere it goes out once the output is in place, and not at all for a
 // picture whose output is not (the problems, on standard error, say why).
 int convertPicture(const PictureFile& input, const char* outputName, const RunOptions& options);
+
+// A picture's bytes wherever they come from (a file, an archive's member) and the
+// facts of the file they are: its stream, when it is one of its own (its date is
+// then the stream's, and the output must not be it), or its date; its size.
+struct PictureBytes {
+    ByteSource source;
+    const DosFile* file = nullptr;
+    bool stampKnown = false;
+    uint16_t date = 0, time = 0;  // DOS date and time, when stampKnown
+    long codedBytes = 0;
+};
+
+// The same conversion of a picture read from the bytes, shown by the name.
+int convertPictureBytes(const std::string& name, const PictureBytes& input, const char* outputName,
+                        const RunOptions& options);

@@ -37,8 +37,13 @@ int showHeader(const PictureFile& input, const RunOptions& options) {
     setPictureName(input.name);
     DosFilePtr file = openInputFile(input);
     if (!file) return 1;
+    return showHeaderOf(input.name, fileSource(*file), options);
+}
+
+int showHeaderOf(const std::string& name, ByteSource source, const RunOptions& options) {
+    setPictureName(name);
     PicResult opened = PicResult::ok;
-    PicPtr picture = openPic(fileSource(*file), openOptionsForRun(options, true), opened);
+    PicPtr picture = openPic(source, openOptionsForRun(options, true), opened);
     if (!picture) {
         endRunAfter(opened, options);
         return 1;
@@ -49,7 +54,7 @@ int showHeader(const PictureFile& input, const RunOptions& options) {
     // that what is written before an interrupt is the whole block.
     StopSignalHold hold;
     ReportBlock block;
-    tell(msg::nameLine, input.name.c_str());
+    tell(msg::nameLine, name.c_str());
     printPictureReport(*picture, ResolutionKind::None, Resolution{});
     block.close(true);
     closePic(std::move(picture));

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "base/byte_source.h"
 #include "cli/formats.h"
 #include "cli/pictures.h"
 #include "cli/run_options.h"
@@ -21,3 +23,5 @@ void printPictureReport(const PicImage& picture, ResolutionKind kind, Resolution
 // -i: 0 when the header was shown, 1 when the picture did not open. The trace of the
 // options applies to the header's reading.
 int showHeader(const PictureFile& picture, const RunOptions& options);
+// The same for a picture read from the bytes (an archive's member), shown by the name.
+int showHeaderOf(const std::string& name, ByteSource source, const RunOptions& options);

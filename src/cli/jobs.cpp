@@ -8,7 +8,7 @@
 // The channel carries frames: a type byte, the payload's length (4 bytes, little
 // end first) and the payload. To the worker: P (a picture: the run's count of
 // reads past the end, the directory changes the worker has not seen, the picture's
-// name, host path and path below the folder walked) and V (the verdict at the
+// name, host path, path below the folder walked and member pattern) and V (the verdict at the
 // gate: 1 and the directory changes it has not seen, or 0: give the outputs up).
 // From the worker: O (a stream's byte, 1 or 2, and the bytes written there), G (at
 // the commit gate: the end-of-file counts), D (done: the result, the counts, the
@@ -25,6 +25,7 @@
 #include <utility>
 
 #include "base/file_services.h"
+#include "cli/archive_inputs.h"
 #include "cli/program_events.h"
 #include "platform/dos_path.h"
 #include "platform/console.h"
@@ -221,6 +222,7 @@ int runWorker(int channel, const RunOptions& options, const PictureHandlers& han
         picture.name = takeText(payload, at);
         picture.hostPath = takeText(payload, at);
         picture.below = takeText(payload, at);
+        picture.member = takeText(payload, at);
         toldAtStart = readsPastEndTold();
         resetsAtStart = readsPastEndResets();
         startDirectoryChangeLog();
@@ -394,6 +396,9 @@ std::size_t JobRun::idleWorker() {
 
 // Gives the picture to a worker; false when none is free.
 bool JobRun::start(std::size_t item) {
+    // An archive puts many outputs in place, each in its turn: the run converts it
+    // itself once every picture before it is done.
+    if (!items_[item].picture.member.empty() || isArchiveInput(items_[item].picture)) return true;
     std::size_t w = idleWorker();
     if (w == kNone) return false;
     Worker& worker = workers_[w];
@@ -410,6 +415,7 @@ bool JobRun::start(std::size_t item) {
     putText(payload, picture.name);
     putText(payload, picture.hostPath);
     putText(payload, picture.below);
+    putText(payload, picture.member);
     if (!sendAll(worker.process.channel, frameOf(kPicture, payload))) {
         job.state = Job::State::died;
         retire(worker);
@@ -618,7 +624,11 @@ bool JobRun::finishHead() {
         // No worker could be had for it: the run converts it here, in its turn.
         setReadsPastEnd(readsPastEnd_);
         setStatusForPicture(index + 1 == items_.size() && nextArgument_ == arguments_.size(), tally_);
+        startDirectoryChangeLog();
         int result = handlePicture(item.picture, options_, handlers_);
+        // What it made and removed, for the workers of the pictures after it.
+        std::vector<DirectoryChange> made = takeDirectoryChangeLog();
+        changes_.insert(changes_.end(), made.begin(), made.end());
         readsPastEnd_ = readsPastEndSoFar();
         ++(result == 0 ? tally_.converted : tally_.failed);
         ++tally_.items;

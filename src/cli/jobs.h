@@ -21,7 +21,9 @@
 //   at that picture: the workers are stopped, the outputs after it never made;
 // - an argument that could name a file of the run's own outputs, or that names
 //   nothing while pictures before it are still at work, is expanded once they are
-//   done.
+//   done;
+// - an archive (which puts an output in place for each of its members) is
+//   converted by the run itself, in its turn, once the pictures before it are done.
 #pragma once
 
 #include <vector>

@@ -46,7 +46,7 @@ void expandInDirectory(const char* arg, ArgumentMatches& matches) {
     std::string pattern = withDefaultExtension(arg);
     std::string match;
     for (int found = expandFirst(match, pattern, 0); found == kExpandMatch; found = expandNext(match))
-        matches.pictures.push_back(PictureFile{match, expandedHostPath(), match.substr(fileNamePart(match))});
+        matches.pictures.push_back(PictureFile{match, expandedHostPath(), match.substr(fileNamePart(match)), ""});
     if (matches.pictures.empty()) matches.why = hasWildcards(arg) ? NoMatch::noPattern : NoMatch::noFile;
 }
 
@@ -71,7 +71,7 @@ void walk(const Folder& root, const NamePattern& pattern, const RunOptions& opti
         left.pop_back();
         for (const FolderMatch& match : matchesInFolder(folder.hostPath, pattern)) {
             matches.pictures.push_back(
-                PictureFile{folder.shownPrefix + match.shown, match.hostPath, folder.belowPrefix + match.shown});
+                PictureFile{folder.shownPrefix + match.shown, match.hostPath, folder.belowPrefix + match.shown, ""});
         }
         std::vector<Folder> inside;
         for (const std::string& name : dosFoldersIn(folder.hostPath)) {
@@ -125,7 +125,17 @@ ArgumentMatches expandArgument(const char* arg, const RunOptions& options) {
     ArgumentMatches matches;
     if (options.recursive) expandRecursively(arg, options, matches);
     else expandInDirectory(arg, matches);
-    return matches;
+    if (!matches.pictures.empty()) return matches;
+    // The archive and the pattern of its members, when the path as written is none.
+    const std::string given = arg;
+    std::size_t bang = given.find("!/");
+    if (bang == std::string::npos) bang = given.find("!\\");
+    if (bang == std::string::npos || bang == 0 || bang + 2 >= given.size()) return matches;
+    ArgumentMatches archives;
+    expandInDirectory(given.substr(0, bang).c_str(), archives);
+    if (archives.pictures.empty()) return matches;
+    for (PictureFile& archive : archives.pictures) archive.member = given.substr(bang + 2);
+    return archives;
 }
 
 bool mayNameRunOutputs(const char* arg, const RunOptions& options) {

@@ -2,6 +2,10 @@
 // files it names, in the order the run handles them, and the name of each one's
 // output.
 //
+// An argument that names nothing as written and holds "!/" ("A.ZIP!/cg/*.pic") names
+// the archives its part before the "!" names, with the rest as the pattern of the
+// members to take.
+//
 // Without --recursive an argument is a pattern: the default extension is added
 // when it has none and it expands in its directory (wildcard.h). With --recursive
 // an argument that ends in a separator ('/', or '\' outside the host style), that
@@ -27,6 +31,8 @@ struct PictureFile {
     std::string hostPath;  // the file on the host, the entry the name was found as
     std::string below;     // where its output goes inside --output-dir: its path below
                            // the folder walked, or its file name
+    std::string member;    // for an archive named as ARCHIVE!/PATTERN: the pattern of
+                           // the members to take (archive_inputs.h), or empty
 };
 
 // Why an argument gave no picture.

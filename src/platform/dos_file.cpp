@@ -227,6 +227,11 @@ long dosFileSize(const DosFile& file) {
     return static_cast<long>(info.st_size);
 }
 
+bool dosIsRegularFile(const DosFile& file) {
+    struct stat info;
+    return file.fp != nullptr && ::fstat(::fileno(file.fp), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {
     struct stat opened;
     struct stat named;
@@ -256,18 +261,24 @@ std::tm dosStampParts(uint16_t date, uint16_t time) {
     return parts;
 }
 
-int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time) {
-    struct stat info;
+bool dosStampOf(int64_t seconds, uint16_t& date, uint16_t& time) {
     std::tm parts{};
-    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0 || ::localtime_r(&info.st_mtime, &parts) == nullptr) {
-        lastDosError = kInvalidHandle;
-        return kInvalidHandle;
-    }
+    const std::time_t moment = static_cast<std::time_t>(seconds);
+    if (::localtime_r(&moment, &parts) == nullptr) return false;
     int year = parts.tm_year + 1900;
     if (year < 1980) year = 1980;
     if (year > 2107) year = 2107;
     date = static_cast<uint16_t>((year - 1980) * 512 + (parts.tm_mon + 1) * 32 + parts.tm_mday);
     time = static_cast<uint16_t>(parts.tm_hour * 2048 + parts.tm_min * 32 + parts.tm_sec / 2);
+    return true;
+}
+
+int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time) {
+    struct stat info;
+    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0 || !dosStampOf(info.st_mtime, date, time)) {
+        lastDosError = kInvalidHandle;
+        return kInvalidHandle;
+    }
     return 0;
 }
 

@@ -78,6 +78,9 @@ int dosClose(DosFilePtr& file);
 
 // The size in bytes of the file the stream is open on, or -1.
 long dosFileSize(const DosFile& file);
+// Whether the stream is open on a regular file (not a pipe, a device or a socket),
+// whose first bytes can be looked at and read again by opening it again.
+bool dosIsRegularFile(const DosFile& file);
 
 // Whether the path names the very file the stream is open on (through any name or
 // link); false when the path names no file.
@@ -89,6 +92,9 @@ int dosRemove(const char* dosPath);
 // month * 32 + day; time = hours * 2048 + minutes * 32 + seconds / 2, local time.
 // 0, or a DOS error code (6: invalid handle).
 int dosGetStamp(const DosFile& file, uint16_t& date, uint16_t& time);
+// The DOS date and time (local) of a moment in seconds since 1970 (UTC), the years
+// held to 1980..2107 as the file's are; false when the C library cannot say.
+bool dosStampOf(int64_t seconds, uint16_t& date, uint16_t& time);
 // A packed DOS date and time as the parts of a local time, for mktime: the year
 // counted from 1900, the month from 0, the seconds doubled, and whether summer time
 // applies left to mktime (tm_isdst -1). A date that names no day is not checked.

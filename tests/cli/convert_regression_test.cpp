@@ -54,7 +54,7 @@ TEST(ConvertRegression, EndsCleanlyInEveryFormat) {
             CapturedOutput captured;
             resetReadsPastEnd();
             int result = -1;
-            int ended = exitStatusOf([&] { result = convertPicture(PictureFile{dir.file("IN.PIC"), "", "IN.PIC"}, output.c_str(), options); });
+            int ended = exitStatusOf([&] { result = convertPicture(PictureFile{dir.file("IN.PIC"), "", "IN.PIC", ""}, output.c_str(), options); });
             resetReadsPastEnd();
             EXPECT_EQ(ended == -1 ? result : ended, r.status);
             EXPECT_EQ(occurrences(captured.text(), msg::readPastEnd.sjis), r.pastEnd);

@@ -1,0 +1,265 @@
+// The archive walk of the program: each member peeked at, a PIC member converted
+// through convertPictureBytes (or shown through showHeaderOf) from the member's
+// source, a container member walked in turn.
+#include "cli/archive_inputs.h"
+
+#include <cstdio>
+
+#include "base/file_services.h"
+#include "base/messages.h"
+#include "base/sjis_utf8.h"
+#include "cli/convert.h"
+#include "cli/header_report.h"
+#include "cli/run_rules.h"
+#include "cli/wildcard.h"
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/scratch_files.h"
+#include "voice/voice.h"
+
+namespace {
+
+constexpr int kDeepestNesting = 4;
+
+bool isSjisLead(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+bool endsWithFolded(const std::string& name, const char* suffix) {
+    std::string tail = suffix;
+    if (name.size() <= tail.size()) return false;
+    return dosUpperCase(name.substr(name.size() - tail.size())) == dosUpperCase(tail);
+}
+
+// The member's name in the run's style: the DOS style's Shift-JIS, or UTF-8.
+std::string nameInRunStyle(const ArchiveMember& member) {
+    std::string name = member.rawName;
+    while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
+    if (nameStyle() == NameStyle::utf8) return member.nameIsUtf8 ? name : utf8FromSjis(name);
+    // The DOS style shows names as the DOS program did: ASCII letters in capitals.
+    if (!member.nameIsUtf8) return dosUpperCase(name);
+    std::string sjis, refused;
+    return dosUpperCase(sjisFromUtf8(name, sjis, refused) ? sjis : name);
+}
+
+// One walk of the run: the archive argument and what it has done so far.
+struct Walk {
+    const PictureFile* archive = nullptr;
+    const RunOptions* options = nullptr;
+    const char* outputName = nullptr;  // with -o
+    std::string outputFolder;          // with a separator at its end
+    bool showing = false;
+    int converted = 0;
+    int failed = 0;
+    bool stopped = false;              // -o: the one output is done
+};
+
+// A level of the walk: the archive's shown name and its path below the argument.
+struct Level {
+    Walk* walk;
+    std::string shownPrefix;  // "GAMES.LZH!/" or "GAMES.LZH!/DISK.LZH!/"
+    std::string pathPrefix;   // "" or "DISK.LZH!/": below the argument's archive
+    int depth;
+};
+
+bool memberWanted(const Walk& walk, const std::string& path) {
+    if (walk.archive->member.empty()) return true;
+    std::string pattern = dosUpperCase(walk.archive->member);
+    std::string name = dosUpperCase(path);
+    for (std::string* text : {&pattern, &name})
+        for (char& c : *text)
+            if (c == '\\') c = '/';
+    return wildcardMatch(pattern.c_str(), name.c_str()) == MatchResult::Match;
+}
+
+WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek = {});
+void tellWalkEnd(WalkResult result, const std::string& shownName, Walk& walk);
+
+bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
+    Level& level = *static_cast<Level*>(user);
+    Walk& walk = *level.walk;
+    const RunOptions& options = *walk.options;
+    if (!member.regular) return true;
+    const std::string path = nameInRunStyle(member);
+    const std::string shown = level.shownPrefix + path;
+    if (member.tooLarge) {
+        if (memberWanted(walk, level.pathPrefix + path)) {
+            setPictureName(shown);
+            tell(msg::archiveMemberTooLarge, static_cast<long long>(member.size));
+            ++walk.failed;
+        }
+        return true;
+    }
+    PeekedSource peeked;
+    peekSource(peeked, bytes);
+    const bool isPic = peeked.have >= 3 && peeked.head[0] == 'P' && peeked.head[1] == 'I' && peeked.head[2] == 'C';
+    if (!isPic) {
+        if (looksLikeArchive(peeked.head, peeked.have) && level.depth < kDeepestNesting) {
+            Level inner{&walk, shown + "!/", level.pathPrefix + path + "!/", level.depth + 1};
+            WalkResult result = walkLevel(inner, peekedSource(peeked));
+            // A member that only looked like an archive is passed over as any other.
+            if (result != WalkResult::notArchive) tellWalkEnd(result, shown, walk);
+        }
+        return !walk.stopped;
+    }
+    if (!memberWanted(walk, level.pathPrefix + path)) return true;
+    if (memberPathLeaves(level.pathPrefix + path, !member.nameIsUtf8 && nameStyle() == NameStyle::dos)) {
+        setPictureName(shown);
+        tell(msg::archiveMemberOutside);
+        ++walk.failed;
+        return true;
+    }
+    int result = 1;
+    if (walk.showing) {
+        result = showHeaderOf(shown, peekedSource(peeked), options);
+    } else {
+        PictureBytes input;
+        input.source = peekedSource(peeked);
+        input.codedBytes = member.sizeKnown ? static_cast<long>(member.size) : 0;
+        input.stampKnown = member.timeKnown && dosStampOf(member.modified, input.date, input.time);
+        std::string output;
+        if (options.outputNameGiven) {
+            output = walk.outputName;
+        } else {
+            // Nested archives' "!/" become folders of their own names.
+            std::string below = level.pathPrefix + path;
+            for (std::size_t at; (at = below.find("!/")) != std::string::npos;) below.replace(at, 2, ".d/");
+            output = walk.outputFolder + below;
+            replaceExtension(output, options.format->name);
+        }
+        // The folders of this member's output are made for it and kept only when it
+        // is in place.
+        setMakeMissingFolders(true);
+        result = convertPictureBytes(shown, input, output.c_str(), options);
+        if (result == 0) keepMadeFolders();
+        else removeMadeFolders();
+        setMakeMissingFolders(!options.outputDir.empty());
+        if (options.outputNameGiven) walk.stopped = true;
+    }
+    ++(result == 0 ? walk.converted : walk.failed);
+    return !walk.stopped;
+}
+
+WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek) {
+    ArchiveLimits limits;
+    return walkArchive(source, limits, visitMember, &level, seek);
+}
+
+// The archive's file, read and moved in: where the next byte is, kept here.
+struct SeekableFile {
+    DosFile* file;
+    int64_t at = 0;
+};
+
+std::ptrdiff_t readSeekable(void* user, void* buffer, std::size_t size) {
+    SeekableFile& s = *static_cast<SeekableFile*>(user);
+    std::size_t got = dosRead(buffer, 1, size, *s.file);
+    if (got == 0 && dosError(*s.file)) return kSourceFailed;
+    s.at += static_cast<int64_t>(got);
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+int64_t seekSeekable(void* user, int64_t offset, int whence) {
+    SeekableFile& s = *static_cast<SeekableFile*>(user);
+    const long size = dosFileSize(*s.file);
+    int64_t to = whence == SEEK_SET ? offset : whence == SEEK_CUR ? s.at + offset : size + offset;
+    if (size < 0 || to < 0 || to > size || dosSeek(*s.file, static_cast<long>(to), SEEK_SET) != 0) return -1;
+    s.at = to;
+    return to;
+}
+
+void tellWalkEnd(WalkResult result, const std::string& shownName, Walk& walk) {
+    setPictureName(shownName);
+    switch (result) {
+        case WalkResult::done: return;
+        case WalkResult::damaged:
+        case WalkResult::notArchive: tell(msg::archiveDamaged); break;
+        case WalkResult::tooMany: tell(msg::archiveTooManyMembers, static_cast<int>(ArchiveLimits{}.members)); break;
+        case WalkResult::unavailable: tell(msg::archivesUnavailable); break;
+    }
+    ++walk.failed;
+}
+
+int runWalk(const PictureFile& archive, const char* outputName, const RunOptions& options, bool showing) {
+    Walk walk;
+    walk.archive = &archive;
+    walk.options = &options;
+    walk.outputName = outputName;
+    walk.showing = showing;
+    std::string base;
+    if (options.outputDir.empty()) {
+        base = archive.name;
+    } else {
+        base = options.outputDir;
+        if (dosNamePart(base) != base.size()) base += nameStyle() == NameStyle::dos ? '\\' : '/';
+        base += archive.below;
+    }
+    walk.outputFolder = archiveFolderName(base) + (nameStyle() == NameStyle::dos ? "\\" : "/");
+    setPictureName(archive.name);
+    DosFilePtr file = openInputFile(archive);
+    if (!file) return 1;
+    Level top{&walk, archive.name + "!/", "", 1};
+    SeekableFile seekable{file.get()};
+    WalkResult result = walkLevel(top, ByteSource{readSeekable, &seekable, false}, ArchiveSeek{seekSeekable, &seekable});
+    tellWalkEnd(result, archive.name, walk);
+    if (walk.converted == 0 && walk.failed == 0) {
+        setPictureName(archive.name);
+        tell(msg::archiveNoPicture);
+        return 1;
+    }
+    return walk.failed == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+std::string archiveFolderName(const std::string& archiveName) {
+    static const char* const suffixes[] = {".tar.gz", ".tar.bz2", ".tar.xz", ".tgz", ".lzh", ".lha",
+                                           ".zip",    ".tar",     ".7z",     ".cab"};
+    for (const char* suffix : suffixes)
+        if (endsWithFolded(archiveName, suffix) && archiveName.size() - std::string(suffix).size() > fileNamePart(archiveName))
+            return archiveName.substr(0, archiveName.size() - std::string(suffix).size());
+    return archiveName + ".d";
+}
+
+bool memberPathLeaves(const std::string& path, bool shiftJis) {
+    if (path.empty()) return false;
+    if (path[0] == '/' || path[0] == '\\') return true;
+    if (path.size() >= 2 && path[1] == ':') return true;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && shiftJis && isSjisLead(static_cast<unsigned char>(path[i]))) {
+            ++i;
+            continue;
+        }
+        if (i == path.size() || path[i] == '/' || path[i] == '\\') {
+            if (path.compare(start, i - start, "..") == 0 && i - start == 2) return true;
+            start = i + 1;
+        }
+    }
+    return false;
+}
+
+bool isArchiveInput(const PictureFile& input) {
+    DosFilePtr file = input.hostPath.empty() ? dosOpen(input.name.c_str(), "rb") : dosOpenHost(input.hostPath, "rb");
+    // A pipe's bytes would be gone for the picture: only a regular file is looked at.
+    if (!file || !dosIsRegularFile(*file)) return false;
+    PeekedSource peeked;
+    peekSource(peeked, fileSource(*file));
+    return looksLikeArchive(peeked.head, peeked.have);
+}
+
+int convertArchive(const PictureFile& archive, const char* outputName, const RunOptions& options) {
+    return runWalk(archive, outputName, options, false);
+}
+
+int showArchiveHeaders(const PictureFile& archive, const RunOptions& options) {
+    return runWalk(archive, nullptr, options, true);
+}
+
+int convertInput(const PictureFile& input, const char* outputName, const RunOptions& options) {
+    if (!input.member.empty() || isArchiveInput(input)) return convertArchive(input, outputName, options);
+    return convertPicture(input, outputName, options);
+}
+
+int showInputHeader(const PictureFile& input, const RunOptions& options) {
+    if (!input.member.empty() || isArchiveInput(input)) return showArchiveHeaders(input, options);
+    return showHeader(input, options);
+}
