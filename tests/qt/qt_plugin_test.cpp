@@ -130,23 +130,6 @@ Read readBytes(const std::string& bytes, const char* format = "") {
     return readDevice(buffer, format);
 }
 
-// What `tovix .q0 -x` makes of the picture: its status and the Q0 bytes.
-struct Converted {
-    int status = -1;
-    std::string q0;
-};
-
-Converted convertWidened(const std::string& bytes) {
-    TempDir dir;
-    dir.write("P.PIC", bytes);
-    RunSettings settings;
-    settings.env = {"LC_ALL=C"};
-    Converted converted;
-    converted.status = runTovixBinary({".q0", "-x", "P.PIC"}, dir.path(), settings).status;
-    if (converted.status == 0) converted.q0 = dir.read("P.Q0");
-    return converted;
-}
-
 // The library's verdict on the bytes, widened as the plugin widens: TOVIX_DONE, or
 // the error that ends them.
 int libraryResult(const std::string& bytes) {

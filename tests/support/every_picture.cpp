@@ -33,3 +33,14 @@ int forEveryPicture(const TempDir& dir, const std::string& goldenTool,
     }
     return count;
 }
+
+Converted convertWidened(const std::string& bytes) {
+    TempDir dir;
+    dir.write("P.PIC", bytes);
+    RunSettings settings;
+    settings.env = {"LC_ALL=C"};
+    Converted converted;
+    converted.status = runTovixBinary({".q0", "-x", "P.PIC"}, dir.path(), settings).status;
+    if (converted.status == 0) converted.q0 = dir.read("P.Q0");
+    return converted;
+}

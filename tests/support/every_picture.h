@@ -15,3 +15,11 @@
 // pictures. The number of pictures handed over.
 int forEveryPicture(const TempDir& dir, const std::string& goldenTool,
                     const std::function<void(const std::string& path, const std::string& bytes)>& check);
+
+// What `tovix .q0 -x` makes of the picture (in the C locale), as the hosts show it:
+// its exit status and, when it converted, the Q0 bytes.
+struct Converted {
+    int status = -1;
+    std::string q0;
+};
+Converted convertWidened(const std::string& bytes);
