@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const uint64_t limit = uint64_t{kLimitMegabytes} << 20;
     tovix_options options{};
     options.struct_size = sizeof options;
-    options.max_pixels = limit / 3;
+    options.max_pixels = limit / 4;
     options.max_memory = limit;
     int status = TOVIX_OK;
     tovix_decoder* decoder = tovix_open_memory_with(file, fileSize, &options, &status);
@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         tovix_get_info(decoder, &info);
         width = info.width;
         height = info.height;
+        // Qt counts 4 bytes a pixel against its allocation limit.
         const uint64_t stride = (uint64_t{width} * 3 + 3) / 4 * 4;
-        if (stride * height > limit) {
+        if (uint64_t{width} * height * 4 > limit) {
             status = TOVIX_ERROR_LIMIT;
         } else {
             expected.resize(static_cast<std::size_t>(stride * height));

@@ -57,23 +57,25 @@ quint64 imageByteLimit() {
 #endif
 }
 
-// The decoder's limits from the image's: no more pixels than an RGB888 image of the
-// limit holds, and no more memory of its own than that. They are held against the
-// header before anything of the picture's size is allocated.
+// Qt holds an image against its allocation limit at 4 bytes a pixel, whatever its
+// format (an RGB888 image of 4096 x 4200 is refused under a limit of 64 MB).
+constexpr quint64 kLimitBytesPerPixel = 4;
+
+// The decoder's limits from the image's: no more pixels than Qt lets an image of the
+// limit have, and no more memory of its own than the limit. They are held against
+// the header before anything of the picture's size is allocated.
 tovix_options limitOptions() {
     tovix_options options{};
     options.struct_size = sizeof options;
     const quint64 bytes = imageByteLimit();
-    options.max_pixels = bytes / 3;
+    options.max_pixels = bytes / kLimitBytesPerPixel;
     options.max_memory = bytes;
     return options;
 }
 
-// The bytes of an RGB888 image of the size, its lines padded to 4 bytes as QImage
-// pads them.
+// The bytes Qt counts for an image of the size against its allocation limit.
 quint64 imageBytes(uint32_t width, uint32_t height) {
-    const quint64 line = (static_cast<quint64>(width) * 3 + 3) / 4 * 4;
-    return line * height;
+    return static_cast<quint64>(width) * height * kLimitBytesPerPixel;
 }
 
 // The device for a message: its file's name, or what kind of device it is.

@@ -448,9 +448,9 @@ TEST(QtPlugin, EveryCutGivesWhatTheLibraryGives) {
 }
 
 // The limits hold before anything of the picture's size is allocated: Qt 6's
-// allocation limit, and in Qt 5, which has none, the plugin's own 256 MB of image.
-// An RGB888 image of 9459 x 9459 takes just over 256 MB, its lines padded to four
-// bytes; 16383 x 16383 far more.
+// allocation limit, and in Qt 5, which has none, the plugin's own 256 MB of image,
+// each counted as Qt counts it, at 4 bytes a pixel: 9459 x 9459 takes some 358 MB,
+// 16383 x 16383 far more.
 TEST(QtPlugin, TheAllocationLimitStopsLargePictures) {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     const int before = QImageReader::allocationLimit();
@@ -468,6 +468,11 @@ TEST(QtPlugin, TheAllocationLimitStopsLargePictures) {
     const std::string bytes = bytesOf(encodePic(noisePicture(PicKind{"X68000 15 bits", 0x0000, 15, 8}, 384, 768, 5)));
     QImageReader::setAllocationLimit(1);
     expectFailure(readBytes(bytes, kFormat), TOVIX_ERROR_LIMIT);
+    // 4096 x 4200 takes 49 MB as RGB888 but 66 MB as Qt counts it: over a limit of
+    // 64 MB it is the limit that refuses it, before the decoder is opened.
+    QImageReader::setAllocationLimit(64);
+    expectFailure(readBytes(picHeader("", 0xF, 24, 4096, 4200) + std::string(4, '\0') + "\x01\x01", kFormat),
+                  TOVIX_ERROR_LIMIT);
     QImageReader::setAllocationLimit(0);
     EXPECT_TRUE(readBytes(bytes, kFormat).ok);
     QImageReader::setAllocationLimit(before);
