@@ -126,23 +126,6 @@ Loaded loadInEqualPieces(const std::string& bytes, std::size_t piece) {
     return feedLoader(bytes, [piece] { return piece; }, kMimeType);
 }
 
-// The library's verdict on the bytes: TOVIX_DONE, or the error that ends them; with
-// `finish`, also tovix_finish's (TOVIX_ERROR_TRUNCATED for rows made up past the end).
-int libraryResult(const std::string& bytes, int* finish = nullptr) {
-    int status = TOVIX_OK;
-    tovix_decoder* decoder = tovix_open_memory(bytes.data(), bytes.size(), &status);
-    if (decoder == nullptr) return status;
-    tovix_set_widening(decoder, 3);
-    tovix_info info;
-    tovix_get_info(decoder, &info);
-    std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3 + 1);
-    while ((status = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK) {
-    }
-    if (finish != nullptr) *finish = tovix_finish(decoder);
-    tovix_close(decoder);
-    return status;
-}
-
 // Every way of loading gives the Q0 bytes of `tovix -x`, or fails as the program does.
 void expectLoadsAsTovixX(const std::string& path, const std::string& bytes) {
     Converted expected = convertWidened(bytes);

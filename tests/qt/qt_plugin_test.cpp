@@ -130,22 +130,6 @@ Read readBytes(const std::string& bytes, const char* format = "") {
     return readDevice(buffer, format);
 }
 
-// The library's verdict on the bytes, widened as the plugin widens: TOVIX_DONE, or
-// the error that ends them.
-int libraryResult(const std::string& bytes) {
-    int status = TOVIX_OK;
-    tovix_decoder* decoder = tovix_open_memory(bytes.data(), bytes.size(), &status);
-    if (decoder == nullptr) return status;
-    tovix_set_widening(decoder, 3);
-    tovix_info info;
-    tovix_get_info(decoder, &info);
-    std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3 + 1);
-    while ((status = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK) {
-    }
-    tovix_close(decoder);
-    return status;
-}
-
 // The failure of a read, as the plugin tells it.
 void expectFailure(const Read& read, int status) {
     EXPECT_FALSE(read.ok);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
+
+#include "tovix.h"
 
 #include "support/corpus.h"
 #include "support/fixture_pictures.h"
@@ -43,4 +46,19 @@ Converted convertWidened(const std::string& bytes) {
     converted.status = runTovixBinary({".q0", "-x", "P.PIC"}, dir.path(), settings).status;
     if (converted.status == 0) converted.q0 = dir.read("P.Q0");
     return converted;
+}
+
+int libraryResult(const std::string& bytes, int* finish) {
+    int status = TOVIX_OK;
+    tovix_decoder* decoder = tovix_open_memory(bytes.data(), bytes.size(), &status);
+    if (decoder == nullptr) return status;
+    tovix_set_widening(decoder, 3);
+    tovix_info info;
+    tovix_get_info(decoder, &info);
+    std::vector<uint8_t> row(static_cast<std::size_t>(info.width) * 3 + 1);
+    while ((status = tovix_decode_row(decoder, row.data(), row.size())) == TOVIX_OK) {
+    }
+    if (finish != nullptr) *finish = tovix_finish(decoder);
+    tovix_close(decoder);
+    return status;
 }

@@ -23,3 +23,8 @@ struct Converted {
     std::string q0;
 };
 Converted convertWidened(const std::string& bytes);
+
+// The library's verdict on the bytes, widened as the hosts widen (divisor 3):
+// TOVIX_DONE, or the error that ends the rows; with `finish`, also tovix_finish's
+// (TOVIX_ERROR_TRUNCATED for rows made up past the end).
+int libraryResult(const std::string& bytes, int* finish = nullptr);
