@@ -8,6 +8,13 @@
 // change point of the picture.
 //
 //   tovix_bench [--runs N] [--quick] [--csv FILE] [--dir DIR] [--keep] [--only TEXT] [TOVIX]
+//   tovix_bench --startup [--runs N] [--dir DIR] [TOVIX]
+//   tovix_bench --decode FILE [--runs N]
+//
+// --startup times the conversion of small pictures, where a run is mostly the
+// process's start and end, against the floor in pairs (runStartup below). --decode
+// decodes one file in this process, N times, and prints the best time: a run of it
+// under a profiler counts the decoder's instructions.
 //
 // Each figure is the median of N runs (5 by default; up to 4N for pictures below
 // 1024x1024) after one run that is not timed; the peak resident memory is the
@@ -21,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -52,6 +60,8 @@ struct BenchOptions {
     std::string directory;   // scratch directory; a fresh one under TMPDIR when empty
     bool keep = false;       // leave the pictures behind
     std::string only;        // measure only pictures whose kind or file name holds this
+    bool startup = false;    // the start-up pairs in place of the table
+    std::string decodeFile;  // decode this file alone in place of the table
 };
 
 // What a row of the format table adds to the plain conversion; png is a format of
@@ -90,10 +100,12 @@ int widenedWidth(int width) {
 const BenchPicture kPictures[] = {
     {BenchKind::cartoon, 512, 512, "CART512.PIC"},
     {BenchKind::photo, 512, 512, "PHOT512.PIC"},
+    {BenchKind::photo15, 512, 512, "PH15512.PIC"},
     {BenchKind::x68k, 512, 512, "X68K512.PIC"},
     {BenchKind::palette4, 640, 400, "PAL4.PIC"},
     {BenchKind::cartoon, 1024, 1024, "CART1K.PIC"},
     {BenchKind::photo, 1024, 1024, "PHOT1K.PIC"},
+    {BenchKind::photo15, 1024, 1024, "PH151K.PIC"},
     {BenchKind::cartoon, 2048, 2048, "CART2K.PIC"},
     {BenchKind::photo, 2048, 2048, "PHOT2K.PIC"},
     {BenchKind::cartoon, 4096, 4096, "CART4K.PIC"},
@@ -296,6 +308,9 @@ double rssLimitMiB(const BenchPicture& wanted) {
     return static_cast<double>(wanted.width) * wanted.height / 2 / kMiB + 4;
 }
 
+// Photos of either depth are held to the photo targets.
+bool isPhoto(BenchKind kind) { return kind == BenchKind::photo || kind == BenchKind::photo15; }
+
 // Checks a measured row against the targets that apply to it. The floor ratio and the
 // overhead of widening and dither are judged from 1024x1024 up: below that a run
 // lasts a few milliseconds, of which process start-up is a good part.
@@ -307,13 +322,13 @@ std::string verdictOf(const Row& row) {
     double ratio = row.floorMs > 0 ? row.ms / row.floorMs : 0;
     if (row.format->floorTarget && large) {
         if (row.picture->kind == BenchKind::cartoon && ratio > 1.6) misses += " ratio>1.6";
-        if (row.picture->kind == BenchKind::photo && ratio > 4.0) misses += " ratio>4";
+        if (isPhoto(row.picture->kind) && ratio > 4.0) misses += " ratio>4";
     }
     if (row.format->variant == Variant::png) {
         // PNG compresses: at most 1.5 times the BMP conversion's time for cartoons,
         // 2.5 times for photos.
         if (large && row.picture->kind == BenchKind::cartoon && row.vsBmp > 0.5) misses += " png>1.5x";
-        if (large && row.picture->kind == BenchKind::photo && row.vsBmp > 1.5) misses += " png>2.5x";
+        if (large && isPhoto(row.picture->kind) && row.vsBmp > 1.5) misses += " png>2.5x";
     } else if (large && row.vsBmp > 0.30) {
         misses += " +30%";
     }
@@ -417,6 +432,8 @@ Row measure(const BenchOptions& options, const BenchPicture& picture, const Form
                  "  --dir DIR    scratch directory on the file system to measure (default: a new one in TMPDIR)\n"
                  "  --keep       leave the pictures in the scratch directory\n"
                  "  --only TEXT  only pictures whose kind or file name contains TEXT\n"
+                 "  --startup    small pictures to BMP and PNG against the floor, in pairs\n"
+                 "  --decode FILE  decode FILE in this process N times, print the best ms\n"
                  "  TOVIX        the program to measure (default: the tovix beside this binary)\n");
     std::exit(status);
 }
@@ -442,6 +459,10 @@ BenchOptions parseOptions(int argc, char** argv) {
             options.keep = true;
         } else if (arg == "--only") {
             options.only = value();
+        } else if (arg == "--startup") {
+            options.startup = true;
+        } else if (arg == "--decode") {
+            options.decodeFile = value();
         } else if (arg == "--help" || arg == "-h") {
             usage(0);
         } else if (!arg.empty() && arg[0] == '-') {
@@ -477,10 +498,110 @@ void compareWithBmp(std::vector<Row>& rows) {
     }
 }
 
+// The decoder alone in this process: the file opened and decoded line by line into
+// nothing, `rounds` times; the best time in milliseconds, or -1 when it failed.
+double decodeHereMs(const std::string& path, int rounds) {
+    double best = -1;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        PicResult result = PicResult::ok;
+        OpenedPicture picture = openPicFile(path.c_str(), PicOpenOptions{}, result);
+        if (!picture) return -1;
+        while (decodeNextLine(*picture, result) != nullptr) {
+        }
+        closePic(std::move(picture));
+        if (result != PicResult::ok) return -1;
+        double ms = millisecondsSince(start);
+        if (best < 0 || ms < best) best = ms;
+    }
+    return best;
+}
+
+// A picture of the start-up pairs: a file of the corpus, or one drawn by our encoder
+// (so that the figures exist on a clone without the corpus).
+struct StartupPicture {
+    std::string label;
+    std::string fileName;   // in the scratch directory
+};
+
+// One start-up case: the program converts the picture, then the floor writes as many
+// bytes, in turn, `runs` times after one pair that is not counted; the ratio is taken
+// pair by pair, so that a drift of the machine's speed moves both. With `replacing`
+// every run replaces the output of the run before (the program keeps it as its
+// backup and frees the one before, the floor removes its old file); without it both
+// write a new file, the outputs being removed between the runs, untimed.
+void startupCase(const BenchOptions& options, const StartupPicture& picture, const char* format, bool replacing,
+                 const std::string& directory) {
+    const std::set<std::string> kept = namesIn(directory);
+    std::vector<double> ms, floorMs, ratios;
+    uint64_t outBytes = 0;
+    int status = 0;
+    for (int i = -1; i < options.runs; ++i) {
+        if (!replacing) outputsOf(directory, kept, true);
+        ChildRun run = runProgram(options.binary, {format, picture.fileName}, directory);
+        if (run.status != 0) status = run.status;
+        if (outBytes == 0) {
+            // The bytes of the output alone, its backup left out; the program gives an
+            // upper-case name an upper-case extension.
+            std::error_code ignored;
+            std::string name = picture.fileName.substr(0, picture.fileName.rfind('.')) + format;
+            for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            outBytes = fs::file_size(fs::path(directory) / name, ignored);
+            if (ignored) outBytes = 0;
+        }
+        if (!replacing) ::unlink((directory + "/FLOOR.TMP").c_str());
+        double floor = ioFloorMs(options, picture.fileName, outBytes, directory);
+        if (i < 0) continue;
+        ms.push_back(run.ms);
+        floorMs.push_back(floor);
+        if (floor > 0) ratios.push_back(run.ms / floor);
+    }
+    outputsOf(directory, kept, true);
+    std::printf("%-24s %-5s %-9s %9llu %9.3f %9.3f %7.2f  %s\n", picture.label.c_str(), format + 1,
+                replacing ? "replaced" : "new", static_cast<unsigned long long>(outBytes), median(ms), median(floorMs),
+                median(ratios), status == 0 ? "" : ("failed (status " + std::to_string(status) + ")").c_str());
+    std::fflush(stdout);
+}
+
+// The start-up pairs: small pictures to BMP and to PNG, each into a new output and
+// over the output of the run before.
+int runStartup(const BenchOptions& options, const std::string& directory) {
+    std::vector<StartupPicture> pictures;
+    const BenchPicture drawn{BenchKind::cartoon, 64, 64, "CART64.PIC"};
+    if (makePicture(drawn, directory + "/" + drawn.fileName).ok == 0) {
+        std::fprintf(stderr, "tovix_bench: cannot make %s\n", drawn.fileName.c_str());
+        return 2;
+    }
+    pictures.push_back({"cartoon 64x64 (15-bit)", drawn.fileName});
+    // The corpus's 65x65 8-bit picture, read in place through a link.
+    const std::string corpusPicture = TOVIX_SOURCE_DIR "/../shared/corpus/kata_enemy.pic";
+    if (::access(corpusPicture.c_str(), R_OK) == 0 &&
+        ::symlink(corpusPicture.c_str(), (directory + "/ENEMY.PIC").c_str()) == 0) {
+        pictures.push_back({"corpus 65x65 (8-bit)", "ENEMY.PIC"});
+    } else {
+        std::printf("note: no corpus picture at %s, its rows are skipped\n", corpusPicture.c_str());
+    }
+    std::printf("%-24s %-5s %-9s %9s %9s %9s %7s\n", "picture", "fmt", "output", "out bytes", "ms", "floor ms",
+                "ratio");
+    for (const StartupPicture& picture : pictures)
+        for (const char* format : {".bmp", ".png"})
+            for (bool replacing : {false, true}) startupCase(options, picture, format, replacing, directory);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     BenchOptions options = parseOptions(argc, argv);
+    if (!options.decodeFile.empty()) {
+        double ms = decodeHereMs(options.decodeFile, options.runs);
+        if (ms < 0) {
+            std::fprintf(stderr, "tovix_bench: cannot decode %s\n", options.decodeFile.c_str());
+            return 2;
+        }
+        std::printf("%s: decoded in %.3f ms (best of %d)\n", options.decodeFile.c_str(), ms, options.runs);
+        return 0;
+    }
     for (const std::string& binary : {options.binary, options.floorBinary}) {
         if (::access(binary.c_str(), X_OK) != 0) {
             std::fprintf(stderr, "tovix_bench: no program at %s\n", binary.c_str());
@@ -534,6 +655,14 @@ int main(int argc, char** argv) {
         idleRss = std::max(idleRss, run.peakRssKiB);
     }
     std::printf("start-up (no picture): %.2f ms, peak RSS %.2f MiB\n\n", median(idle), idleRss / 1024.0);
+    if (options.startup) {
+        int status = runStartup(options, directory);
+        if (ownDirectory && !options.keep) {
+            std::error_code ignored;
+            fs::remove_all(directory, ignored);
+        }
+        return status;
+    }
 
     bool allMet = true;
     bool headerShown = false;

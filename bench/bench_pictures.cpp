@@ -134,11 +134,15 @@ PicPicture drawCartoon(const BenchPicture& wanted) {
 
 // Two crossing waves and a diagonal ramp, with noise of a few steps on each
 // component: neighbours almost never agree, but the colours of the last few dozen
-// pixels come back often, so the cache sees both hits and misses.
-PicPicture drawPhoto(const BenchPicture& wanted) {
-    PicPicture picture = wideGeneric(24, wanted);
+// pixels come back often, so the cache sees both hits and misses. At 24 bits the
+// components keep a 4-level grain, as a scanner's would after a filter, and the noise
+// is one grain; at 15 bits the noise is one step of the 5-bit components, so that
+// colours come back far more often: in the cache, and straight below, as chains.
+PicPicture drawPhoto(const BenchPicture& wanted, uint16_t depth) {
+    PicPicture picture = wideGeneric(depth, wanted);
     Rng rng{0x9407};
     constexpr double kTurn = 6.283185307179586;
+    const int step = depth == 15 ? 8 : 4;
     std::size_t p = 0;
     for (int y = 0; y < wanted.height; ++y) {
         double fy = static_cast<double>(y) / wanted.height;
@@ -151,9 +155,9 @@ PicPicture drawPhoto(const BenchPicture& wanted) {
             int nr = static_cast<int>(noise % 3) - 1;
             int ng = static_cast<int>((noise >> 8) % 3) - 1;
             int nb = static_cast<int>((noise >> 16) % 3) - 1;
-            // Components keep a 4-level grain, as a scanner's would after a filter.
-            picture.pixels[p] = colourCode(picture, clampByte(red + 4 * nr) & ~3, clampByte(green + 4 * ng) & ~3,
-                                           clampByte(blue + 4 * nb) & ~3);
+            int r = clampByte(red + step * nr), g = clampByte(green + step * ng), b = clampByte(blue + step * nb);
+            picture.pixels[p] = depth == 15 ? colourCode(picture, r >> 3, g >> 3, b >> 3)
+                                            : colourCode(picture, r & ~3, g & ~3, b & ~3);
         }
     }
     return picture;
@@ -230,6 +234,7 @@ const char* kindName(BenchKind kind) {
     switch (kind) {
         case BenchKind::cartoon: return "cartoon";
         case BenchKind::photo: return "photo";
+        case BenchKind::photo15: return "photo15";
         case BenchKind::x68k: return "x68k";
         case BenchKind::palette4: return "palette4";
     }
@@ -239,7 +244,8 @@ const char* kindName(BenchKind kind) {
 PicPicture drawBenchPicture(const BenchPicture& wanted) {
     switch (wanted.kind) {
         case BenchKind::cartoon: return drawCartoon(wanted);
-        case BenchKind::photo: return drawPhoto(wanted);
+        case BenchKind::photo: return drawPhoto(wanted, 24);
+        case BenchKind::photo15: return drawPhoto(wanted, 15);
         case BenchKind::x68k: return drawX68k(wanted);
         case BenchKind::palette4: return drawPalette4(wanted);
     }

@@ -12,6 +12,7 @@
 enum class BenchKind {
     cartoon,  // flat areas, outlines, long runs and chains, a dozen colours; 15-bit
     photo,    // smooth gradients with noise: almost every pixel a change point; 24-bit
+    photo15,  // the photo's waves and noise in 15-bit colour: change points, cache hits and chains mixed
     x68k,     // an X68000 picture: sky gradient, hills, tiled fields, a shaded ball; 15-bit
     palette4, // a 16-colour palette picture with tiled half-tones; 4-bit
 };
