@@ -678,11 +678,12 @@ int main(int argc, char** argv) {
         int64_t colours = facts.cacheHits + facts.cacheMisses;
         double decodeMs = decodeAloneMs(path, runsFor(options, picture));
         double nsPerChangePoint = facts.changePoints > 0 ? decodeMs * 1e6 / static_cast<double>(facts.changePoints) : 0;
-        std::printf("%s %dx%d (%s, %llu bytes): %.3f change points per pixel, %.3f chain steps per pixel, "
+        std::printf("%s %dx%d (%s, %llu bytes): %lld change points, %.3f per pixel, %.3f chain steps per pixel, "
                     "cache hits %.0f%%; drawn in %.1f s; decoder alone %.2f ms, %.1f ns per change point, "
                     "%.2f ns per pixel\n",
                     kindName(picture.kind), picture.width, picture.height, picture.fileName.c_str(),
-                    static_cast<unsigned long long>(facts.fileBytes), facts.changePoints / pixels,
+                    static_cast<unsigned long long>(facts.fileBytes), static_cast<long long>(facts.changePoints),
+                    facts.changePoints / pixels,
                     facts.chainSteps / pixels, colours > 0 ? 100.0 * facts.cacheHits / colours : 0.0,
                     facts.drawMs / 1000, decodeMs, nsPerChangePoint, decodeMs * 1e6 / pixels);
         if (!headerShown) {

@@ -134,15 +134,15 @@ PicPicture drawCartoon(const BenchPicture& wanted) {
 
 // Two crossing waves and a diagonal ramp, with noise of a few steps on each
 // component: neighbours almost never agree, but the colours of the last few dozen
-// pixels come back often, so the cache sees both hits and misses. At 24 bits the
-// components keep a 4-level grain, as a scanner's would after a filter, and the noise
-// is one grain; at 15 bits the noise is one step of the 5-bit components, so that
-// colours come back far more often: in the cache, and straight below, as chains.
+// pixels come back often, so the cache sees both hits and misses. The components
+// keep a 4-level grain, as a scanner's would after a filter, and the noise is one
+// grain; at 15 bits they keep their top five bits, so the noise moves a component
+// only near a step, and colours come back far more often: in the cache, and in the
+// line below, as chains.
 PicPicture drawPhoto(const BenchPicture& wanted, uint16_t depth) {
     PicPicture picture = wideGeneric(depth, wanted);
     Rng rng{0x9407};
     constexpr double kTurn = 6.283185307179586;
-    const int step = depth == 15 ? 8 : 4;
     std::size_t p = 0;
     for (int y = 0; y < wanted.height; ++y) {
         double fy = static_cast<double>(y) / wanted.height;
@@ -155,7 +155,7 @@ PicPicture drawPhoto(const BenchPicture& wanted, uint16_t depth) {
             int nr = static_cast<int>(noise % 3) - 1;
             int ng = static_cast<int>((noise >> 8) % 3) - 1;
             int nb = static_cast<int>((noise >> 16) % 3) - 1;
-            int r = clampByte(red + step * nr), g = clampByte(green + step * ng), b = clampByte(blue + step * nb);
+            int r = clampByte(red + 4 * nr), g = clampByte(green + 4 * ng), b = clampByte(blue + 4 * nb);
             picture.pixels[p] = depth == 15 ? colourCode(picture, r >> 3, g >> 3, b >> 3)
                                             : colourCode(picture, r & ~3, g & ~3, b & ~3);
         }
