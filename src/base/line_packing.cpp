@@ -4,6 +4,11 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#else
+#include <cpuid.h>
+#endif
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
 #endif
@@ -30,16 +35,24 @@ __attribute__((target("ssse3"))) int32_t packTriplesSsse3(uint8_t* out, const Pi
     return i;
 }
 
+// Asked the first time a line is packed, not when the program starts: the compiler's
+// own test (__builtin_cpu_supports) links a constructor that asks the processor about
+// all its features in every run, which in a virtual machine is a good part of a
+// small conversion's time. The C library has asked already, and tells what it found;
+// without its answer one question to the processor does.
 bool processorHasShuffles() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("ssse3");
+#if __has_include(<sys/platform/x86.h>)
+    return CPU_FEATURE_ACTIVE(SSSE3);
+#else
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(1, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_SSSE3) != 0;
+#endif
 }
-
-const bool hasShuffles = processorHasShuffles();
 
 }  // namespace
 
 int32_t packTriplesWide(uint8_t* out, const PixelWord* line, int32_t width, bool swapped) {
+    static const bool hasShuffles = processorHasShuffles();
     if (!hasShuffles) return 0;
     return swapped ? packTriplesSsse3<true>(out, line, width) : packTriplesSsse3<false>(out, line, width);
 }
