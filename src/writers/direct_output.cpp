@@ -22,10 +22,11 @@ bool writeLineBuffer(DirectWriter& writer) {
 
 }  // namespace
 
-std::unique_ptr<DirectWriter> newDirectWriter(uint16_t dosSize, const RowFormat& rows, bool colourKind,
-                                              const EventSink& events) {
+std::unique_ptr<DirectWriter> newDirectWriter(uint16_t dosSize, std::size_t headerSize, const RowFormat& rows,
+                                              bool colourKind, const EventSink& events) {
     std::unique_ptr<DirectWriter> writer = allocateContext<DirectWriter>(dosSize, events);
     if (!writer) return nullptr;
+    writer->headerSize = headerSize;
     writer->colourKind = colourKind;
     writer->width = static_cast<uint16_t>(rows.width);
     writer->height = static_cast<uint16_t>(rows.height);
@@ -34,16 +35,16 @@ std::unique_ptr<DirectWriter> newDirectWriter(uint16_t dosSize, const RowFormat&
     return writer;
 }
 
-void copyPaletteArea(DirectWriter& writer, std::size_t offset, const RowFormat& rows) {
+void copyPaletteArea(DirectWriter& writer, const RowFormat& rows) {
     if (writer.colourKind || rows.palette == nullptr || rows.depth < 1 || rows.depth > 8) return;
-    std::memcpy(writer.header + offset, rows.palette, (std::size_t{1} << rows.depth) * 3);
+    std::memcpy(writer.header + writer.headerSize, rows.palette, (std::size_t{1} << rows.depth) * 3);
 }
 
 bool openDirectOutput(DirectWriter& writer, const OutputTarget& target, const PictureFacts& facts, Backup backup,
-                      std::size_t headerSize, const EventSink& events) {
+                      const EventSink& events) {
     if (!createWriterOutput(writer.output, target, facts, backup, events)) return false;
     dosSetBuffer(*writer.output.stream, kWriterStreamBuffer);
-    return writeOrReport(writer.header, 1, headerSize, *writer.output.stream, events);
+    return writeOrReport(writer.header, 1, bytesBeforePixels(writer), *writer.output.stream, events);
 }
 
 bool writeDirectLine(DirectWriter& writer, const PixelWord* line) {

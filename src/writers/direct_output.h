@@ -15,14 +15,18 @@
 #include "base/pixel.h"
 #include "writers/format_writer.h"
 
-// The room for the largest header of these formats: PMT's 64 bytes and its 768-byte
-// palette area.
-constexpr std::size_t kDirectHeaderRoom = 832;
+// The palette area that follows the header proper in the palette kind: 256 entries
+// of red, green and blue.
+constexpr std::size_t kPaletteAreaSize = 768;
+// The room for the largest header of these formats: PMT's 64 bytes and the palette
+// area.
+constexpr std::size_t kDirectHeaderRoom = 64 + kPaletteAreaSize;
 
 struct DirectWriter {
     uint8_t header[kDirectHeaderRoom] = {};  // the file's first bytes, laid out as the format writes them
     OutputFile output;                       // the output under its temporary name until the close
     std::unique_ptr<uint8_t[]> lineBuffer;   // one packed line, with 4 bytes to spare
+    std::size_t headerSize = 0;              // the header proper; the palette kind's palette area follows it
     const char* comment = nullptr;           // the caller's text after the pixels, with its zero byte, or none
     uint16_t width = 0;                      // pixels per line
     uint16_t height = 0;                     // lines the header announces
@@ -30,25 +34,32 @@ struct DirectWriter {
     bool colourKind = false;                 // red, green, blue per pixel instead of a colour number
 };
 
-// A zeroed record of the rows' width and height and a line buffer for them, counted
-// as dosSize bytes by the allocation rule; nothing after the noMemory event. A line
-// too long for one 64 KB block is refused with the size it would need.
-std::unique_ptr<DirectWriter> newDirectWriter(uint16_t dosSize, const RowFormat& rows, bool colourKind,
-                                              const EventSink& events);
+// A zeroed record of the format's header size (at most 64 bytes), the rows' width
+// and height and a line buffer for them, counted as dosSize bytes by the allocation
+// rule; nothing after the noMemory event. A line too long for one 64 KB block is
+// refused with the size it would need.
+std::unique_ptr<DirectWriter> newDirectWriter(uint16_t dosSize, std::size_t headerSize, const RowFormat& rows,
+                                              bool colourKind, const EventSink& events);
 
-// The palette area of a palette-kind header, at offset in the record's header: the
-// rows' 2^depth entries of red, green and blue; the rest of the 256 entries, and all
-// of them when there is no palette, stay zero. Nothing for the colour kind.
-void copyPaletteArea(DirectWriter& writer, std::size_t offset, const RowFormat& rows);
+// The bytes before the pixels: the header proper, and the palette area after it in
+// the palette kind.
+inline std::size_t bytesBeforePixels(const DirectWriter& writer) {
+    return writer.headerSize + (writer.colourKind ? 0 : kPaletteAreaSize);
+}
+
+// The palette area of a palette-kind header: the rows' 2^depth entries of red, green
+// and blue; the rest of the 256 entries, and all of them when there is no palette,
+// stay zero. Nothing for the colour kind.
+void copyPaletteArea(DirectWriter& writer, const RowFormat& rows);
 
 // Creates the target's output (its temporary file, keeping a backup as asked, or its
-// output in the sink; the cannotOpen event when it cannot be) and writes the first
-// headerSize bytes of the record's header (the writeError event when it cannot be).
+// output in the sink; the cannotOpen event when it cannot be) and writes the bytes
+// before the pixels from the record's header (the writeError event when it cannot be).
 // Into a file the header only fills the stream buffer here; a disk that is full
 // shows at the first line that reaches it, and the stream's error state is checked
 // at the close.
 bool openDirectOutput(DirectWriter& writer, const OutputTarget& target, const PictureFacts& facts, Backup backup,
-                      std::size_t headerSize, const EventSink& events);
+                      const EventSink& events);
 
 // Packs one decoded line and writes it; false when the write failed (after the
 // writeError event). The header has room for its height only: a line beyond it is

@@ -9,6 +9,7 @@
 
 namespace {
 
+static_assert(kDjpHeaderSize + kPaletteAreaSize <= kDirectHeaderRoom);
 constexpr int kPaletteKindMaxBits = 8;
 constexpr uint16_t kPaletteKind = 0;
 constexpr uint16_t kColourKind = 24;
@@ -18,7 +19,7 @@ constexpr uint16_t kColourKind = 24;
 std::unique_ptr<DirectWriter> openDjp(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
                                       EventSink events) {
     std::unique_ptr<DirectWriter> writer =
-        newDirectWriter(kDjpContextSize, rows, rows.depth > kPaletteKindMaxBits, events);
+        newDirectWriter(kDjpContextSize, kDjpHeaderSize, rows, rows.depth > kPaletteKindMaxBits, events);
     if (!writer) return nullptr;
 
     uint8_t* h = writer->header;
@@ -26,10 +27,9 @@ std::unique_ptr<DirectWriter> openDjp(const OutputTarget& target, const RowForma
     putLe16(h + 6, writer->width);                                    // width
     putLe16(h + 8, writer->height);                                   // height
     putLe16(h + 10, writer->colourKind ? kColourKind : kPaletteKind); // pixel kind
-    copyPaletteArea(*writer, kDjpHeaderSize, rows);                   // kind 0: the palette
+    copyPaletteArea(*writer, rows);                                   // kind 0: the palette
 
-    std::size_t headerSize = writer->colourKind ? kDjpHeaderSize : kDjpImageSize;
-    if (!openDirectOutput(*writer, target, facts, djpFormat.backup, headerSize, events)) return nullptr;
+    if (!openDirectOutput(*writer, target, facts, djpFormat.backup, events)) return nullptr;
     return writer;
 }
 

@@ -25,12 +25,10 @@
 #include "writers/direct_output.h"
 #include "writers/format_writer.h"
 
-constexpr std::size_t kDjpHeaderSize = 12;   // the file header proper
-constexpr std::size_t kDjpImageSize = 780;   // the header and the 768-byte palette area
-static_assert(kDjpImageSize <= kDirectHeaderRoom);
-// The context as the 64 KB allocation rule counts it: the header image and two far
-// references (stream, line buffer).
-constexpr uint16_t kDjpContextSize = kDjpImageSize + 2 * 4;
+constexpr std::size_t kDjpHeaderSize = 12;  // the file header proper, before the palette area
+// The context as the 64 KB allocation rule counts it: the header image (the header
+// and the palette area) and two far references (stream, line buffer).
+constexpr uint16_t kDjpContextSize = kDjpHeaderSize + kPaletteAreaSize + 2 * 4;
 
 // Makes the context, lays out the header, creates the file under a temporary name
 // and writes the header; nothing when memory or the file cannot be had (the reason

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::size_t kPaletteOffset = 0x40;
+static_assert(kPmtHeaderSize + kPaletteAreaSize <= kDirectHeaderRoom);
 constexpr std::size_t kAuthorSize = 18;
 constexpr int kPaletteKindMaxBits = 8;
 constexpr int kPmyPaletteBits = 24;  // the pixel bits PMY gives a palette picture
@@ -21,7 +21,7 @@ std::unique_ptr<DirectWriter> openPmt(const OutputTarget& target, const RowForma
                                       EventSink events) {
     const int bits = rows.depth;
     std::unique_ptr<DirectWriter> writer =
-        newDirectWriter(kPmtContextSize, rows, target.pmy || bits > kPaletteKindMaxBits, events);
+        newDirectWriter(kPmtContextSize, kPmtHeaderSize, rows, target.pmy || bits > kPaletteKindMaxBits, events);
     if (!writer) return nullptr;
 
     uint8_t* h = writer->header;
@@ -40,17 +40,16 @@ std::unique_ptr<DirectWriter> openPmt(const OutputTarget& target, const RowForma
     }
     putLe16(h + 0x2C, facts.fileTime);                                    // DOS time of the source
     putLe16(h + 0x2E, facts.fileDate);                                    // DOS date of the source
-    copyPaletteArea(*writer, kPaletteOffset, rows);                      // palette kind: the palette
+    copyPaletteArea(*writer, rows);                                       // palette kind: the palette
 
     if (facts.comment != nullptr && facts.comment[0] != '\0') {
         writer->comment = facts.comment;
         // The offset is a 32-bit field; pictures too large for it wrap as the field does.
         uint32_t pixelBytes = static_cast<uint32_t>(writer->width) * writer->height * (writer->colourKind ? 3u : 1u);
-        putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
+        putLe32(h + 0x14, pixelBytes + static_cast<uint32_t>(bytesBeforePixels(*writer)));  // comment offset
     }
 
-    std::size_t headerSize = writer->colourKind ? kPmtHeaderSize : kPmtImageSize;
-    if (!openDirectOutput(*writer, target, facts, pmtFormat.backup, headerSize, events)) return nullptr;
+    if (!openDirectOutput(*writer, target, facts, pmtFormat.backup, events)) return nullptr;
     return writer;
 }
 

@@ -37,12 +37,10 @@
 #include "writers/direct_output.h"
 #include "writers/format_writer.h"
 
-constexpr std::size_t kPmtHeaderSize = 64;    // the file header proper
-constexpr std::size_t kPmtImageSize = 832;    // the header and the 768-byte palette area
-static_assert(kPmtImageSize <= kDirectHeaderRoom);
-// The context as the 64 KB allocation rule counts it: the header image and three far
-// references (stream, line buffer, comment).
-constexpr uint16_t kPmtContextSize = kPmtImageSize + 3 * 4;
+constexpr std::size_t kPmtHeaderSize = 64;  // the file header proper, before the palette area
+// The context as the 64 KB allocation rule counts it: the header image (the header
+// and the palette area) and three far references (stream, line buffer, comment).
+constexpr uint16_t kPmtContextSize = kPmtHeaderSize + kPaletteAreaSize + 3 * 4;
 
 // Makes the context, lays out the header, creates the file under a temporary name
 // and writes the header; nothing when memory or the file cannot be had (the reason
