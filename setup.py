@@ -11,6 +11,7 @@ arguments to its configuration. It needs what the library needs: CMake, a C++20
 compiler and libpng (Debian: cmake g++ libpng-dev zlib1g-dev libtiff-dev, which
 tools/install_deps.sh installs with the rest)."""
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -27,6 +28,13 @@ except ImportError:
 ROOT = os.path.dirname(os.path.abspath(__file__))
 BUILD_BASE = "build-python"
 SONAME = "libtovix.so.1"
+
+
+def library_version():
+    """The library's version as include/tovix.h defines it: major.minor.patch."""
+    with open(os.path.join(ROOT, "include", "tovix.h"), encoding="utf-8") as header:
+        parts = dict(re.findall(r"^#define TOVIX_VERSION_(MAJOR|MINOR|PATCH) (\d+)$", header.read(), re.M))
+    return ".".join(parts[part] for part in ("MAJOR", "MINOR", "PATCH"))
 
 
 def build_library(folder):
@@ -80,6 +88,7 @@ class PlatformWheel(bdist_wheel):
 
 os.makedirs(os.path.join(ROOT, BUILD_BASE), exist_ok=True)
 setup(
+    version=library_version(),
     distclass=LibraryDistribution,
     cmdclass={"build_py": BuildWithLibrary, "bdist_wheel": PlatformWheel},
     options={"build": {"build_base": BUILD_BASE}, "egg_info": {"egg_base": BUILD_BASE}},

@@ -38,8 +38,11 @@ extern "C" {
 #define TOVIX_API
 #endif
 
+/* The library's version, defined here alone: tovix_version() gives it as text,
+ * and the build takes it for the shared library's name and tovix.pc. */
 #define TOVIX_VERSION_MAJOR 1
 #define TOVIX_VERSION_MINOR 2
+#define TOVIX_VERSION_PATCH 0
 
 /* Results. Errors are negative. */
 #define TOVIX_OK 0                  /* a row was delivered, or the call did what it says */
@@ -212,7 +215,7 @@ TOVIX_API void tovix_close(tovix_decoder *decoder);
 /* A short English text for a result code. */
 TOVIX_API const char *tovix_strerror(int error);
 
-/* The library's version, "1.2.0". */
+/* The library's version as text: major, minor and patch numbers joined by dots. */
 TOVIX_API const char *tovix_version(void);
 
 #ifdef __cplusplus

@@ -75,7 +75,7 @@ class Info:
 
 
 def version():
-    """The library's version, "1.2.0"."""
+    """The library's version, as tovix_version() gives it (major.minor.patch)."""
     return lib.tovix_version().decode("ascii")
 
 

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/name_case.h"
 #include "platform/dos_path.h"
 #include "platform/interrupt.h"
 #include "platform/scratch_files.h"
@@ -53,24 +54,14 @@ std::size_t extensionDot(const std::string& path) {
 
 // The extension as the name it goes on wants it. The DOS style writes it as given
 // (DOS shows names in upper case). The UTF-8 style keeps the case of the name it is
-// formed from: in upper case when the old extension (or, without one, the name) has
-// capitals and no small letters, as in "X.PIC", else in small letters, as in
-// "x.pic" or "Éclair.pic".
+// formed from (name_case.h): that of the old extension, or, without one, of the
+// name up to its first '.'.
 std::string extensionInCaseOf(const std::string& path, std::size_t dot, const char* extension) {
-    std::string added = extension;
-    if (nameStyle() == NameStyle::dos) return added;
+    if (nameStyle() == NameStyle::dos) return extension;
     std::size_t from = dot != std::string::npos ? dot + 1 : dosNamePart(path);
-    bool capitals = false, smalls = false;
-    for (std::size_t i = from; i < path.size() && path[i] != '.'; ++i) {
-        capitals = capitals || (path[i] >= 'A' && path[i] <= 'Z');
-        smalls = smalls || (path[i] >= 'a' && path[i] <= 'z');
-    }
-    bool upper = capitals && !smalls;
-    for (char& c : added) {
-        if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return added;
+    std::size_t to = path.find('.', from);
+    return inCaseOf(std::string_view(path).substr(from, to == std::string::npos ? std::string::npos : to - from),
+                    extension);
 }
 
 }  // namespace

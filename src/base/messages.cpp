@@ -5,6 +5,11 @@
 
 #include "base/sjis.h"
 
+// The program's version, which the build defines once for every unit (CMakeLists.txt).
+#ifndef TOVIX_PROGRAM_VERSION
+#error "TOVIX_PROGRAM_VERSION comes from the build"
+#endif
+
 namespace msg {
 namespace {
 
@@ -88,7 +93,7 @@ constexpr const char* kEnglishHelp =
 
 // Command line and batch loop.
 TOVIX_TEXT(usage, R, false,
-    u8"Tovix v0.82    PIC -> 無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
+    u8"Tovix v" TOVIX_PROGRAM_VERSION u8"    PIC -> 無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
     u8" .FMT       出力フォーマット指定 .tif .bmp .rgb .q0 .djp .pmt\n"
     TOVIX_USAGE_OPTIONS
@@ -97,7 +102,7 @@ TOVIX_TEXT(usage, R, false,
     TOVIX_USAGE_CLOSING,
     kEnglishHelp)
 TOVIX_TEXT(help, R, false,
-    u8"Tovix v0.82    PIC -> PNG,無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
+    u8"Tovix v" TOVIX_PROGRAM_VERSION u8"    PIC -> PNG,無圧縮 BMP,TIFF,RGB,Q0 コンバータ\n"
     u8"usage: Tovix [.FMT] [-opts] picfile(s)[.pic]\n"
     u8" .FMT       出力フォーマット指定 .tif .bmp .png .rgb .q0 .djp .pmt .pmy\n"
     TOVIX_USAGE_OPTIONS
@@ -117,8 +122,8 @@ TOVIX_TEXT(help, R, false,
 #undef TOVIX_USAGE_DISPLAY
 #undef TOVIX_USAGE_CLOSING
 TOVIX_TEXT(version, R, false,
-    u8"tovix 0.82\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
-    "tovix 0.82\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
+    u8"tovix " TOVIX_PROGRAM_VERSION u8"\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
+    "tovix " TOVIX_PROGRAM_VERSION "\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
 TOVIX_TEXT(unknownFormat, P, false, u8"知らないフォーマットだ\n",  // no such format
     "unknown output format (see tovix --help)\n")
 TOVIX_TEXT(aspectTooLarge, P, false, u8"アスペクト比の値が大きすぎる\n",  // aspect value too large
@@ -311,8 +316,8 @@ TOVIX_TEXT(help, R, false,
     "are UTF-8 and are written in Shift-JIS. The exit status is 0 when every picture\n"
     "was written, 1 when one was not, 2 for a wrong command line.\n")
 TOVIX_TEXT(version, R, false,
-    u8"tovix-encode (Tovix) %s\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
-    "tovix-encode (Tovix) %s\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
+    u8"tovix-encode (Tovix) " TOVIX_PROGRAM_VERSION u8"\n使用許諾: MIT (LICENSE を参照)。無保証です。\n",
+    "tovix-encode (Tovix) " TOVIX_PROGRAM_VERSION "\nLicence: MIT (see LICENSE). There is NO WARRANTY.\n")
 
 TOVIX_TEXT(tryHelp, H, false, u8"詳しくは 'tovix-encode --help' を見てください。\n",
     "Try 'tovix-encode --help' for more information.\n")

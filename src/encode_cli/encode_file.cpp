@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/file_services.h"
+#include "base/name_case.h"
 #include "base/sjis_utf8.h"
 #include "encoder/colour_fit.h"
 #include "encoder/encode_pic.h"
@@ -171,12 +172,7 @@ std::string outputNameFor(const std::string& input) {
     std::size_t dot = input.find_last_of('.');
     bool hasExtension = dot != std::string::npos && dot > name;
     std::string part = hasExtension ? input.substr(dot + 1) : input.substr(name);
-    bool capitals = false, small = false;
-    for (char c : part) {
-        capitals = capitals || (c >= 'A' && c <= 'Z');
-        small = small || (c >= 'a' && c <= 'z');
-    }
-    return (hasExtension ? input.substr(0, dot) : input) + (capitals && !small ? ".PIC" : ".pic");
+    return (hasExtension ? input.substr(0, dot) : input) + "." + inCaseOf(part, "pic");
 }
 
 int encodeFile(const std::string& input, const std::string& output, const EncodeOptions& options) {

@@ -7,9 +7,9 @@
 
 #include "encode_cli/encode_options.h"
 
-// The output's name for an input: the name with the extension "pic", in upper case
-// when the input's extension (or, without one, its name) has capitals and no small
-// letters, so that X.PNG gives X.PIC and x.png x.pic.
+// The output's name for an input: the name with the extension "pic" in the case of
+// the input's extension (or, without one, of its name), as base/name_case.h has it,
+// so that X.PNG gives X.PIC and x.png x.pic.
 std::string outputNameFor(const std::string& input);
 
 // 0 when the picture was written, 1 after the message saying why not.

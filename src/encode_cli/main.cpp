@@ -7,10 +7,6 @@
 #include "platform/interrupt.h"
 #include "voice/voice.h"
 
-#ifndef TOVIX_VERSION
-#define TOVIX_VERSION "0"
-#endif
-
 namespace {
 
 // The locale as tovix-encode speaks in it. It has no texts from before to keep: the
@@ -40,7 +36,7 @@ int main(int argc, char** argv) {
     EncodeOptions options;
     switch (parseEncodeOptions(argc, argv, options)) {
         case ParseOutcome::help: tell(msg::encode::help); return 0;
-        case ParseOutcome::version: tell(msg::encode::version, TOVIX_VERSION); return 0;
+        case ParseOutcome::version: tell(msg::encode::version); return 0;
         case ParseOutcome::wrong: return 2;
         case ParseOutcome::run: break;
     }

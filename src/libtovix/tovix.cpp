@@ -557,6 +557,12 @@ const char* tovix_strerror(int error) {
     }
 }
 
-const char* tovix_version(void) { return "1.2.0"; }
+#define TOVIX_DIGITS_OF(number) #number
+#define TOVIX_TEXT_OF(number) TOVIX_DIGITS_OF(number)
+const char* tovix_version(void) {
+    return TOVIX_TEXT_OF(TOVIX_VERSION_MAJOR) "." TOVIX_TEXT_OF(TOVIX_VERSION_MINOR) "." TOVIX_TEXT_OF(TOVIX_VERSION_PATCH);
+}
+#undef TOVIX_TEXT_OF
+#undef TOVIX_DIGITS_OF
 
 }  // extern "C"

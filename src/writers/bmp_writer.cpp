@@ -1,5 +1,6 @@
-// The BMP writer: headers and colour table, the packing of rows, and the walk from
-// the last row of the file back to the first.
+// The BMP writer (4 and 8 bits with a colour table, 24 bits): headers and colour
+// table, the packing of rows, and the walk from the last row of the file back to
+// the first.
 #include "writers/bmp_writer.h"
 
 #include <algorithm>

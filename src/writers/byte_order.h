@@ -1,4 +1,6 @@
-// Little- and big-endian stores of 16- and 32-bit values into byte buffers.
+// Little- and big-endian stores of 16- and 32-bit values into byte buffers, the
+// put helpers of the writers' headers: little-endian for BMP, PMT, PMY, DJP and
+// TIFF in II order, big-endian for TIFF in MM order and PNG's chunks.
 #pragma once
 
 #include <cstdint>

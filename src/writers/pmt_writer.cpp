@@ -1,43 +1,28 @@
-// The PMT and PMY writer: header and palette at the open, one packed line per call,
-// the comment at the close. The file is written under a temporary name and
-// replaces its target at the close.
+// The PMT and PMY writer (palette kind and colour kind, the comment behind the
+// pixels): the layout of the header and its palette at the open; the lines and the
+// close are the direct output's.
 #include "writers/pmt_writer.h"
 
 #include <cstring>
-#include <new>
 
-#include "base/file_services.h"
 #include "writers/byte_order.h"
-#include "writers/direct_output.h"
 #include "writers/writer_context.h"
 
 namespace {
 
-constexpr std::size_t kPaletteOffset = 0x40;
+static_assert(kPmtHeaderSize + kPaletteAreaSize <= kDirectHeaderRoom);
 constexpr std::size_t kAuthorSize = 18;
 constexpr int kPaletteKindMaxBits = 8;
 constexpr int kPmyPaletteBits = 24;  // the pixel bits PMY gives a palette picture
 
-// The palette-kind area holds 2^bits entries of the picture's palette; the rest of
-// the 256 entries, and all of them when there is no palette, stay zero.
-void copyPalette(uint8_t* area, const uint8_t* palette, int bits) {
-    if (palette == nullptr || bits < 1 || bits > kPaletteKindMaxBits) return;
-    std::memcpy(area, palette, (std::size_t{1} << bits) * 3);
-}
-
 }  // namespace
 
-std::unique_ptr<PmtWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
-                                   EventSink events) {
-    std::unique_ptr<PmtWriter> writer = allocateContext<PmtWriter>(kPmtContextSize, events);
-    if (!writer) return nullptr;
-
+std::unique_ptr<DirectWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                      EventSink events) {
     const int bits = rows.depth;
-    writer->colourKind = target.pmy || bits > kPaletteKindMaxBits;
-    writer->width = static_cast<uint16_t>(rows.width);
-    writer->height = static_cast<uint16_t>(rows.height);
-    writer->lineBuffer = newDirectLineBuffer(writer->width, writer->colourKind, events);
-    if (!writer->lineBuffer) return nullptr;
+    std::unique_ptr<DirectWriter> writer =
+        newDirectWriter(kPmtContextSize, kPmtHeaderSize, rows, target.pmy || bits > kPaletteKindMaxBits, events);
+    if (!writer) return nullptr;
 
     uint8_t* h = writer->header;
     h[0x00] = 'P';                                                        // magic
@@ -55,33 +40,17 @@ std::unique_ptr<PmtWriter> openPmt(const OutputTarget& target, const RowFormat& 
     }
     putLe16(h + 0x2C, facts.fileTime);                                    // DOS time of the source
     putLe16(h + 0x2E, facts.fileDate);                                    // DOS date of the source
-    if (!writer->colourKind) copyPalette(h + kPaletteOffset, rows.palette, bits);
+    copyPaletteArea(*writer, rows);                                       // palette kind: the palette
 
     if (facts.comment != nullptr && facts.comment[0] != '\0') {
         writer->comment = facts.comment;
         // The offset is a 32-bit field; pictures too large for it wrap as the field does.
         uint32_t pixelBytes = static_cast<uint32_t>(writer->width) * writer->height * (writer->colourKind ? 3u : 1u);
-        putLe32(h + 0x14, pixelBytes + (writer->colourKind ? kPmtHeaderSize : kPmtImageSize));  // comment offset
+        putLe32(h + 0x14, pixelBytes + static_cast<uint32_t>(bytesBeforePixels(*writer)));  // comment offset
     }
 
-    std::size_t headerSize = writer->colourKind ? kPmtHeaderSize : kPmtImageSize;
-    if (!openDirectOutput(writer->output, target, facts, pmtFormat.backup, h, headerSize, events)) return nullptr;
+    if (!openDirectOutput(*writer, target, facts, pmtFormat.backup, events)) return nullptr;
     return writer;
 }
 
-bool writePmtLine(PmtWriter& writer, const PixelWord* line) {
-    // The header has room for its height only: a line beyond it would push the
-    // comment away from its offset.
-    return writeDirectLine(writer, line);
-}
-
-OutputResult closePmt(std::unique_ptr<PmtWriter> writer) {
-    // Missing lines are made up first, so the comment stands at its stored offset.
-    bool written = padToAnnouncedHeight(*writer);
-    if (written && writer->comment != nullptr)
-        written = writeOrReport(writer->comment, 1, std::strlen(writer->comment) + 1, *writer->output.stream,
-                                writer->output.events);
-    return written ? commitOutputFile(writer->output) : OutputResult::writeFailed;
-}
-
-const FormatWriter pmtFormat = formatWriterOf<PmtWriter, openPmt, writePmtLine, closePmt, Backup::none>();
+const FormatWriter pmtFormat = formatWriterOf<DirectWriter, openPmt, writeDirectLine, closeDirect, Backup::none>();

@@ -1,4 +1,8 @@
-// The PMT and PMY writer: one writer for both formats, told apart by a flag.
+// The PMT and PMY writer: both formats in one writer, told apart by a flag. PMT
+// keeps pictures of 8 bits or fewer in the palette kind (pixel bits 1 to 8, a
+// colour number a pixel) and deeper ones in the colour kind (12, 15, 16 or 24:
+// red, green, blue a pixel); PMY writes every picture in the colour kind, a palette
+// picture with pixel bits 24. Both end with the comment, when there is one.
 //
 // Both files open with a 64-byte little-endian header:
 //
@@ -22,54 +26,29 @@
 // 0x340; a colour-kind file has no palette and three bytes, red, green and blue, per
 // pixel from 0x40. The comment and its zero byte come after the last line.
 //
-// PMT keeps pictures of 8 bits or fewer in the palette kind; PMY writes every
-// picture in the colour kind, a palette picture with pixel bits 24.
+// The record, the lines and the close are those of every direct output
+// (direct_output.h); this writer lays out the header.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
-#include "base/pixel.h"
-#include "base/file_services.h"
-#include "platform/dos_file.h"
+#include "writers/direct_output.h"
 #include "writers/format_writer.h"
 
-constexpr std::size_t kPmtHeaderSize = 64;    // the file header proper
-constexpr std::size_t kPmtImageSize = 832;    // the header and the 768-byte palette area
-// The context as the 64 KB allocation rule counts it: the header image and three far
-// references (stream, line buffer, comment).
-constexpr uint16_t kPmtContextSize = kPmtImageSize + 3 * 4;
+constexpr std::size_t kPmtHeaderSize = 64;  // the file header proper, before the palette area
+// The context as the 64 KB allocation rule counts it: the header image (the header
+// and the palette area) and three far references (stream, line buffer, comment).
+constexpr uint16_t kPmtContextSize = kPmtHeaderSize + kPaletteAreaSize + 3 * 4;
 
-struct PmtWriter {
-    uint8_t header[kPmtImageSize] = {};     // the file's first bytes, laid out as written
-    OutputFile output;                      // the output under its temporary name until the close
-    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed line, with 4 bytes to spare
-    const char* comment = nullptr;          // the caller's comment, kept only when not empty
-    uint16_t width = 0;                     // pixels per line
-    uint16_t height = 0;                    // lines the header announces
-    uint16_t linesWritten = 0;              // lines in the file so far
-    bool colourKind = false;                // red, green, blue per pixel instead of a colour number
-};
-
-// Makes the context, creates the file under a temporary name and writes the header;
-// nothing when memory or the file cannot be had (the reason has been told).
-// Takes the target's name, date and PMY choice, the rows' width, height, depth and
-// palette, and the picture's position, aspect, author, comment and file date.
-std::unique_ptr<PmtWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
-                                   EventSink events);
-
-// Packs one decoded line and writes it; false when the write failed (after the
-// writeError event).
-bool writePmtLine(PmtWriter& writer, const PixelWord* line);
-
-// Completes the file: lines the decoder could not deliver are written as zeros so the
-// comment lies where the header says, then the comment, then the flush and close.
-// The file then replaces the target in one step (no backup is kept): done when it
-// is in place, refused when that failed (the target as it was), writeFailed when a
-// last write failed (after the writeError event).
-OutputResult closePmt(std::unique_ptr<PmtWriter> writer);
+// Makes the context, lays out the header, creates the file under a temporary name
+// and writes the header; nothing when memory or the file cannot be had (the reason
+// has been told). Takes the target's name, date and PMY choice, the rows' width,
+// height, depth and palette, and the picture's position, aspect, author, comment
+// and file date. Its lines and its close are writeDirectLine and closeDirect.
+std::unique_ptr<DirectWriter> openPmt(const OutputTarget& target, const RowFormat& rows, const PictureFacts& facts,
+                                      EventSink events);
 
 // The writer's row for the PMT and PMY formats (OutputTarget::pmy chooses).
 extern const FormatWriter pmtFormat;

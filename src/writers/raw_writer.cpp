@@ -1,8 +1,7 @@
-// The raw RGB/Q0 writer: the info file, the packing of lines, and the commit of the
-// temporary output.
+// The raw writer of RGB and Q0 (the same pixel file under two extensions) with its
+// FAL or IPR info file: the info file, the packing of lines, and the commit of the
+// temporary outputs together.
 #include "writers/raw_writer.h"
-
-#include <cstring>
 
 #include "base/file_services.h"
 #include "base/line_packing.h"
@@ -52,24 +51,31 @@ std::unique_ptr<RawWriter> openRaw(const OutputTarget& target, const RowFormat& 
     return writer;
 }
 
+namespace {
+
+// Appends the packed line; false when the write failed.
+bool storeLine(RawWriter& writer) {
+    return writeOrReport(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream,
+                         writer.output.events);
+}
+
+}  // namespace
+
 bool writeRawLine(RawWriter& writer, const PixelWord* line) {
     // The index byte is left out: a dithered picture keeps the colours it had
     // before the reduction.
     packRgb(writer.lineBuffer.get(), line, writer.width);
     --writer.linesLeft;
-    return writeOrReport(writer.lineBuffer.get(), 3, static_cast<std::size_t>(writer.width), *writer.output.stream,
-                         writer.output.events);
+    return storeLine(writer);
 }
 
 OutputResult closeRaw(std::unique_ptr<RawWriter> writer) {
-    // A decoder that ran short of memory delivers fewer lines than the info file
-    // announces: black lines make up the rest, so the file has the size it states.
-    if (writer->linesLeft > 0) std::memset(writer->lineBuffer.get(), 0, static_cast<std::size_t>(writer->width) * 3);
-    bool written = true;
-    for (; written && writer->linesLeft > 0; --writer->linesLeft)
-        written = writeOrReport(writer->lineBuffer.get(), 3, static_cast<std::size_t>(writer->width),
-                                *writer->output.stream, writer->output.events);
-    OutputFile* const pair[] = {&writer->output, &writer->info};
+    // Black lines make up the lines the info file announces, so the file has the
+    // size it states.
+    RawWriter& w = *writer;
+    bool written = writeZeroRows(w.lineBuffer.get(), static_cast<std::size_t>(w.width) * 3, w.linesLeft,
+                                 [&w] { return storeLine(w); });
+    OutputFile* const pair[] = {&w.output, &w.info};
     return written ? commitOutputFiles(pair, 2) : OutputResult::writeFailed;
 }
 

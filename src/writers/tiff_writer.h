@@ -2,7 +2,10 @@
 // in Intel (II) or Motorola (MM) byte order. 16- and 256-colour pictures become
 // palette-colour images (greyscale when no palette is given), every deeper picture
 // a 24-bit RGB image. The file is written front to back in one pass: every offset
-// is known from the depth and the palette before the first pixel.
+// is known from the depth and the palette before the first pixel, so the header is
+// laid out whole at the open, every number through the put helpers of the byte
+// order chosen there (byte_order.h: little-endian for II, big-endian for MM), and
+// written in one call.
 //
 //   offset  content
 //   0       "II" or "MM", 42, directory offset 8

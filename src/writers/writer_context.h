@@ -1,12 +1,14 @@
 // What the writers share: the allocation of their context record and line buffer
 // under the same rules as every other block of the program, the making of their
-// outputs as the target asks, the size of the stream buffer they give them, and the
-// making of a format's row of operations from its typed functions.
+// outputs as the target asks, the size of the stream buffer they give them, the zero
+// rows that stand for lines a decoder could not deliver, and the making of a
+// format's row of operations from its typed functions.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -52,6 +54,20 @@ inline std::unique_ptr<uint8_t[]> allocateBytes(uint32_t count, uint16_t size, c
         block.reset(new (std::nothrow) uint8_t[bytes == 0 ? 1 : bytes]());
     if (!block) report(events, Event::noMemory, static_cast<long>(count), size);
     return block;
+}
+
+// A decoder that ran short of memory delivers fewer lines than the header (or the
+// info file) announces: zero rows make up the rest, so the file is as long as it
+// says. The first rowBytes of the row buffer are zeroed and writeRow, which writes
+// that buffer as one row, is called once for each missing row. False at the first
+// write that failed.
+template <class WriteRow>
+bool writeZeroRows(uint8_t* row, std::size_t rowBytes, long missing, WriteRow writeRow) {
+    if (missing <= 0) return true;
+    std::memset(row, 0, rowBytes);
+    for (long i = 0; i < missing; ++i)
+        if (!writeRow()) return false;
+    return true;
 }
 
 // Makes an output of the target: a file under a temporary name beside `name`,

@@ -41,4 +41,19 @@ for client in client-c client-cxx client-static; do
   tail -c +"$((header_bytes + 1))" "$work/$client.ppm" >"$work/$client.rgb"
   cmp "$work/$client.rgb" "$work/P.Q0" || { echo "$client: the rows differ from the Q0 output"; exit 1; }
 done
-echo "installed libtovix: header, libraries and tovix.pc; pic2ppm as C, C++ and static agrees with the converter"
+# One version: the installed header's numbers, tovix_version() and tovix.pc's agree.
+cat >"$work/version.c" <<'C'
+#include <stdio.h>
+#include <tovix.h>
+int main(void) {
+    printf("%d.%d.%d %s\n", TOVIX_VERSION_MAJOR, TOVIX_VERSION_MINOR, TOVIX_VERSION_PATCH, tovix_version());
+    return 0;
+}
+C
+cc -std=c99 -Wall -Wextra -Werror $extra $(pkg-config --cflags tovix) "$work/version.c" -o "$work/version" \
+  $(pkg-config --libs tovix)
+read -r header library < <(LD_LIBRARY_PATH="$libdir" "$work/version")
+package=$(pkg-config --modversion tovix)
+[ "$header" = "$library" ] && [ "$package" = "$library" ] ||
+  { echo "versions differ: tovix.h $header, tovix_version() $library, tovix.pc $package"; exit 1; }
+echo "installed libtovix: header, libraries and tovix.pc (version $library); pic2ppm as C, C++ and static agrees with the converter"

@@ -9,6 +9,7 @@ import io
 import os
 import pathlib
 import pickle
+import re
 import subprocess
 import sys
 import tempfile
@@ -366,7 +367,10 @@ class Failures(unittest.TestCase):
         with self.assertRaises(ValueError):
             picture.ran_past_end
         self.assertIn("closed", repr(picture))
-        self.assertEqual(tovix.version(), "1.2.0")
+        # The version the header of the source tree defines.
+        with open(os.path.join(picture_sources.config.source, "include", "tovix.h"), encoding="utf-8") as header:
+            parts = dict(re.findall(r"^#define TOVIX_VERSION_(MAJOR|MINOR|PATCH) (\d+)$", header.read(), re.M))
+        self.assertEqual(tovix.version(), "{MAJOR}.{MINOR}.{PATCH}".format(**parts))
 
     def test_an_error_crosses_processes_whole(self):
         with self.assertRaises(tovix.Error) as raised:

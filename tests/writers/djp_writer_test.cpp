@@ -172,7 +172,7 @@ TEST(DjpWriter, OpenFailures) {
         args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
-        std::unique_ptr<DjpWriter> writer = openTyped<openDjp>(args);
+        std::unique_ptr<DirectWriter> writer = openTyped<openDjp>(args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
@@ -222,12 +222,12 @@ TEST(DjpWriter, CloseThatCannotWriteGivesWriteFailed) {
         args.events = programEvents();
         const long fileSize = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(fileSize - c.short_by, [&] {
-            std::unique_ptr<DjpWriter> writer = openTyped<openDjp>(args);
+            std::unique_ptr<DirectWriter> writer = openTyped<openDjp>(args);
             if (!writer) return;
             for (const auto& line : picture) {
-                if (!writeDjpLine(*writer, line.data())) writertest::markReached("<line failed>");
+                if (!writeDirectLine(*writer, line.data())) writertest::markReached("<line failed>");
             }
-            writertest::markReached(writertest::closeMarker(closeDjp(std::move(writer))));
+            writertest::markReached(writertest::closeMarker(closeDirect(std::move(writer))));
         });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, c.output);

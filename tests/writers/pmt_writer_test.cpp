@@ -303,7 +303,7 @@ TEST(PmtWriter, OpenFailures) {
         args.events = programEvents();
         CapturedOutput output;
         setAllocationFilter(c.filter);
-        std::unique_ptr<PmtWriter> writer = openTyped<openPmt>(args);
+        std::unique_ptr<DirectWriter> writer = openTyped<openPmt>(args);
         setAllocationFilter(nullptr);
         EXPECT_EQ(writer, nullptr);
         EXPECT_EQ(output.text(), toCp932("必要なメモリ(" + std::to_string(c.count) + "*" + std::to_string(c.size) +
@@ -361,12 +361,12 @@ TEST(PmtWriter, CloseThatCannotWriteGivesWriteFailed) {
         const bool paletteKind = c.depth <= 8 && !c.pmy;
         const long pixelEnd = paletteKind ? kPaletteKindPixels + kWidth * kHeight : kColourKindPixels + kWidth * kHeight * 3;
         ChildResult run = runWithFileSizeLimit(pixelEnd + c.spare, [&] {
-            std::unique_ptr<PmtWriter> writer = openTyped<openPmt>(args);
+            std::unique_ptr<DirectWriter> writer = openTyped<openPmt>(args);
             if (!writer) return;
             for (const auto& line : picture) {
-                if (!writePmtLine(*writer, line.data())) writertest::markReached("<line failed>");
+                if (!writeDirectLine(*writer, line.data())) writertest::markReached("<line failed>");
             }
-            writertest::markReached(writertest::closeMarker(closePmt(std::move(writer))));
+            writertest::markReached(writertest::closeMarker(closeDirect(std::move(writer))));
         });
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, c.output);
