@@ -10,8 +10,9 @@
 #include <cstring>
 #include <memory>
 
-#include "base/file_services.h"
+#include "base/file_streams.h"
 #include "base/line_packing.h"
+#include "base/output_files.h"
 #include "base/pixel.h"
 #include "platform/dos_file.h"
 #include "writers/writer_context.h"

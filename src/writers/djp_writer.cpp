@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/file_services.h"
+#include "base/output_files.h"
 #include "writers/byte_order.h"
 #include "writers/direct_output.h"
 #include "writers/writer_context.h"

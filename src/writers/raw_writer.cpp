@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
+#include "base/file_streams.h"
 #include "base/line_packing.h"
+#include "base/output_files.h"
 #include "writers/writer_context.h"
 
 namespace {
