@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
 #include "cli/command_line.h"
 #include "cli/wildcard.h"
 #include "fuzz_support.h"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/memory_output.h"
 #include "cli/convert.h"
 #include "lineproc/dither.h"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes src/base/sjis_table.h: the CP932 code of every non-ASCII character that
-appears in the sources that convert texts with toSjis (the message texts). Run it
+appears in the sources that convert texts with toSjis and in the table of the
+Japanese texts (src/base/messages_japanese.h), which they convert. Run it
 after adding a message with a character the table does not have yet; the build
 fails until then."""
 import pathlib
@@ -11,7 +12,7 @@ for path in sorted((root / "src").rglob("*")):
     if path.suffix not in (".cpp", ".h") or path.name in ("sjis_table.h", "sjis.h"):
         continue
     text = path.read_text(encoding="utf-8")
-    if "toSjis(" in text:
+    if "toSjis(" in text or path.name == "messages_japanese.h":
         chars.update(c for c in text if ord(c) > 127)
 
 rows = []

@@ -14,6 +14,7 @@
     aspectX: 7, aspectY: 8, positionX: 9, positionY: 10, dpiX: 11, dpiY: 12,
     data: 13, size: 14, comment: 15, author: 16,
   };
+  const kNoMemory = -5;   // TOVIX_ERROR_NO_MEMORY
   const kTruncated = -6;  // TOVIX_ERROR_TRUNCATED
 
   // The build with 128-bit vectors where the browser has them (it validates a
@@ -65,6 +66,8 @@
     while (heap[end] !== 0) ++end;
     return utf8.decode(heap.subarray(at, end));
   };
+  // The library's text for a result code (tovix_strerror).
+  const reason = (M, code) => textAt(M.HEAPU8, M._tovix_strerror(code) >>> 0);
 
   const bytesOf = (data) => {
     if (data instanceof Uint8Array) return data;
@@ -92,8 +95,8 @@
         M._free(input);
       }
       if (record === 0) {
-        const error = new Error('not enough memory for the picture');
-        error.code = -5;
+        const error = new Error(reason(M, kNoMemory));
+        error.code = kNoMemory;
         throw error;
       }
       // The views of the memory as it is after the call, which may have grown it.
@@ -134,7 +137,7 @@
       author,
       // The file ran past its end and its last rows were made up, as the converter
       // makes them (it says so too).
-      warning: fields[Field.finish] === kTruncated ? 'the picture data ends too early: its last rows are made up' : '',
+      warning: fields[Field.finish] === kTruncated ? `${reason(M, kTruncated)}: its last rows are made up` : '',
       data: out,
     };
   }

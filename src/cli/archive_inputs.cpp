@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
 #include "base/messages.h"
 #include "base/sjis_utf8.h"
 #include "cli/convert.h"

@@ -8,7 +8,6 @@
 
 #include <vector>
 
-#include "base/file_services.h"
 #include "base/messages.h"
 #include "cli/formats.h"
 #include "cli/jobs.h"

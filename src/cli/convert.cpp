@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "base/byte_source.h"
-#include "base/file_services.h"
+#include "base/file_dates.h"
+#include "base/file_names.h"
 #include "base/messages.h"
+#include "base/output_files.h"
 #include "cli/header_report.h"
 #include "cli/program_events.h"
 #include "cli/run_rules.h"

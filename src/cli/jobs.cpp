@@ -24,12 +24,13 @@
 #include <string>
 #include <utility>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
+#include "base/output_files.h"
 #include "cli/archive_inputs.h"
 #include "cli/program_events.h"
-#include "platform/dos_path.h"
 #include "platform/console.h"
 #include "platform/directory_tables.h"
+#include "platform/dos_path.h"
 #include "platform/interrupt.h"
 #include "platform/processes.h"
 #include "platform/scratch_files.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
 #include "base/messages.h"
 #include "cli/wildcard.h"
 #include "platform/dos_path.h"

@@ -1,7 +1,7 @@
 // The run's rules for its pictures.
 #include "cli/run_rules.h"
 
-#include "base/file_services.h"
+#include "base/file_streams.h"
 #include "cli/program_events.h"
 #include "platform/console.h"
 

@@ -6,8 +6,10 @@
 #include <new>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/file_names.h"
+#include "base/file_streams.h"
 #include "base/name_case.h"
+#include "base/output_files.h"
 #include "base/sjis_utf8.h"
 #include "encoder/colour_fit.h"
 #include "encoder/encode_pic.h"

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 
 namespace {
 

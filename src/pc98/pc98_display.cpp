@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
+#include "base/output_files.h"
 #include "pc98/pc98_palette.h"
 #include "platform/terminal_view.h"
 

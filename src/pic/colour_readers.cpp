@@ -2,7 +2,7 @@
 // direct-colour codings share, and the choice of the reader for a picture.
 #include "pic/colour_readers.h"
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "pic/bit_reader.h"
 
 namespace {

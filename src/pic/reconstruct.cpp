@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "pic/bit_reader.h"
 #include "pic/chains.h"
 #include "pic/colour_readers.h"

@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "base/file_services.h"
+#include "base/file_streams.h"
 #include "base/line_packing.h"
+#include "base/output_files.h"
 #include "writers/byte_order.h"
 #include "writers/writer_context.h"
 

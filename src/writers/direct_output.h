@@ -11,7 +11,9 @@
 #include <memory>
 
 #include "base/events.h"
-#include "base/file_services.h"
+#include "base/file_streams.h"
+#include "base/line_packing.h"
+#include "base/output_files.h"
 #include "base/pixel.h"
 #include "writers/format_writer.h"
 

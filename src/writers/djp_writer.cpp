@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "base/output_files.h"
 #include "writers/byte_order.h"
 #include "writers/writer_context.h"
 

@@ -18,13 +18,13 @@
 //
 // An output goes to files (a temporary name, committed whole at the close) unless
 // the target names a sink: then every byte of it, info files too, goes to the sink,
-// and the close commits it there (file_services.h).
+// and the close commits it there (output_files.h).
 #pragma once
 
 #include <cstdint>
 
 #include "base/events.h"
-#include "base/file_services.h"
+#include "base/output_files.h"
 #include "base/pixel.h"
 
 // Where the output goes and how its format is written: the run's choices.

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "base/file_streams.h"
+#include "base/output_files.h"
 #include "writers/byte_order.h"
 #include "writers/writer_context.h"
 

@@ -34,6 +34,9 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/output_files.h"
+#include "base/pixel.h"
+#include "platform/dos_file.h"
 #include "writers/direct_output.h"
 #include "writers/format_writer.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_streams.h"
 #include "writers/byte_order.h"
 #include "writers/png_layout.h"
 #include "writers/writer_context.h"

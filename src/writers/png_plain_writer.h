@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/file_services.h"
+#include "base/output_files.h"
 #include "base/pixel.h"
 #include "writers/format_writer.h"
 

@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "base/file_services.h"
+#include "base/file_streams.h"
+#include "base/output_files.h"
 #include "writers/png_layout.h"
 #include "writers/writer_context.h"
 

@@ -3,8 +3,12 @@
 // temporary outputs together.
 #include "writers/raw_writer.h"
 
-#include "base/file_services.h"
+#include <cstring>
+
+#include "base/file_names.h"
+#include "base/file_streams.h"
 #include "base/line_packing.h"
+#include "base/output_files.h"
 #include "writers/writer_context.h"
 
 namespace {

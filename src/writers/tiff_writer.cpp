@@ -4,8 +4,11 @@
 // output.
 #include "writers/tiff_writer.h"
 
-#include "base/file_services.h"
+#include <cstring>
+
+#include "base/file_streams.h"
 #include "base/line_packing.h"
+#include "base/output_files.h"
 #include "writers/byte_order.h"
 #include "writers/writer_context.h"
 

@@ -27,8 +27,8 @@
 #include <memory>
 #include <string>
 
+#include "base/output_files.h"
 #include "base/pixel.h"
-#include "base/file_services.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 

@@ -13,8 +13,10 @@
 #include <new>
 #include <string>
 
+#include "base/allocation.h"
 #include "base/events.h"
-#include "base/file_services.h"
+#include "base/file_dates.h"
+#include "base/output_files.h"
 #include "writers/format_writer.h"
 
 // Output streams are fully buffered in blocks of this size, so that a picture is

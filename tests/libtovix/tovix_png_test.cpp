@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "support/corpus.h"
 #include "support/fixture_pictures.h"
 #include "support/pattern_picture.h"

@@ -9,7 +9,7 @@
 #include <set>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "support/event_log.h"
 
 namespace {

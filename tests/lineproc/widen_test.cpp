@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "support/event_log.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
+#include "base/output_files.h"
 #include "cli/program_events.h"
 #include "pc98/pc98_palette.h"
 #include "platform/terminal_view.h"

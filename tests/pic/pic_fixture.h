@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
 #include "cli/program_events.h"
 #include "pic/bit_reader.h"
 #include "pic/pic_image.h"

@@ -1,7 +1,7 @@
 #include "support/opened_picture.h"
 
 #include "base/byte_source.h"
-#include "base/file_services.h"
+#include "base/file_streams.h"
 
 OpenedPicture openPicFile(const char* path, const PicOpenOptions& options, PicResult& result) {
     OpenedPicture opened;

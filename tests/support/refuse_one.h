@@ -1,4 +1,4 @@
-// An allocation filter (setAllocationFilter, base/file_services.h) that refuses one
+// An allocation filter (setAllocationFilter, base/allocation.h) that refuses one
 // chosen request, for the tests of what a unit does when memory runs out: the
 // request of refusedCount items of refusedSize bytes (of any size when refusedSize
 // is 0) fails, every other one goes through. A test sets the two before the filter.

@@ -218,6 +218,8 @@ async function main() {
     // Every picture, as the converter reads it: plain and widened, rows and PNG, in
     // both builds of the decoder (the one with 128-bit vectors that this Chromium
     // takes, and the basic one that browsers without them take).
+    const kMadeUp = 'the picture data ends too early: its last rows are made up';
+    let warned = 0;
     for (const build of ['basic', 'simd']) {
       await page.goto(`${origin}/${build === 'basic' ? '?wasm=basic' : ''}`, {waitUntil: 'load'});
       await page.evaluate(() => window.tovix.ready);
@@ -239,6 +241,9 @@ async function main() {
             check(decoded.rgb.isUint8Array && decoded.rgb.length === q0.length && decoded.rgb.sha256 === sha256(q0),
               `${label}: decode's rgb (${decoded.rgb.length} bytes) is the converter's Q0 (${q0.length} bytes)`);
             check(decoded.width * decoded.height * 3 === q0.length, `${label}: width x height x 3 is the Q0's size`);
+            // A picture whose data ran out says so in the library's words.
+            check(decoded.warning === '' || decoded.warning === kMadeUp, `${label}: the warning "${decoded.warning}"`);
+            if (decoded.warning !== '') ++warned;
           }
           const report = widen ? null : reported(file);
           const expected = converted(file, ['.png', '-d-', ...options], 'PNG');
@@ -270,6 +275,7 @@ async function main() {
         }
       }
     }
+    check(warned > 0, 'some picture whose data ran out is decoded with the warning');
 
     // A damaged picture and a hostile header, each rejected with the library's
     // Error, and the next picture decoded whole.

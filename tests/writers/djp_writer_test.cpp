@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
+#include "base/output_files.h"
 #include "cli/program_events.h"
 #include "support/event_log.h"
 #include "support/run_program.h"

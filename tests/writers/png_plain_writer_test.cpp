@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_output.h"
 #include "support/byte_fields.h"
 #include "support/event_log.h"
 #include "writers/png_writer.h"

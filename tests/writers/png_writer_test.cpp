@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/allocation.h"
 #include "support/event_log.h"
 #include "support/png_file.h"
 #include "support/refuse_one.h"

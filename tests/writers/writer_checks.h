@@ -16,7 +16,7 @@
 #include "support/byte_fields.h"
 #include "support/run_program.h"
 
-// A DOS date and time packed from local time, as the file services pack them.
+// A DOS date and time packed from local time, as file_dates.h packs them.
 inline uint16_t dosDateOf(int year, int month, int day) { return static_cast<uint16_t>((year - 1980) * 512 + month * 32 + day); }
 inline uint16_t dosTimeOf(int hours, int minutes, int seconds) {
     return static_cast<uint16_t>(hours * 2048 + minutes * 32 + seconds / 2);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/allocation.h"
+#include "base/output_files.h"
 #include "cli/program_events.h"
 #include "support/refuse_one.h"
 #include "support/run_program.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/memory_output.h"
 #include "support/event_log.h"
 #include "support/temp_dir.h"
 #include "writers/bmp_writer.h"

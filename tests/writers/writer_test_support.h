@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "base/file_services.h"
+#include "base/output_files.h"
 #include "base/pixel.h"
 #include "platform/console.h"
 #include "support/byte_fields.h"

@@ -1,6 +1,6 @@
-// File and memory services: output names, the 64 KB allocation rule, output files
-// made under a temporary name and committed with a backup, and file dates.
-#include "base/file_services.h"
+// Output files made under a temporary name and committed with a backup, alone and
+// in groups, the names they refuse, and the date a committed file carries.
+#include "base/output_files.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,128 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
+#include "base/file_dates.h"
 #include "platform/dos_path.h"
 #include "support/event_log.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-#define HYO "\x95\x5C"  // 表, whose second byte is '\'
-
-struct NameCase {
-    const char* path;
-    const char* expected;
-};
-
-TEST(OutputNames, ReplaceExtension) {
-    const NameCase cases[] = {
-        {"..\\PIC\\A.PIC", "..\\PIC\\A.TIF"},
-        {"..\\DIR.X\\FILE", "..\\DIR.X\\FILE.TIF"},  // the directory's dot is no extension
-        {"A.B.PIC", "A.B.TIF"},
-        {"A.", "A.TIF"},
-        {"A", "A.TIF"},
-        {".\\A", ".\\A.TIF"},
-        {"dir.x/a", "dir.x/a.TIF"},
-        {"A:B.PIC", "A:B.TIF"},
-        {"A." HYO, "A.TIF"},                         // the trail byte 0x5C separates nothing
-        {"D.X\\" HYO, "D.X\\" HYO ".TIF"},
-    };
-    for (const NameCase& c : cases) {
-        std::string path = c.path;
-        replaceExtension(path, "TIF");
-        EXPECT_EQ(path, c.expected) << c.path;
-    }
-}
-
-TEST(OutputNames, AddDefaultExtension) {
-    const NameCase cases[] = {
-        {"A", "A.PIC"},
-        {"A.", "A."},                       // an empty extension is an extension
-        {"A.Q0", "A.Q0"},
-        {"..\\A", "..\\A.PIC"},
-        {"..", "...PIC"},                   // ".." itself has no extension dot
-        {"SUB.D\\A", "SUB.D\\A.PIC"},
-        {"A." HYO, "A." HYO},
-    };
-    for (const NameCase& c : cases) {
-        std::string path = c.path;
-        addDefaultExtension(path, "PIC");
-        EXPECT_EQ(path, c.expected) << c.path;
-    }
-}
-
-TEST(OutputNames, FileNamePart) {
-    const NameCase cases[] = {
-        {"A.PIC", "A.PIC"},
-        {"SUB\\A.PIC", "A.PIC"},
-        {"a/b\\c.pic", "c.pic"},
-        {"A:X.PIC", "X.PIC"},
-        {"\\", ""},
-        {"SUB\\" HYO ".PIC", HYO ".PIC"},   // not cut after the trail byte 0x5C
-        {HYO "\\X", "X"},
-        {"A\x95", "A\x95"},                 // a lead byte at the end is a byte of its own
-    };
-    for (const NameCase& c : cases) {
-        std::string path = c.path;
-        EXPECT_EQ(path.substr(fileNamePart(path)), c.expected) << c.path;
-    }
-}
-
-TEST(Allocation, BlocksAreAtMost64K) {
-    struct Case {
-        uint16_t count, size;
-        bool given;
-    };
-    const Case cases[] = {
-        {300, 300, false},
-        {255, 257, true},    // exactly 65535 bytes
-        {256, 256, false},   // 65536 bytes
-        {0, 4, true},
-    };
-    for (const Case& c : cases) {
-        EventLog log;
-        std::unique_ptr<char[]> block = callocOrReport<char>(c.count, c.size, log.sink());
-        EXPECT_EQ(block != nullptr, c.given) << c.count << "*" << c.size;
-        if (c.given) {
-            EXPECT_TRUE(log.events().empty());
-        } else {
-            ASSERT_EQ(log.kinds(), std::vector<Event>{Event::noMemory});
-            EXPECT_EQ(log.events()[0].n[0], c.count);
-            EXPECT_EQ(log.events()[0].n[1], c.size);
-        }
-    }
-    // What is given is zeroed.
-    std::unique_ptr<uint32_t[]> words = callocOrReport<uint32_t>(64, 4, EventSink{});
-    ASSERT_TRUE(words);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ(words[i], 0u);
-}
-
-TEST(Streams, FailuresAreReported) {
-    TempDir dir;
-    {
-        EventLog log;
-        std::string path = dir.file("missing.pic");
-        EXPECT_FALSE(openOrReport(path.c_str(), "rb", log.sink()));
-        ASSERT_EQ(log.kinds(), std::vector<Event>{Event::cannotOpen});
-        EXPECT_EQ(log.events()[0].text, path);
-    }
-    // A full device: the write that cannot be completed, or the data left for the
-    // close, fails with the writeError event.
-    for (bool atClose : {false, true}) {
-        EventLog log;
-        DosFilePtr full = dosOpen("/dev/full", "wb");
-        if (!full) GTEST_SKIP() << "no /dev/full";
-        std::vector<char> data(atClose ? 10 : 1 << 20, 'x');
-        bool written = writeOrReport(data.data(), 1, data.size(), *full, log.sink());
-        EXPECT_EQ(written, atClose);
-        if (written) {
-            EXPECT_FALSE(closeOrReport(full, log.sink()));
-        }
-        EXPECT_EQ(log.kinds(), std::vector<Event>{Event::writeError}) << atClose;
-    }
-}
 
 // Output files in a directory of their own; paths are given DOS style.
 class OutputFiles : public ::testing::Test {
@@ -359,7 +244,7 @@ TEST_F(OutputFiles, StampSetBeforeTheLastWritesIsWhatTheFileCarries) {
     EXPECT_EQ(packDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday), date);
     EXPECT_EQ(packTime(local.tm_hour, local.tm_min, local.tm_sec), time);
 
-    // Read back through the file services, the same words.
+    // Read back through getFileStamp, the same words.
     DosFilePtr back = dosOpen(dosPath("X.TIF").c_str(), "rb");
     ASSERT_TRUE(back);
     uint16_t gotDate = 0, gotTime = 0;

@@ -1,132 +1,22 @@
-// The file and memory services: allocation with the 64 KB rule, streams that
-// report their failures, output names, and output files committed with a backup.
-#include "base/file_services.h"
+// Output files under a temporary name, committed with a backup of the old target.
+#include "base/output_files.h"
 
-#include <cstring>
 #include <string_view>
 #include <vector>
 
-#include "base/name_case.h"
+#include "base/file_names.h"
+#include "base/file_streams.h"
 #include "platform/dos_path.h"
 #include "platform/interrupt.h"
 #include "platform/scratch_files.h"
 
 namespace {
 
-bool (*allocationFilter)(uint16_t, uint16_t) = nullptr;
 void (*commitGate)(OutputFile* const*, std::size_t) = nullptr;
-
-bool writeFailedUnless(bool succeeded, const EventSink& events) {
-    if (!succeeded) report(events, Event::writeError);
-    return succeeded;
-}
-
-// Position of the last '\' that is a separator (npos when none): a 0x5C that is
-// the second byte of a double-byte character belongs to that character.
-std::size_t lastBackslash(const std::string& path) {
-    std::size_t found = std::string::npos;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (isLeadByte(c) && i + 1 < path.size()) ++i;
-        else if (c == '\\') found = i;
-    }
-    return found;
-}
-
-// Where the extension dot is (npos when none). One leading '.' is skipped, and a
-// second one after it, so "." and ".." are no extension dots; then the search
-// starts after the last '/', and after the last '\' beyond that, and takes the last
-// '.' from there. Neither '.' nor '/' can be the second byte of a double-byte
-// character, so only the '\' needs the lead-byte rule: without it a name such as
-// "A.表" (the second byte of 表 is 0x5C) would be taken for one without extension.
-std::size_t extensionDot(const std::string& path) {
-    std::size_t start = 0;
-    if (start < path.size() && path[start] == '.') ++start;
-    if (start < path.size() && path[start] == '.') ++start;
-    std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash >= start) start = slash;
-    std::size_t backslash = lastBackslash(path);
-    if (backslash != std::string::npos && backslash >= start) start = backslash;
-    std::size_t dot = path.find_last_of('.');
-    if (dot != std::string::npos && dot >= start) return dot;
-    return std::string::npos;
-}
-
-// The extension as the name it goes on wants it. The DOS style writes it as given
-// (DOS shows names in upper case). The UTF-8 style keeps the case of the name it is
-// formed from (name_case.h): that of the old extension, or, without one, of the
-// name up to its first '.'.
-std::string extensionInCaseOf(const std::string& path, std::size_t dot, const char* extension) {
-    if (nameStyle() == NameStyle::dos) return extension;
-    std::size_t from = dot != std::string::npos ? dot + 1 : dosNamePart(path);
-    std::size_t to = path.find('.', from);
-    return inCaseOf(std::string_view(path).substr(from, to == std::string::npos ? std::string::npos : to - from),
-                    extension);
-}
 
 }  // namespace
 
-bool allocationAllowed(uint16_t count, uint16_t size) {
-    if (static_cast<uint32_t>(count) * size > 0xFFFF) return false;
-    return allocationFilter == nullptr || allocationFilter(count, size);
-}
-
-void setAllocationFilter(bool (*filter)(uint16_t, uint16_t)) { allocationFilter = filter; }
-
-DosFilePtr openOrReport(const char* path, const char* mode, const EventSink& events) {
-    DosFilePtr file = dosOpen(path, mode);
-    if (!file) reportText(events, Event::cannotOpen, path);
-    return file;
-}
-
-bool writeOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, const EventSink& events) {
-    return writeFailedUnless(dosWrite(data, size, count, stream) >= count, events);
-}
-
-bool writeAtOrReport(const void* data, std::size_t size, std::size_t count, DosFile& stream, long offset,
-                     const EventSink& events) {
-    return writeFailedUnless(dosWriteAt(data, size, count, stream, offset) >= count, events);
-}
-
-bool closeOrReport(DosFilePtr& stream, const EventSink& events) { return writeFailedUnless(dosClose(stream) == 0, events); }
-
-std::size_t fileNamePart(const std::string& path) {
-    std::size_t result = 0;
-    for (std::size_t i = 0; i < path.size();) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c == ':' || c == '/' || c == '\\') result = i + 1;
-        if (isLeadByte(c) && i + 1 < path.size()) i += 2;
-        else i += 1;
-    }
-    return result;
-}
-
-void replaceExtension(std::string& path, const char* extension) {
-    std::size_t dot = extensionDot(path);
-    std::string added = extensionInCaseOf(path, dot, extension);
-    if (dot == std::string::npos) {
-        path += '.';
-        path += added;
-    } else {
-        path.replace(dot + 1, std::string::npos, added);
-    }
-}
-
-void addDefaultExtension(std::string& path, const char* extension) {
-    std::size_t dot = extensionDot(path);
-    if (dot != std::string::npos) return;
-    std::string added = extensionInCaseOf(path, dot, extension);
-    path += '.';
-    path += added;
-}
-
 OutputFile::~OutputFile() { discardOutputFile(*this); }
-
-std::string backupNameOf(const std::string& target) {
-    std::string backup = target;
-    replaceExtension(backup, "bak");
-    return backup;
-}
 
 namespace {
 
@@ -329,37 +219,6 @@ bool createOutputIn(const OutputSink& sink, OutputFile& output, const std::strin
     return true;
 }
 
-namespace {
-
-bool writeToMemory(void* user, const std::string& name, long offset, const void* data, std::size_t size) {
-    MemoryOutput& memory = *static_cast<MemoryOutput*>(user);
-    if (memory.full || size > memory.room - memory.taken) {
-        memory.full = true;
-        return false;
-    }
-    memory.taken += size;
-    std::string& bytes = memory.written[name];
-    std::size_t end = static_cast<std::size_t>(offset) + size;
-    if (bytes.size() < end) bytes.resize(end, '\0');
-    if (size > 0) std::memcpy(&bytes[static_cast<std::size_t>(offset)], data, size);
-    return true;
-}
-
-void commitInMemory(void* user, const std::string& name) {
-    MemoryOutput& memory = *static_cast<MemoryOutput*>(user);
-    memory.committed[name] = memory.written[name];
-}
-
-}  // namespace
-
-OutputSink memoryOutputSink(MemoryOutput& output) {
-    OutputSink sink;
-    sink.write = writeToMemory;
-    sink.commit = commitInMemory;
-    sink.user = &output;
-    return sink;
-}
-
 bool finishOutputStream(OutputFile& output) { return !output.stream || closeOrReport(output.stream, output.events); }
 
 OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
@@ -399,7 +258,3 @@ void discardOutputFile(OutputFile& output) {
     dosRemoveScratch(output.tempPath);
     output.tempPath.clear();
 }
-
-int getFileStamp(const DosFile& file, uint16_t& date, uint16_t& time) { return dosGetStamp(file, date, time); }
-
-int setFileStamp(DosFile& file, uint16_t date, uint16_t time) { return dosSetStamp(file, date, time); }
