@@ -24,7 +24,8 @@ enum class SlotState : uint8_t { free, filling, queued, done, failed };
 // One strip in flight: its rows after the dictionary room, the room for its deflated
 // bytes (two, when the strip is deflated twice) and where it stands.
 struct StripSlot {
-    std::unique_ptr<uint8_t[]> bytes;      // kDictionaryBytes of dictionary room, then the strip's rows
+    std::unique_ptr<uint8_t[]> bytes;      // the row above the strip's (samples), kDictionaryBytes of
+                                           // dictionary room, then the strip's stored rows
     std::unique_ptr<uint8_t[]> deflated;   // outRoom bytes a try, one or two tries
     uint32_t dictionaryBytes = 0;          // the dictionary's bytes, which end where the rows start
     int32_t rows = 0;                      // rows handed in so far
@@ -41,6 +42,7 @@ struct StripSlot {
 struct Deflater {
     z_stream stream{};
     bool ready = false;
+    std::unique_ptr<uint8_t[]> filterRows;  // the row above, the row, the filter's trials
     std::size_t failedSize = 0;  // the size of the allocation zlib could not have
 
     Deflater() = default;
@@ -63,7 +65,11 @@ void freeForZlib(voidpf, voidpf block) { std::free(block); }
 
 struct PngDeflate {
     PngDeflateSettings settings;
+    uint32_t rowBytes = 0;           // samples of a row
     uint32_t storedBytes = 0;        // bytes of a stored row: the filter byte and the samples
+    std::size_t rowsOffset = 0;      // where a slot's rows start: after the row above and the dictionary
+    bool filterInThreads = false;    // the threads filter the strips (no dictionaries), else rows are filtered here
+    std::unique_ptr<uint8_t[]> rowAbove;  // the samples of the last row handed in, then the filter's trials
     int32_t height = 0;              // rows in all
     int64_t strips = 0;              // strips in all
     std::size_t stripBytes = 0;      // bytes of a whole strip's rows
@@ -98,8 +104,28 @@ namespace {
 // bytes and Adler-32 go into the slot; done, or failed (failedSize says why).
 SlotState deflateStrip(const PngDeflate& deflate, StripSlot& slot, Deflater& deflater) {
     const PngDeflateSettings& settings = deflate.settings;
-    const uint8_t* rows = slot.bytes.get() + kDictionaryBytes;
+    uint8_t* rows = slot.bytes.get() + deflate.rowsOffset;
     const std::size_t size = static_cast<std::size_t>(slot.rows) * deflate.storedBytes;
+    if (deflate.filterInThreads) {
+        // Each row filtered in place against the one above as it was: the row's own
+        // samples are kept first, to be the next row's row above.
+        const uint32_t rowBytes = deflate.rowBytes;
+        if (!deflater.filterRows) deflater.filterRows.reset(new (std::nothrow) uint8_t[rowBytes * std::size_t{5}]);
+        if (!deflater.filterRows) {
+            slot.failedSize = rowBytes * std::size_t{5};
+            return SlotState::failed;
+        }
+        uint8_t* above = deflater.filterRows.get();
+        uint8_t* row = above + rowBytes;
+        uint8_t* trials = row + rowBytes;
+        std::memcpy(above, slot.bytes.get(), rowBytes);
+        for (int32_t y = 0; y < slot.rows; ++y) {
+            uint8_t* stored = rows + static_cast<std::size_t>(y) * deflate.storedBytes;
+            std::memcpy(row, stored + 1, rowBytes);
+            filterPngRow(settings.filter, settings.bytesPerPixel, row, above, rowBytes, stored, trials);
+            std::swap(above, row);
+        }
+    }
     slot.adler = static_cast<uint32_t>(adler32_z(1, rows, size));
     const int firstStrategy = settings.bestOfTwo ? Z_HUFFMAN_ONLY : settings.strategy;
     if (!deflater.ready) {
@@ -227,10 +253,12 @@ bool putDone(PngDeflate& deflate, bool wait) {
 // The strip in the slot is whole: its tail joins the dictionary of the next, and it
 // goes to a thread, or is deflated here and put at once.
 bool sendStrip(PngDeflate& deflate, StripSlot& slot) {
-    const uint8_t* rows = slot.bytes.get() + kDictionaryBytes;
+    const uint8_t* rows = slot.bytes.get() + deflate.rowsOffset;
     const std::size_t size = static_cast<std::size_t>(slot.rows) * deflate.storedBytes;
     uint8_t* tail = deflate.tail.get();
-    if (size >= kDictionaryBytes) {
+    if (deflate.settings.bestOfTwo) {
+        // No dictionary: the room for it is never touched.
+    } else if (size >= kDictionaryBytes) {
         std::memcpy(tail, rows + size - kDictionaryBytes, kDictionaryBytes);
         deflate.tailBytes = kDictionaryBytes;
     } else {
@@ -271,7 +299,8 @@ StripSlot* takeSlot(PngDeflate& deflate) {
             slot.strip = deflate.nextStrip++;
             slot.rows = 0;
             slot.dictionaryBytes = deflate.tailBytes;
-            std::memcpy(slot.bytes.get() + kDictionaryBytes - deflate.tailBytes, deflate.tail.get(), deflate.tailBytes);
+            std::memcpy(slot.bytes.get() + deflate.rowsOffset - deflate.tailBytes, deflate.tail.get(), deflate.tailBytes);
+            std::memcpy(slot.bytes.get(), deflate.rowAbove.get(), deflate.rowBytes);
             deflate.filling = static_cast<int>(&slot - deflate.slots.data());
             return &slot;
         }
@@ -301,8 +330,9 @@ int threadsFor(int asked, int64_t strips) {
 
 }  // namespace
 
-PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t storedBytes, int32_t height, int threads,
+PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t rowBytes, int32_t height, int threads,
                              PngDeflatePut put, void* user, const EventSink& events) {
+    const uint32_t storedBytes = rowBytes + 1;
     PngDeflatePtr deflate(new (std::nothrow) PngDeflate);
     if (!deflate) {
         report(events, Event::noMemory, 1, static_cast<long>(sizeof(PngDeflate)));
@@ -310,7 +340,10 @@ PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t stored
     }
     deflate->settings = settings;
     deflate->settings.stripRows = std::max<int32_t>(1, std::min(settings.stripRows, height));
+    deflate->rowBytes = rowBytes;
     deflate->storedBytes = storedBytes;
+    deflate->rowsOffset = rowBytes + std::size_t{kDictionaryBytes};
+    deflate->filterInThreads = settings.bestOfTwo && settings.filter != PngFilterChoice::none;
     deflate->height = height;
     deflate->put = put;
     deflate->user = user;
@@ -322,10 +355,14 @@ PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t stored
     const std::size_t slotCount = wanted == 0 ? 1 : static_cast<std::size_t>(wanted) + 1;
     deflate->tail = uninitialisedBytes(storedBytes, kDictionaryBytes, events);
     if (!deflate->tail) return nullptr;
+    // The row above the first is zeros.
+    deflate->rowAbove = uninitialisedBytes(storedBytes, rowBytes + std::size_t{pngFilterScratchBytes(settings.filter, rowBytes)}, events);
+    if (!deflate->rowAbove) return nullptr;
+    std::memset(deflate->rowAbove.get(), 0, rowBytes);
     deflate->slots.resize(slotCount);
     const int tries = settings.bestOfTwo ? 2 : 1;
     for (StripSlot& slot : deflate->slots) {
-        slot.bytes = uninitialisedBytes(storedBytes, kDictionaryBytes + deflate->stripBytes, events);
+        slot.bytes = uninitialisedBytes(storedBytes, deflate->rowsOffset + deflate->stripBytes, events);
         if (slot.bytes) slot.deflated = uninitialisedBytes(storedBytes, deflate->outRoom * tries, events);
         if (!slot.deflated) return nullptr;
     }
@@ -342,19 +379,19 @@ PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t stored
     return deflate;
 }
 
-uint8_t* pngDeflateNextRow(PngDeflate& deflate) {
-    if (deflate.failed || deflate.rowsIn >= deflate.height) return nullptr;
+bool pngDeflateRow(PngDeflate& deflate, const uint8_t* samples) {
+    if (deflate.failed || deflate.rowsIn >= deflate.height) return false;
     StripSlot* slot = deflate.filling >= 0 ? &deflate.slots[static_cast<std::size_t>(deflate.filling)] : takeSlot(deflate);
-    if (slot == nullptr) return nullptr;
-    return slot->bytes.get() + kDictionaryBytes + static_cast<std::size_t>(slot->rows) * deflate.storedBytes;
-}
-
-bool pngDeflateRowDone(PngDeflate& deflate) {
-    if (deflate.failed || deflate.filling < 0) return false;
-    StripSlot& slot = deflate.slots[static_cast<std::size_t>(deflate.filling)];
-    ++slot.rows;
+    if (slot == nullptr) return false;
+    uint8_t* stored = slot->bytes.get() + deflate.rowsOffset + static_cast<std::size_t>(slot->rows) * deflate.storedBytes;
+    uint8_t* above = deflate.rowAbove.get();
+    if (deflate.filterInThreads) std::memcpy(stored + 1, samples, deflate.rowBytes);
+    else filterPngRow(deflate.settings.filter, deflate.settings.bytesPerPixel, samples, above, deflate.rowBytes, stored,
+                      above + deflate.rowBytes);
+    std::memcpy(above, samples, deflate.rowBytes);
+    ++slot->rows;
     ++deflate.rowsIn;
-    if (slot.rows == deflate.settings.stripRows || deflate.rowsIn == deflate.height) return sendStrip(deflate, slot);
+    if (slot->rows == deflate.settings.stripRows || deflate.rowsIn == deflate.height) return sendStrip(deflate, *slot);
     return true;
 }
 

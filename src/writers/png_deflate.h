@@ -17,10 +17,10 @@
 // deflates which strip. Busy pictures have each strip deflated twice, Huffman codes
 // alone and runs of one byte (Z_RLE), and keep the smaller.
 //
-// Memory: the strips in flight, each a slot of its rows, the dictionary before them
-// and room for its deflated bytes (at most threads + 1 slots: one being filled, the
-// others deflating or waiting for their turn to be written), and a deflate state for
-// each thread that deflates. The slots are made at the open; a slot's room for the
+// Memory: the strips in flight, each a slot of its rows, the row above them, the
+// dictionary before them and room for its deflated bytes (at most threads + 1 slots: one being filled, the
+// others deflating or waiting for their turn to be written), a deflate state and five
+// rows for the filters for each thread that deflates, and two rows and 32 KB here. The slots are made at the open; a slot's room for the
 // deflated bytes is only touched as far as they go.
 //
 // The caller's thread hands in the rows and takes the stream's bytes, in order,
@@ -34,9 +34,12 @@
 #include <memory>
 
 #include "base/events.h"
+#include "writers/png_filters.h"
 
 // How the stream is made: the picture's settings, chosen by the layout.
 struct PngDeflateSettings {
+    PngFilterChoice filter = PngFilterChoice::none;  // the rows' filter, or the choice for each
+    uint32_t bytesPerPixel = 1;                      // the filters' distance to the left (at least a byte)
     int level = 6;             // the deflate level
     int strategy = 0;          // Z_DEFAULT_STRATEGY, Z_FILTERED; or, with bestOfTwo, Huffman and RLE tried
     bool bestOfTwo = false;    // each strip deflated with Huffman codes alone and with RLE, the smaller kept
@@ -64,18 +67,17 @@ using PngDeflatePut = bool (*)(void* user, const uint8_t* data, std::size_t size
 // 1 for none besides the caller's own.
 constexpr int kPngMostThreads = 4;
 
-// The deflate of height rows of storedBytes bytes each (filter byte and samples), or
-// nothing after the noMemory event. threads: as above.
-PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t storedBytes, int32_t height,
-                                           int threads, PngDeflatePut put, void* user, const EventSink& events);
+// The deflate of height rows of rowBytes samples each, or nothing after the noMemory
+// event. threads: as above.
+PngDeflatePtr openPngDeflate(const PngDeflateSettings& settings, uint32_t rowBytes, int32_t height, int threads,
+                             PngDeflatePut put, void* user, const EventSink& events);
 
-// The slot's place for the next stored row, which the caller fills with
-// storedBytes bytes before it calls pngDeflateRowDone; nullptr after a failure.
-uint8_t* pngDeflateNextRow(PngDeflate& deflate);
-
-// Counts the row in; a full strip goes to be deflated and the strips that are done go
-// to put in order. False after a failure (told).
-bool pngDeflateRowDone(PngDeflate& deflate);
+// The next row's samples, filtered here (for a stream with dictionaries: the filter
+// decides the next strip's dictionary) or by the thread that deflates its strip (the
+// adaptive choice, which costs what the deflate does); a full strip goes to be
+// deflated and the strips that are done go to put in order. False after a failure
+// (told).
+bool pngDeflateRow(PngDeflate& deflate, const uint8_t* samples);
 
 // Once every row has been handed in: deflates what is left, hands every byte to put
 // up to the Adler-32, and stops the threads. False after a failure (told).

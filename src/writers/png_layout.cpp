@@ -40,25 +40,29 @@ namespace {
 // The strips hold kPngStripBytes of rows or more (a whole row at least): each ends
 // its deflate block and starts a new one (some 40 bytes of codes, a few more than a
 // hundredth of a flat picture's strip deflated), and each is in memory whole while
-// it is deflated. The deflate state of a thread is 2^windowBits * 4 bytes for the
-// window and its chains, 2^(memLevel + 8) for the hash and 2^(memLevel + 8) for the
-// symbols: 256 KB at (15, 8); Huffman codes and runs of a byte need no window, 9
-// bits (the least) keep it at 130 KB.
+// it is deflated. A busy picture's strips are half as large: they take no dictionary
+// and their blocks end every 16384 bytes anyway, so they lose nothing by it, and
+// they are in memory twice deflated. The deflate state of a thread is 2^windowBits
+// * 4 bytes for the window and its chains, 2^(memLevel + 8) for the hash and
+// 2^(memLevel + 8) for the symbols: 256 KB at (15, 8), the window deflate slides
+// (and its hash with it) every 2^windowBits bytes, so a smaller one costs more time
+// than it saves memory, even where nothing looks back.
 constexpr long kBusyBitsPerPixel = 4;
 constexpr uint32_t kPngStripBytes = 131072;
+constexpr uint32_t kPngBusyStripBytes = 65536;
 
 PngTuning tuningOf(int16_t form, long codedBytes, int32_t width, int32_t height) {
     PngTuning tuning;
     tuning.bytesPerPixel = form == kPngRgb ? 3 : 1;
     const uint32_t stored = pngRowBytes(form, width) + 1;
-    tuning.deflate.stripRows = static_cast<int32_t>((kPngStripBytes + stored - 1) / stored);
+    tuning.stripRows = static_cast<int32_t>((kPngStripBytes + stored - 1) / stored);
     if (form != kPngRgb) return tuning;
     long long pixels = static_cast<long long>(width) * height;
     bool busy = codedBytes > 0 && static_cast<long long>(codedBytes) * 8 >= pixels * kBusyBitsPerPixel;
     if (busy) {
         tuning.filter = PngFilterChoice::adaptive;
-        tuning.deflate.bestOfTwo = true;
-        tuning.deflate.windowBits = 9;
+        tuning.bestOfTwo = true;
+        tuning.stripRows = static_cast<int32_t>((kPngBusyStripBytes + stored - 1) / stored);
     } else {
         tuning.filter = PngFilterChoice::up;
     }

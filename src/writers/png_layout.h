@@ -11,18 +11,13 @@
 #include "base/pixel.h"
 #include "writers/format_writer.h"
 #include "writers/png_deflate.h"
-#include "writers/png_filters.h"
 
 // The forms of a row.
 enum PngForm : int16_t { kPngIndexed4 = 1, kPngIndexed8, kPngGrey4, kPngGrey8, kPngRgb };
 
 // How the rows are filtered and compressed (png_layout.cpp has the measurements
-// behind it).
-struct PngTuning {
-    PngFilterChoice filter = PngFilterChoice::none;  // the filter of every row, or the choice for each
-    uint32_t bytesPerPixel = 1;                      // the filters' distance to the left (at least a byte)
-    PngDeflateSettings deflate;                      // the deflate and its strips
-};
+// behind it): the filters, the deflate and its strips.
+using PngTuning = PngDeflateSettings;
 
 // tIME's fields, in UTC.
 struct PngStamp {

@@ -177,16 +177,9 @@ bool deflateFailed(PngWriter& writer) {
     return false;
 }
 
-// The packed row (the first part of the line buffer) filtered into the deflate's
-// next row; the row becomes the row above.
+// The packed row to the deflate, which filters it.
 bool writePngRow(PngWriter& writer) {
-    uint8_t* row = writer.lineBuffer.get();
-    uint8_t* above = row + writer.rowBytes;
-    uint8_t* stored = pngDeflateNextRow(*writer.deflate);
-    if (stored == nullptr) return deflateFailed(writer);
-    filterPngRow(writer.filter, writer.bytesPerPixel, row, above, writer.rowBytes, stored, above + writer.rowBytes);
-    std::memcpy(above, row, writer.rowBytes);
-    return pngDeflateRowDone(*writer.deflate) ? !writer.failed : deflateFailed(writer);
+    return pngDeflateRow(*writer.deflate, writer.lineBuffer.get()) ? !writer.failed : deflateFailed(writer);
 }
 
 bool endPngFile(PngWriter& writer) {
@@ -220,12 +213,7 @@ std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& 
     writer->width = rows.width;
     writer->rowsLeft = rows.height;
     writer->rowBytes = pngRowBytes(writer->form, writer->width);
-    writer->filter = layout.tuning.filter;
-    writer->bytesPerPixel = layout.tuning.bytesPerPixel;
-    // The row, the row above and the filter's trials, asked for as the one row they
-    // stand for.
-    const uint32_t scratchRows = pngFilterScratchBytes(writer->filter, writer->rowBytes) / writer->rowBytes;
-    writer->lineBuffer = allocateBytes(writer->rowBytes, 1, events, 2 + scratchRows);
+    writer->lineBuffer = allocateBytes(writer->rowBytes, 1, events);
     if (!writer->lineBuffer) return nullptr;
     writer->chunk = allocateBytes(kIdatBytes, 1, events);
     if (!writer->chunk) return nullptr;
@@ -241,7 +229,7 @@ std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& 
     if (!createWriterOutput(writer->output, target, facts, pngFormat.backup, events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
     if (!startPngFile(*writer, header)) return nullptr;
-    writer->deflate = openPngDeflate(layout.tuning.deflate, writer->rowBytes + 1, rows.height, target.pngThreads,
+    writer->deflate = openPngDeflate(layout.tuning, writer->rowBytes, rows.height, target.pngThreads,
                                      takeDeflated, writer.get(), events);
     if (!writer->deflate) return nullptr;
     return writer;

@@ -25,9 +25,8 @@
 //
 // libpng writes the chunks; the rows' zlib stream is made here, in strips that
 // threads beside the caller's may deflate (png_deflate.h), the same bytes whatever
-// their number. The writer holds two packed rows (the filters look at the one
-// above), three more for the adaptive filter's trials, a chunk's worth of deflated
-// bytes, and the strips in flight; the compressed bytes go through the writer's
+// their number. The writer holds a packed row, a chunk's worth of deflated bytes,
+// and the deflate's rows and strips in flight (png_deflate.h); the compressed bytes go through the writer's
 // stream to the temporary output, which the close commits with the ".bak" of an old
 // target as BMP and TIFF are. libpng ends a call that fails by a long jump: every
 // call into it goes through a small function that catches the jump and has no
@@ -46,7 +45,6 @@
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
 #include "writers/png_deflate.h"
-#include "writers/png_filters.h"
 
 // libpng's records, left opaque here: only the writer's source includes png.h.
 struct png_struct_def;
@@ -59,9 +57,7 @@ struct PngWriter {
     int16_t form = 0;                       // how a line is packed: a PngForm (png_layout.h)
     int16_t width = 0;                      // pixels per line
     uint32_t rowBytes = 0;                  // bytes of a packed row
-    PngFilterChoice filter = PngFilterChoice::none;  // the rows' filter, or the choice for each
-    uint32_t bytesPerPixel = 1;             // the filters' distance to the left
-    std::unique_ptr<uint8_t[]> lineBuffer;  // the packed row, then the row above, then the filter's trials
+    std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row, reused for every line
     PngDeflatePtr deflate;                  // the rows' zlib stream
     std::unique_ptr<uint8_t[]> chunk;       // deflated bytes not yet in an IDAT chunk
     uint32_t chunkBytes = 0;
