@@ -41,7 +41,7 @@ extern "C" {
 /* The library's version, defined here alone: tovix_version() gives it as text,
  * and the build takes it for the shared library's name and tovix.pc. */
 #define TOVIX_VERSION_MAJOR 1
-#define TOVIX_VERSION_MINOR 2
+#define TOVIX_VERSION_MINOR 3
 #define TOVIX_VERSION_PATCH 0
 
 /* Results. Errors are negative. */
@@ -86,6 +86,9 @@ typedef struct tovix_options {
     void *(*alloc)(void *user, size_t size);   /* every block of the decoder; both or */
     void (*release)(void *user, void *block);  /* neither (the C allocator) */
     void *alloc_user;         /* handed to alloc and release */
+    int png_threads;          /* threads tovix_write_png deflates with: 0 the library's choice (up to
+                                 4 beside the caller's, as CPUs and the picture's strips allow), 1 the
+                                 caller's thread alone, N at most N; the bytes are the same */
 } tovix_options;
 
 typedef struct tovix_decoder tovix_decoder;
@@ -187,7 +190,10 @@ TOVIX_API int tovix_finish(tovix_decoder *decoder);
  * that ends a little early is written as the converter writes it, with the rows
  * made up (ran_past_end and tovix_finish say so). With a reader that waits,
  * TOVIX_NEED_MORE: call again with the same arguments once it has more. The
- * writer's own memory (libpng's, one row) comes from the C allocator. */
+ * writer's own memory (libpng's, a few rows, the strips of rows being deflated, about
+ * 160 KB each, and a deflate state for each thread, at most 256 KB) comes from the C
+ * allocator; its threads (see png_threads) end before the call that ends the file
+ * returns. */
 TOVIX_API int tovix_write_png(tovix_decoder *decoder, uint64_t coded_size, tovix_write_fn write, void *user);
 
 /* The resolution (dots per inch, horizontal and vertical) that the converter's

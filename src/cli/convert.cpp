@@ -160,6 +160,8 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
     target.waitForKeys = options.waitKeyPerPicture;
     target.copyDate = options.copyDate && !options.format->onScreen;
     target.noBackup = options.noBackup;
+    // --jobs keeps the CPUs busy with pictures: each deflates its PNG alone.
+    target.pngThreads = options.jobs > 1 ? 1 : 0;
 
     // The rows and the facts as every writer of the picture is told them.
     RowRecords decided = rowRecordsOf(rows, ditherPalette, options.keepMmHeader);

@@ -67,6 +67,7 @@ struct tovix_decoder {
     Block<char> comment;          // UTF-8
     Block<char> author;           // UTF-8
     std::unique_ptr<PngStream> png;  // the PNG of tovix_write_png while it is being written
+    int pngThreads = 0;           // the options' png_threads
 };
 
 namespace {
@@ -100,7 +101,7 @@ tovix_decoder* fail(int* error, int code) {
 // The options as the hooks and limits of a row source; false for options that are
 // not whole (a struct_size too small for its first field, one hook without the
 // other).
-bool readOptions(const tovix_options* options, MemoryHooks& memory, RowSourceOptions& rows) {
+bool readOptions(const tovix_options* options, MemoryHooks& memory, RowSourceOptions& rows, int& pngThreads) {
     if (options == nullptr) return true;
     const std::size_t size = options->struct_size;
     auto has = [size](std::size_t offset, std::size_t bytes) { return size >= offset + bytes; };
@@ -110,6 +111,8 @@ bool readOptions(const tovix_options* options, MemoryHooks& memory, RowSourceOpt
     if (has(offsetof(tovix_options, alloc), sizeof options->alloc)) memory.alloc = options->alloc;
     if (has(offsetof(tovix_options, release), sizeof options->release)) memory.release = options->release;
     if (has(offsetof(tovix_options, alloc_user), sizeof options->alloc_user)) memory.user = options->alloc_user;
+    if (has(offsetof(tovix_options, png_threads), sizeof options->png_threads)) pngThreads = options->png_threads;
+    if (pngThreads < 0) return false;
     return (memory.alloc == nullptr) == (memory.release == nullptr);
 }
 
@@ -157,7 +160,8 @@ tovix_decoder* openDecoder(DecoderPtr decoder, const ByteSource& source, const R
 // with the error for options that are not whole or memory that cannot be had.
 DecoderPtr newDecoder(const tovix_options* options, RowSourceOptions& rows, int* error) {
     MemoryHooks memory;
-    if (!readOptions(options, memory, rows)) {
+    int pngThreads = 0;
+    if (!readOptions(options, memory, rows, pngThreads)) {
         fail(error, TOVIX_ERROR_ARGUMENT);
         return DecoderPtr(nullptr, RecordRelease<tovix_decoder>{nullptr});
     }
@@ -167,6 +171,7 @@ DecoderPtr newDecoder(const tovix_options* options, RowSourceOptions& rows, int*
         return decoder;
     }
     decoder->memory = memory;
+    decoder->pngThreads = pngThreads;
     decoder.get_deleter().hooks = &decoder->memory;
     decoder->comment = Block<char>(nullptr, BlockRelease<char>{&decoder->memory});
     decoder->author = Block<char>(nullptr, BlockRelease<char>{&decoder->memory});
@@ -306,6 +311,7 @@ int startPng(tovix_decoder& decoder, uint64_t codedSize, tovix_write_fn write, v
     OutputTarget target;
     target.name = "PNG";
     target.sink = &png->sink;
+    target.pngThreads = decoder.pngThreads;
     png->writer = openLibraryPng(target, records.rows, records.facts, EventSink{png.get(), keepPngFailure});
     if (!png->writer) return png->failure != TOVIX_OK ? png->failure : TOVIX_ERROR_WRITE;
     decoder.png = std::move(png);

@@ -37,6 +37,8 @@ struct OutputTarget {
     bool waitForKeys = false;          // display: the key loop after the picture (-k)
     bool copyDate = false;             // the output file carries the input's date (PictureFacts)
     bool noBackup = false;             // an old target is replaced without its ".bak" namesake
+    int pngThreads = 0;                // PNG: threads that deflate the rows (png_deflate.h): 0 the
+                                       // writer's choice, 1 the caller's alone; the bytes are the same
 };
 
 // The rows the writer is handed, as the row source and the dither give them.

@@ -8,41 +8,66 @@
 #include "base/sjis_utf8.h"
 #include "platform/dos_file.h"
 
+// The program's version, which the build defines once for every unit (CMakeLists.txt).
 #ifndef TOVIX_PROGRAM_VERSION
-#define TOVIX_PROGRAM_VERSION "0"
+#error "TOVIX_PROGRAM_VERSION comes from the build"
 #endif
 
 namespace {
 
-// How the rows are compressed, chosen by measurement on the pictures of the corpus
-// and of the benchmark (the figures are in the commit that chose these):
+// How the rows are filtered and compressed, chosen by measurement against the
+// default save of Pillow (adaptive filters, deflate level 6), which makes files
+// about as small as the common tools do, on the pictures of the corpus and of the
+// benchmark (bench/png_size.md has the figures):
 //
-//   palette and grey rows   no filter, deflate level 6: libpng's own choice for
-//                           them and the smallest files on the corpus, where
-//                           adaptive filtering made them a sixth larger
-//   RGB, a flat picture     no filter, level 1, memory level 4: deflate's fastest
-//                           matching finds the runs and the line above by itself
-//                           (the Up filter makes the files a third smaller and the
-//                           conversion a fifth to two fifths slower); sliding the
-//                           window is a third of deflate's time at level 1, and the
-//                           smaller hash takes a quarter off the whole conversion
-//                           of a large picture, for the same size
-//   RGB, a busy picture     the Up filter and Huffman coding alone: in a photo the
-//                           matching finds next to nothing, so the files are smaller
-//                           than at level 1 (and than libpng's default) and made in
-//                           three quarters of the time; on the corpus's fuller pictures
-//                           matching saves nothing either
+//   palette and grey rows   no filter, deflate level 6 (libpng's and Pillow's own
+//                           choice for them): the filters make the files of the
+//                           corpus's palette pictures a sixth larger
+//   RGB, a flat picture     the Up filter and level 6: flat areas become runs of
+//                           zeros and a row like the one above one long match;
+//                           three fifths of the size of level 1 without filters,
+//                           and a tenth smaller than the adaptive choice
+//   RGB, a busy picture     the adaptive filter; each strip deflated with Huffman
+//                           codes alone and with runs of one byte (Z_RLE), the
+//                           smaller kept: in a photo matching finds next to nothing
+//                           that pays for its codes, so these are smaller than any
+//                           level (and made in a twentieth of level 6's time); the
+//                           fuller pictures of the corpus take one or the other
 //
 // A picture is busy when its PIC file needed at least kBusyBitsPerPixel bits a pixel
 // of the output: the PIC coding is itself a measure of the runs and repetitions a
 // picture has, and it is known before the first row, when deflate must be set up.
+//
+// The strips hold kPngStripBytes of rows or more (a whole row at least): each ends
+// its deflate block and starts a new one (some 40 bytes of codes, a few more than a
+// hundredth of a flat picture's strip deflated), and each is in memory whole while
+// it is deflated. A busy picture's strips are half as large: they take no dictionary
+// and their blocks end every 16384 bytes anyway, so they lose nothing by it, and
+// they are in memory twice deflated. The deflate state of a thread is 2^windowBits
+// * 4 bytes for the window and its chains, 2^(memLevel + 8) for the hash and
+// 2^(memLevel + 8) for the symbols: 256 KB at (15, 8), the window deflate slides
+// (and its hash with it) every 2^windowBits bytes, so a smaller one costs more time
+// than it saves memory, even where nothing looks back.
 constexpr long kBusyBitsPerPixel = 4;
+constexpr uint32_t kPngStripBytes = 131072;
+constexpr uint32_t kPngBusyStripBytes = 65536;
 
 PngTuning tuningOf(int16_t form, long codedBytes, int32_t width, int32_t height) {
-    if (form != kPngRgb) return PngTuning{false, 6, false, 8};
+    PngTuning tuning;
+    tuning.bytesPerPixel = form == kPngRgb ? 3 : 1;
+    const uint32_t stored = pngRowBytes(form, width) + 1;
+    tuning.stripRows = static_cast<int32_t>((kPngStripBytes + stored - 1) / stored);
+    if (form != kPngRgb) return tuning;
     long long pixels = static_cast<long long>(width) * height;
     bool busy = codedBytes > 0 && static_cast<long long>(codedBytes) * 8 >= pixels * kBusyBitsPerPixel;
-    return busy ? PngTuning{true, 1, true, 8} : PngTuning{false, 1, false, 4};
+    if (busy) {
+        tuning.filter = PngFilterChoice::adaptive;
+        tuning.bestOfTwo = true;
+        tuning.stripRows = static_cast<int32_t>((kPngBusyStripBytes + stored - 1) / stored);
+    } else {
+        tuning.filter = PngFilterChoice::up;
+    }
+    return tuning;
 }
 
 // The input's DOS date and time (local time) as the UTC moment tIME holds; false

@@ -10,17 +10,14 @@
 
 #include "base/pixel.h"
 #include "writers/format_writer.h"
+#include "writers/png_deflate.h"
 
 // The forms of a row.
 enum PngForm : int16_t { kPngIndexed4 = 1, kPngIndexed8, kPngGrey4, kPngGrey8, kPngRgb };
 
-// How the rows are compressed (png_layout.cpp has the measurements behind it).
-struct PngTuning {
-    bool upFilter = false;     // every row gets the Up filter; otherwise none
-    int level = 6;             // the deflate level
-    bool huffmanOnly = false;  // Huffman coding alone; otherwise deflate's default strategy
-    int memLevel = 8;          // the deflate memory level: the hash has 2^(memLevel + 7) entries
-};
+// How the rows are filtered and compressed (png_layout.cpp has the measurements
+// behind it): the filters, the deflate and its strips.
+using PngTuning = PngDeflateSettings;
 
 // tIME's fields, in UTC.
 struct PngStamp {

@@ -118,6 +118,9 @@ bool putChunksBeforeRows(PlainPngWriter& writer, const PngLayout& layout) {
     return ok;
 }
 
+// The stored row in the writer's rows: after the packed row and the row above.
+uint8_t* storedRowOf(PlainPngWriter& writer) { return writer.rows.get() + 2 * writer.rowBytes; }
+
 // A stored block holds at most 65535 bytes; the longest row, 65535 bytes of samples
 // (a row is one block of the 64 KB rule, as in the libpng writer) and its filter
 // byte, needs two.
@@ -129,7 +132,7 @@ constexpr std::size_t kBlocksMost = 2;
 // the last.
 bool putRow(PlainPngWriter& writer) {
     const std::size_t size = writer.rowBytes + 1;
-    const uint8_t* row = writer.rows.get() + writer.rowBytes;
+    const uint8_t* row = storedRowOf(writer);
     for (std::size_t i = 0; i < size; ++i) {
         writer.adlerA = (writer.adlerA + row[i]) % 65521;
         writer.adlerB = (writer.adlerB + writer.adlerA) % 65521;
@@ -156,22 +159,16 @@ bool putRow(PlainPngWriter& writer) {
     return putChunk(writer, "IDAT", pieces, count);
 }
 
-// Packs the line (zeros for none) into the stored row, after its filter byte, and
-// filters it there: as it is, or less the row above byte by byte (the row above
-// the first is zeros), keeping its own samples as the next row's row above. The
-// rows are two parts of one block: the samples above, the stored row.
+// Packs the line (zeros for none) and filters it into the stored row against the
+// row above (zeros above the first row), which it then becomes.
 void storeRow(PlainPngWriter& writer, const PixelWord* line) {
-    uint8_t* above = writer.rows.get();
-    uint8_t* stored = above + writer.rowBytes;
-    if (line != nullptr) packPngRow(writer.form, stored + 1, line, writer.width);
-    else std::memset(stored + 1, 0, writer.rowBytes);
-    stored[0] = writer.upFilter ? 2 : 0;
-    if (!writer.upFilter) return;
-    for (uint32_t i = 0; i < writer.rowBytes; ++i) {
-        const uint8_t sample = stored[1 + i];
-        stored[1 + i] = static_cast<uint8_t>(sample - above[i]);
-        above[i] = sample;
-    }
+    uint8_t* packed = writer.rows.get();
+    uint8_t* above = packed + writer.rowBytes;
+    if (line != nullptr) packPngRow(writer.form, packed, line, writer.width);
+    else std::memset(packed, 0, writer.rowBytes);
+    filterPngRow(writer.filter, writer.bytesPerPixel, packed, above, writer.rowBytes, storedRowOf(writer),
+                 storedRowOf(writer) + writer.rowBytes + 1);
+    std::memcpy(above, packed, writer.rowBytes);
 }
 
 }  // namespace
@@ -192,10 +189,13 @@ std::unique_ptr<PlainPngWriter> openPlainPng(const OutputTarget& target, const R
     writer->width = rows.width;
     writer->height = rows.height;
     writer->rowBytes = pngRowBytes(layout.form, rows.width);
-    writer->upFilter = layout.tuning.upFilter;
-    // The samples above and the stored row with its filter byte, asked for as the
-    // one row they stand for (three of its size hold them).
-    writer->rows = allocateBytes(writer->rowBytes, 1, events, 3);
+    writer->filter = layout.tuning.filter;
+    writer->bytesPerPixel = layout.tuning.bytesPerPixel;
+    // The packed row, the row above, the stored row with its filter byte and the
+    // filter's trials, asked for as the one row they stand for (four of its size
+    // and the trials' hold them).
+    const uint32_t trials = pngFilterScratchBytes(writer->filter, writer->rowBytes) / writer->rowBytes;
+    writer->rows = allocateBytes(writer->rowBytes, 1, events, 4 + trials);
     if (!writer->rows) return nullptr;
     if (!createWriterOutput(writer->output, target, facts, Backup::keep, events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);

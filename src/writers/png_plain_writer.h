@@ -12,7 +12,8 @@
 //         byte and the samples; the Adler-32 of the rows after the last
 //   IEND
 //
-// It holds two rows (the Up filter needs the one above) and writes each as it comes.
+// It holds two rows (the filters look at the one above), three more for the adaptive
+// filter's trials, and writes each as it comes.
 #pragma once
 
 #include <cstdint>
@@ -21,14 +22,17 @@
 #include "base/output_files.h"
 #include "base/pixel.h"
 #include "writers/format_writer.h"
+#include "writers/png_filters.h"
 
 struct PlainPngWriter {
     OutputFile output;                 // the output under its temporary name, or in its sink
     int16_t form = 0;                  // a PngForm (png_layout.h)
     int32_t width = 0;                 // pixels per row
     uint32_t rowBytes = 0;             // samples per row, the filter byte not counted
-    bool upFilter = false;             // rows are stored with the Up filter, else with none
-    std::unique_ptr<uint8_t[]> rows;   // the samples of the row above, then the row stored: filter byte, samples
+    PngFilterChoice filter = PngFilterChoice::none;  // the rows' filter, or the choice for each
+    uint32_t bytesPerPixel = 1;        // the filters' distance to the left
+    std::unique_ptr<uint8_t[]> rows;   // the packed row, the row above, the row stored (filter byte,
+                                       // samples), the filter's trials
     int32_t rowsWritten = 0;
     int32_t height = 0;                // rows IHDR announces
     uint32_t adlerA = 1, adlerB = 0;   // the Adler-32 of the rows so far

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
@@ -139,24 +140,56 @@ bool startPngFile(PngWriter& writer, const PngHeader& header) {
     if (layout.posX != 0 || layout.posY != 0) png_set_oFFs(png, info, layout.posX, layout.posY, PNG_OFFSET_PIXEL);
     if (layout.hasTime) png_set_tIME(png, info, &header.time);
     if (header.textCount > 0) png_set_text(png, info, header.texts, header.textCount);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, layout.tuning.upFilter ? PNG_FILTER_UP : PNG_FILTER_NONE);
-    png_set_compression_level(png, layout.tuning.level);
-    png_set_compression_strategy(png, layout.tuning.huffmanOnly ? Z_HUFFMAN_ONLY : Z_DEFAULT_STRATEGY);
-    png_set_compression_mem_level(png, layout.tuning.memLevel);
     png_write_info(png, info);
     return !writer.failed;
 }
 
-bool writePngRow(PngWriter& writer) {
+// --- The rows ---------------------------------------------------------------------
+
+// IDAT chunks hold this much of the zlib stream (the last one the rest).
+constexpr uint32_t kIdatBytes = 32768;
+
+// One chunk through libpng, which adds its length, type and CRC.
+bool writeChunk(PngWriter& writer, const char* type, const uint8_t* data, std::size_t size) {
     if (setjmp(png_jmpbuf(writer.png))) return false;
-    png_write_row(writer.png, writer.lineBuffer.get());
+    png_write_chunk(writer.png, reinterpret_cast<png_const_bytep>(type), data, size);
     return !writer.failed;
 }
 
-bool endPngFile(PngWriter& writer) {
-    if (setjmp(png_jmpbuf(writer.png))) return false;
-    png_write_end(writer.png, nullptr);
+// The deflate's put: its bytes gathered into IDAT chunks of kIdatBytes.
+bool takeDeflated(void* user, const uint8_t* data, std::size_t size) {
+    PngWriter& writer = *static_cast<PngWriter*>(user);
+    while (size > 0 && !writer.failed) {
+        const std::size_t taken = std::min<std::size_t>(size, kIdatBytes - writer.chunkBytes);
+        std::memcpy(writer.chunk.get() + writer.chunkBytes, data, taken);
+        writer.chunkBytes += static_cast<uint32_t>(taken);
+        data += taken;
+        size -= taken;
+        if (writer.chunkBytes == kIdatBytes && writeChunk(writer, "IDAT", writer.chunk.get(), kIdatBytes))
+            writer.chunkBytes = 0;
+    }
     return !writer.failed;
+}
+
+// A failure of the deflate has been told, by the deflate or by the write it made.
+bool deflateFailed(PngWriter& writer) {
+    writer.failed = true;
+    writer.told = true;
+    return false;
+}
+
+// The packed row to the deflate, which filters it.
+bool writePngRow(PngWriter& writer) {
+    return pngDeflateRow(*writer.deflate, writer.lineBuffer.get()) ? !writer.failed : deflateFailed(writer);
+}
+
+bool endPngFile(PngWriter& writer) {
+    if (!pngDeflateEnd(*writer.deflate)) return deflateFailed(writer);
+    if (writer.failed) return false;
+    writer.deflate.reset();
+    if (writer.chunkBytes > 0 && !writeChunk(writer, "IDAT", writer.chunk.get(), writer.chunkBytes)) return false;
+    writer.chunkBytes = 0;
+    return writeChunk(writer, "IEND", nullptr, 0);
 }
 
 }  // namespace
@@ -180,8 +213,11 @@ std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& 
     writer->form = layout.form;
     writer->width = rows.width;
     writer->rowsLeft = rows.height;
-    writer->lineBuffer = allocateBytes(pngRowBytes(writer->form, writer->width), 1, events);
+    writer->rowBytes = pngRowBytes(writer->form, writer->width);
+    writer->lineBuffer = allocateBytes(writer->rowBytes, 1, events);
     if (!writer->lineBuffer) return nullptr;
+    writer->chunk = allocateBytes(kIdatBytes, 1, events);
+    if (!writer->chunk) return nullptr;
     const PngHeader header = pngHeaderOf(layout);
 
     writer->png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, writer.get(), onPngError, onPngWarning,
@@ -194,6 +230,9 @@ std::unique_ptr<PngWriter> openPng(const OutputTarget& target, const RowFormat& 
     if (!createWriterOutput(writer->output, target, facts, pngFormat.backup, events)) return nullptr;
     dosSetBuffer(*writer->output.stream, kWriterStreamBuffer);
     if (!startPngFile(*writer, header)) return nullptr;
+    writer->deflate = openPngDeflate(layout.tuning, writer->rowBytes, rows.height, target.pngThreads,
+                                     takeDeflated, writer.get(), events);
+    if (!writer->deflate) return nullptr;
     return writer;
 }
 
@@ -209,7 +248,7 @@ bool endPng(PngWriter& writer) {
     if (writer.failed) return false;
     // A decoder that ran short of memory delivers fewer lines than IHDR
     // announces: zero rows make up the rest, as libpng needs every row.
-    if (writer.rowsLeft > 0) std::memset(writer.lineBuffer.get(), 0, pngRowBytes(writer.form, writer.width));
+    if (writer.rowsLeft > 0) std::memset(writer.lineBuffer.get(), 0, writer.rowBytes);
     bool written = true;
     for (; written && writer.rowsLeft > 0; --writer.rowsLeft) written = writePngRow(writer);
     return written && endPngFile(writer);

@@ -19,14 +19,18 @@
 //   iTXt  "Comment" (the comment as PMT stores it) and "Author", in UTF-8, each
 //         left out when empty
 //   tEXt  "Software": the program's name and version
-//   IDAT  the rows, deflated; each row filtered first (see the tuning in the source)
+//   IDAT  the rows, each filtered, as one zlib stream deflated in strips
+//         (png_deflate.h; the tuning is png_layout.cpp's), in chunks of 32 KB
 //   IEND
 //
-// Nothing but one packed row is held: each line is filtered and deflated as it
-// comes, and the compressed bytes go through the writer's stream to the temporary
-// output, which the close commits with the ".bak" of an old target as BMP and TIFF
-// are. libpng ends a call that fails by a long jump: every call into it goes
-// through a small function that catches the jump and has no object to destroy.
+// libpng writes the chunks; the rows' zlib stream is made here, in strips that
+// threads beside the caller's may deflate (png_deflate.h), the same bytes whatever
+// their number. The writer holds a packed row, a chunk's worth of deflated bytes,
+// and the deflate's rows and strips in flight (png_deflate.h); the compressed bytes go through the writer's
+// stream to the temporary output, which the close commits with the ".bak" of an old
+// target as BMP and TIFF are. libpng ends a call that fails by a long jump: every
+// call into it goes through a small function that catches the jump and has no
+// object to destroy.
 //
 // The library's tovix_write_png runs the same writer with its output in a sink, the
 // host's write function: it ends the file with endPng and has nothing to commit, the
@@ -40,6 +44,7 @@
 #include "base/pixel.h"
 #include "platform/dos_file.h"
 #include "writers/format_writer.h"
+#include "writers/png_deflate.h"
 
 // libpng's records, left opaque here: only the writer's source includes png.h.
 struct png_struct_def;
@@ -51,7 +56,11 @@ struct PngWriter {
     png_info_def* info = nullptr;           // the chunks it writes around the rows
     int16_t form = 0;                       // how a line is packed: a PngForm (png_layout.h)
     int16_t width = 0;                      // pixels per line
+    uint32_t rowBytes = 0;                  // bytes of a packed row
     std::unique_ptr<uint8_t[]> lineBuffer;  // one packed row, reused for every line
+    PngDeflatePtr deflate;                  // the rows' zlib stream
+    std::unique_ptr<uint8_t[]> chunk;       // deflated bytes not yet in an IDAT chunk
+    uint32_t chunkBytes = 0;
     int32_t rowsLeft = 0;                   // rows IHDR announces that have not come yet
     bool failed = false;                    // a write failed or libpng gave up: nothing more is written
     bool told = false;                      // the failure's event has been reported
@@ -64,7 +73,8 @@ struct PngWriter {
 };
 
 // Creates the temporary output, writes every chunk before the rows and gives the
-// context, or nothing (having told the reason). A picture of no pixels has no PNG
+// context, or nothing (having told the reason). The target's pngThreads says how many
+// threads may deflate the rows. A picture of no pixels has no PNG
 // form and is refused with the write error. Takes the target's name (and date), the
 // rows' width, height, clamped depth, palette and colour bits, and the picture's
 // resolution, position, comment, author, file date and coded bytes.

@@ -234,7 +234,8 @@ struct RoundTripCase {
 
 // Every depth and machine kind, odd widths and width 1, type word 0x0021, palette
 // pictures without a palette, widening and line repeat (machine 1 at 640 x 200),
-// each dither and a forced aspect.
+// each dither and a forced aspect; and rows in many strips of odd sizes (a strip is
+// 128 KB of rows, a busy picture's 64 KB), deflated by several threads.
 const RoundTripCase kRoundTrips[] = {
     {&x68k4, 13, 7, ""},     {&x68k4, 1, 5, ""},      {&x68k8, 13, 7, ""},     {&x68k8, 13, 7, "-x"},
     {&x68k12, 13, 7, ""},    {&x68k15, 13, 7, ""},    {&x68k15, 1, 5, ""},     {&x68k15, 64, 33, "-x"},
@@ -246,6 +247,7 @@ const RoundTripCase kRoundTrips[] = {
     {&m15_8, 13, 7, "-x"},   {&m15_15, 13, 7, ""},    {&m15_16, 13, 7, ""},    {&m15_24, 13, 7, "-x"},
     {&m7_16, 13, 7, ""},     {&x68k24, 64, 33, "-m3"}, {&x68k24, 64, 33, "-m4"}, {&x68k24, 64, 33, "-m8"},
     {&x68k15, 64, 33, "-m8:2"}, {&x68k15, 63, 33, "-x -m4"}, {&x68k8, 13, 7, "-m4"}, {&m1_8, 13, 7, "-m3"},
+    {&x68k24, 301, 457, ""}, {&x68k15, 517, 259, "-x"}, {&x68k8, 701, 389, ""}, {&x68k4, 999, 301, ""},
 };
 
 TEST(PngOutput, EncoderPicturesRoundTrip) {

@@ -1,13 +1,14 @@
 // The PNG writer without libpng against the libpng writer, both into memory: for
 // every form, odd widths and width 1, sBIT, oFFs (negative too), tIME, the texts,
-// the Up filter of busy pictures, rows that never came and a row of two stored
-// blocks, the two files have the same chunks but IDAT and the same rows once
+// the Up filter of flat RGB pictures and the adaptive filters of busy ones, rows that
+// never came and a row of two stored blocks, the two files have the same chunks but IDAT and the same rows once
 // inflated and unfiltered; and a write refused anywhere is told once and fails.
 #include "writers/png_plain_writer.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,15 @@ uint32_t be32(const std::string& bytes, std::size_t at) {
            static_cast<uint32_t>(static_cast<uint8_t>(bytes[at + 3]));
 }
 
+// Paeth's predictor as PNG defines it.
+uint8_t paeth(int a, int b, int c) {
+    const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return static_cast<uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
 // The chunks of a PNG file, each CRC checked; the IDAT data joined into one chunk
-// of the rows, inflated and unfiltered (filters None and Up, the writers' two).
-std::vector<Chunk> chunksOf(const std::string& file, uint32_t rowBytes) {
+// of the rows, inflated and unfiltered (every filter type; bpp bytes to a pixel).
+std::vector<Chunk> chunksOf(const std::string& file, uint32_t rowBytes, uint32_t bpp) {
     std::vector<Chunk> chunks;
     EXPECT_EQ(file.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     std::string deflated;
@@ -59,9 +66,15 @@ std::vector<Chunk> chunksOf(const std::string& file, uint32_t rowBytes) {
     std::string rows, above(rowBytes, '\0');
     for (std::size_t at = 0; at + rowBytes + 1 <= raw.size(); at += rowBytes + 1) {
         std::string row = raw.substr(at + 1, rowBytes);
-        EXPECT_TRUE(raw[at] == 0 || raw[at] == 2) << "filter " << int(raw[at]);
-        if (raw[at] == 2)
-            for (uint32_t i = 0; i < rowBytes; ++i) row[i] = static_cast<char>(row[i] + above[i]);
+        const int filter = raw[at];
+        EXPECT_TRUE(filter >= 0 && filter <= 4) << "filter " << filter;
+        for (uint32_t i = 0; i < rowBytes; ++i) {
+            const int a = i >= bpp ? static_cast<uint8_t>(row[i - bpp]) : 0;
+            const int b = static_cast<uint8_t>(above[i]);
+            const int c = i >= bpp ? static_cast<uint8_t>(above[i - bpp]) : 0;
+            const int predicted = filter == 1 ? a : filter == 2 ? b : filter == 3 ? (a + b) / 2 : filter == 4 ? paeth(a, b, c) : 0;
+            row[i] = static_cast<char>(static_cast<uint8_t>(row[i]) + predicted);
+        }
         rows += row;
         above = row;
     }
@@ -159,8 +172,9 @@ TEST(PlainPngWriter, WritesTheChunksAndRowsOfTheLibpngWriter) {
         CaseSetup plain(c), libpng(c);
         ASSERT_EQ(plainFile(c, plain.args), "ok");
         ASSERT_EQ(libpngFile(c, libpng.args), "ok");
-        const std::vector<Chunk> plainChunks = chunksOf(plain.file(), rowBytesOf(c));
-        const std::vector<Chunk> libpngChunks = chunksOf(libpng.file(), rowBytesOf(c));
+        const uint32_t bpp = c.depth > 8 ? 3 : 1;
+        const std::vector<Chunk> plainChunks = chunksOf(plain.file(), rowBytesOf(c), bpp);
+        const std::vector<Chunk> libpngChunks = chunksOf(libpng.file(), rowBytesOf(c), bpp);
         std::vector<std::string> types;
         for (const Chunk& chunk : plainChunks) types.push_back(chunk.type);
         EXPECT_EQ(plainChunks, libpngChunks) << ::testing::PrintToString(types);
