@@ -53,8 +53,11 @@ struct Deflater {
     }
 };
 
+// Blocks as zlib's own allocator gives them, not cleared: deflate clears what it
+// reads before writing (its hash) and fills the window and the symbols as it goes,
+// so clearing them would only touch pages a small picture never uses.
 voidpf allocateForZlib(voidpf opaque, uInt items, uInt size) {
-    void* block = std::calloc(items, size);
+    void* block = std::malloc(static_cast<std::size_t>(items) * size);
     if (block == nullptr) static_cast<Deflater*>(opaque)->failedSize = static_cast<std::size_t>(items) * size;
     return block;
 }
