@@ -173,6 +173,28 @@ TOVIX_TEXT(archivesUnavailable, P, true, u8"書庫を読むには libarchive (li
     "an archive: reading it needs libarchive (libarchive.so.13)\n")
 TOVIX_TEXT(archiveNoPicture, P, true, u8"書庫の中に変換するPICがない\n", "no PIC picture to convert in the archive\n")
 
+// Disk images (the picture's name is the file's or folder's: IMAGE!/PATH).
+TOVIX_TEXT(imageChainLoops, P, true, u8"クラスタのつながりが輪になっているので読まない\n",  // a FAT chain that loops
+    "its cluster chain loops; it is not read\n")
+TOVIX_TEXT(imageChainLeaves, P, true, u8"クラスタのつながりがディスクの外に出ているので読まない\n",  // past the disk, or broken
+    "its cluster chain leaves the disk or is broken; it is not read\n")
+TOVIX_TEXT(imageSizePastEnd, P, true, u8"大きさがクラスタの分を超えているので読まない\n",  // size past its clusters
+    "its size is past the end of its clusters; it is not read\n")
+TOVIX_TEXT(imageCrossLinked, P, true, u8"クラスタがほかのファイルと重なっているので読まない\n",  // cross-linked
+    "its clusters belong to another file too; it is not read\n")
+TOVIX_TEXT(imageHoldsItself, P, true, u8"フォルダが自分か上のフォルダを含んでいるので読まない\n",  // a folder loop
+    "the folder holds itself or a folder above it; it is not read\n")
+TOVIX_TEXT(imageTooDeep, P, true, u8"フォルダが%d段より深いので読まない\n",  // over the depth limit
+    "the folder is nested deeper than %d folders; it is not read\n")
+TOVIX_TEXT(imageTooManyEntries, P, true, u8"ディスクのファイルが%d個を超えるので、その先は読まない\n",
+    "the disk holds more than %d files and folders; the rest are not read\n")
+TOVIX_TEXT(imageNoFileSystem, P, true, u8"ディスクイメージにHuman68kやMS-DOSのファイルシステムがない\n",
+    "the disk image holds no Human68k or MS-DOS file system; it is not read\n")
+TOVIX_TEXT(imageTooLarge, P, true, u8"書庫の中のディスクイメージが大きすぎる(%lldバイト)\n",  // over the limit
+    "too large for a disk image in an archive (%lld bytes); it is not read\n")
+TOVIX_TEXT(imageCut, P, true, u8"ディスクイメージが途中で切れている\n", "the disk image is cut short; it is not read\n")
+TOVIX_TEXT(imageNoPicture, P, true, u8"ディスクイメージの中に変換するPICがない\n", "no PIC picture to convert in the disk image\n")
+
 // File and memory services.
 TOVIX_TEXT(noMemory, P, true, u8"必要なメモリ(%d*%d)を確保できないよお(T^T)\n",  // cannot get count*size bytes
     "cannot get the memory needed (%d*%d bytes)\n")

@@ -54,6 +54,18 @@ extern const Text archiveDamaged;         // a cut or corrupt archive
 extern const Text archiveTooManyMembers;  // over the member limit
 extern const Text archivesUnavailable;    // an archive, and no libarchive
 extern const Text archiveNoPicture;       // an archive (or member pattern) without a PIC member
+// Disk images: a file or folder passed over, an image that cannot be read.
+extern const Text imageChainLoops;      // a FAT chain that comes back to itself
+extern const Text imageChainLeaves;     // a chain past the volume, or into a free cluster
+extern const Text imageSizePastEnd;     // a size past what the chain (or volume) holds
+extern const Text imageCrossLinked;     // clusters shared with another file or folder
+extern const Text imageHoldsItself;     // a folder that holds itself or one above it
+extern const Text imageTooDeep;         // folders nested past the limit
+extern const Text imageTooManyEntries;  // more entries than the limit
+extern const Text imageNoFileSystem;    // an image (or partition) without a file system read here
+extern const Text imageTooLarge;        // an image in an archive over its limit
+extern const Text imageCut;             // an image whose bytes could not all be read
+extern const Text imageNoPicture;       // an image (or member pattern) without a PIC file
 extern const Text cannotOpen;
 extern const Text nameTooLong;    // localised only: an output name the system cannot take (C: cannotOpen)
 extern const Text writeError;
