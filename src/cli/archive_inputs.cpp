@@ -195,26 +195,49 @@ void walkImage(Level& inner, const ImageReader& image, const std::string& shown)
     walkDiskImage(image, disk, FatLimits{}, DiskImageVisitor{visitMember, tellImageFault, tellNoFileSystem, &inner});
 }
 
-// Reads all it can of the source into bytes, up to their size; false when it fails
-// or ends before.
-bool readWhole(ByteSource source, uint8_t* bytes, std::size_t size) {
-    for (std::size_t have = 0; have < size;) {
-        std::ptrdiff_t got = source.read(source.user, bytes + have, size - have);
-        if (got <= 0) return false;
-        have += static_cast<std::size_t>(got);
+// An image inside an archive, read from the member's stream into memory as far as
+// the walk has asked for its bytes: what lies past the last sector it needs is
+// never unpacked (the archive passes over it). The block is the image's size, which
+// its format has earned; its pages are only touched as they are filled.
+struct StreamedImage {
+    ByteSource source;
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::size_t have = 0;
+    bool failed = false;  // the stream failed or ended before the image did
+};
+
+bool fillTo(StreamedImage& image, std::size_t end) {
+    while (image.have < end && !image.failed) {
+        const std::size_t want = std::min(image.size - image.have, std::max<std::size_t>(64 << 10, end - image.have));
+        std::ptrdiff_t got = image.source.read(image.source.user, image.bytes.get() + image.have, want);
+        if (got <= 0) image.failed = true;
+        else image.have += static_cast<std::size_t>(got);
     }
+    return image.have >= end;
+}
+
+bool readStreamed(void* user, uint64_t offset, void* buffer, std::size_t size) {
+    StreamedImage& image = *static_cast<StreamedImage*>(user);
+    if (!fillTo(image, static_cast<std::size_t>(offset + size))) return false;
+    std::memcpy(buffer, image.bytes.get() + offset, size);
     return true;
 }
 
-// A member that may be an image: its head tells, and only then is it read into
-// memory, whole, within the limit its format has earned.
+// A member that may be an image: its first bytes tell, and only then is memory
+// taken for it, within the limit its format has earned.
 void walkImageMember(const Level& level, const ArchiveMember& member, const std::string& shown, const std::string& path,
                      PeekedSource& peeked) {
     Walk& walk = *level.walk;
-    ByteSource source = peekedSource(peeked);
-    std::vector<uint8_t> bytes(kDiskHeadBytes);
-    if (!readWhole(source, bytes.data(), bytes.size())) return;
-    ImageMemory memory{bytes.data(), bytes.size()};
+    StreamedImage streamed;
+    streamed.source = peekedSource(peeked);
+    uint8_t head[kDiskHeadBytes];
+    for (std::size_t have = 0; have < sizeof head;) {
+        std::ptrdiff_t got = streamed.source.read(streamed.source.user, head + have, sizeof head - have);
+        if (got <= 0) return;
+        have += static_cast<std::size_t>(got);
+    }
+    ImageMemory memory{head, sizeof head};
     const DiskFormat format = recogniseDiskImage(memoryImage(memory, member.size));
     if (format == DiskFormat::none) return;
     setPictureName(shown);
@@ -223,15 +246,17 @@ void walkImageMember(const Level& level, const ArchiveMember& member, const std:
         ++walk.failed;
         return;
     }
-    bytes.resize(static_cast<std::size_t>(member.size));
-    if (!readWhole(source, bytes.data() + kDiskHeadBytes, bytes.size() - kDiskHeadBytes)) {
+    streamed.size = static_cast<std::size_t>(member.size);
+    streamed.bytes.reset(new uint8_t[streamed.size]);
+    std::memcpy(streamed.bytes.get(), head, sizeof head);
+    streamed.have = sizeof head;
+    Level inner{&walk, shown + "!/", level.pathPrefix + path + "!/", level.depth + 1};
+    walkImage(inner, ImageReader{readStreamed, &streamed, member.size}, shown);
+    if (streamed.failed) {
+        setPictureName(shown);
         tell(msg::imageCut);
         ++walk.failed;
-        return;
     }
-    memory = ImageMemory{bytes.data(), bytes.size()};
-    Level inner{&walk, shown + "!/", level.pathPrefix + path + "!/", level.depth + 1};
-    walkImage(inner, memoryImage(memory, bytes.size()), shown);
 }
 
 // An image given by name: read where its sectors are, never loaded.

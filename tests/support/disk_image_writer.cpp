@@ -44,6 +44,14 @@ void putName(std::string& out, std::size_t at, const std::string& name, FsKind k
 
 FatGeometry floppyGeometry() { return FatGeometry{}; }
 
+FatGeometry smallGeometry() {
+    FatGeometry g;
+    g.rootEntries = 32;
+    g.sectors = 32;
+    g.fatSectors = 1;
+    return g;
+}
+
 FatGeometry partitionGeometry() {
     FatGeometry g;
     g.rootEntries = 512;
@@ -202,7 +210,8 @@ std::string dimImage(const FatVolumeImage& volume) {
 }
 
 std::string d88Image(const FatVolumeImage& volume) {
-    constexpr std::size_t sector = 1024, perTrack = 8, tracks = 154;
+    constexpr std::size_t sector = 1024, perTrack = 8;
+    const std::size_t tracks = std::min<std::size_t>(154, volume.bytes.size() / (sector * perTrack));
     std::string out(0x2B0, '\0');
     std::memcpy(&out[0], "TOVIX TEST", 10);
     out[0x1B] = 0x20;  // 2HD

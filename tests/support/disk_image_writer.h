@@ -27,9 +27,11 @@ struct FatGeometry {
     uint32_t sectors = 1232, fatSectors = 2;
     uint8_t media = 0xFE;
 };
-// The geometry of a 2HD floppy, and of an 8 MiB partition (FAT16).
+// The geometry of a 2HD floppy, of an 8 MiB partition (FAT16), and of a volume of
+// 32 KiB (4 tracks of a 2HD floppy: small images for fuzzing).
 FatGeometry floppyGeometry();
 FatGeometry partitionGeometry();
+FatGeometry smallGeometry();
 
 struct FatVolumeImage {
     std::string bytes;
@@ -48,5 +50,5 @@ void setEntryField(FatVolumeImage& volume, const std::string& path, std::size_t 
 
 std::string xdfImage(const FatVolumeImage& volume);
 std::string dimImage(const FatVolumeImage& volume);  // the volume of a 2HD floppy
-std::string d88Image(const FatVolumeImage& volume);  // the volume of a 2HD floppy
+std::string d88Image(const FatVolumeImage& volume);  // the volume of a 2HD floppy (or its first tracks)
 std::string hdsImage(const FatVolumeImage& partition);
