@@ -277,4 +277,38 @@ TEST(ImageCli, DamagedImagesAreToldAndTheSoundPicturesConverted) {
     }
 }
 
+// An image inside an archive takes memory only within what its format earns, and
+// one cut short converts what it has and says so.
+TEST(ImageCli, ImagesInsideArchivesWithinTheirLimits) {
+    RunSettings settings;
+    settings.env = {"LC_ALL=en_US.UTF-8"};
+    // A D88 header that says 5 MiB: a floppy's format earns 4 MiB.
+    std::string d88 = d88Image(fatVolume(FsKind::msdos, {{"A.PIC", picture(6)}}, smallGeometry()));
+    d88.resize(5u << 20, '\0');
+    d88[0x1C] = 0;
+    d88[0x1D] = 0;
+    d88[0x1E] = 0x50;
+    d88[0x1F] = 0;
+    TempDir dir;
+    dir.write("BIG.LZH", lzhArchive({{"BIG.D88", d88}, {"OK.PIC", picture(7)}}));
+    ProgramResult run = runTovixBinary({".png", "BIG.LZH"}, dir.path(), settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("BIG.LZH!/BIG.D88: too large for a disk image in an archive (5242880 bytes)"), std::string::npos)
+        << run.errors;
+    EXPECT_TRUE(dir.exists("BIG/OK.PNG"));
+    EXPECT_EQ(filesEnding(dir.file("BIG"), ".png").size(), 1u);
+    // An archive cut in the middle of its image: the picture before the cut is
+    // converted, the one after it is not, and the run fails.
+    const std::string far(800 * 1024, 'x');
+    std::string lzh = lzhArchive({{"GAME.XDF", xdfImage(fatVolume(FsKind::human68k, {{"EARLY.PIC", picture(8)}, {"FILL", far},
+                                                                                   {"LATE.PIC", picture(9)}}))}});
+    lzh.resize(lzh.size() / 2);
+    dir.write("CUT.LZH", lzh);
+    run = runTovixBinary({".png", "CUT.LZH"}, dir.path(), settings);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("CUT.LZH!/GAME.XDF: the disk image is cut short"), std::string::npos) << run.errors;
+    EXPECT_EQ(dir.read("CUT/GAME.XDF.d/EARLY.PNG"), plainPng(picture(8)));
+    EXPECT_FALSE(dir.exists("CUT/GAME.XDF.d/LATE.PNG"));
+}
+
 }  // namespace
