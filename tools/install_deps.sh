@@ -24,6 +24,7 @@ packages=(
   pkg-config binutils                          # the installed library and its clients
   libarchive-dev libarchive-tools             # archives as inputs, and bsdtar to make them in the tests
                                               # (measured: 3.4 s, 2 packages, on Debian 12)
+  mtools                                      # a reader of FAT disk images, held against the image reader's files
   libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin   # the gdk-pixbuf loader and the thumbnailer
   shared-mime-info                            # the MIME type of PIC pictures
   qt6-base-dev qtbase5-dev                    # the Qt 6 and Qt 5 image plugins (measured: 4 s and 3 s,

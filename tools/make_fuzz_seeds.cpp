@@ -12,6 +12,10 @@
 //   DIR/archive/   LZH archives of those pictures (Shift-JIS names, a nested
 //                  archive, a cut one) behind the byte that says whether the walk
 //                  may seek
+//   DIR/image/     disk images of those pictures: small DIM, D88 and HDS images of
+//                  both file systems (folders, a long Shift-JIS name, a deleted
+//                  entry), a whole XDF, and damaged ones (a looping chain, a
+//                  folder that holds itself)
 //
 // Usage: tovix_make_fuzz_seeds DIR
 #include <sys/stat.h>
@@ -21,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "support/disk_image_writer.h"
 #include "support/lzh_writer.h"
 #include "support/pic_encoder.h"
 #include "support/temp_dir.h"
@@ -136,7 +141,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string dir = argv[1];
-    for (const char* sub : {"", "/decode", "/convert", "/cli", "/archive"}) ::mkdir((dir + sub).c_str(), 0755);
+    for (const char* sub : {"", "/decode", "/convert", "/cli", "/archive", "/image"}) ::mkdir((dir + sub).c_str(), 0755);
 
     std::vector<Seed> pictures = pictureSeeds();
     std::vector<std::vector<uint8_t>> options = optionBytes();
@@ -188,6 +193,33 @@ int main(int argc, char** argv) {
             written += 2;
         }
     }
+    // Disk images, small where the format lets them be.
+    auto text = [&](std::size_t k) { return std::string(pictures[k].bytes.begin(), pictures[k].bytes.end()); };
+    const std::vector<DiskFile> files{{"GONE.PIC", text(0), 0x2A43, 0x20A3, true},
+                                      {"CG/\x83\x5C\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41\x96\xBC\x91\x4F.PIC", text(1)},
+                                      {"CG/SUB/B.PIC", text(2)},
+                                      {"README.DOC", "text"}};
+    for (FsKind kind : {FsKind::human68k, FsKind::msdos}) {
+        const std::string k = kind == FsKind::human68k ? "human68k" : "msdos";
+        FatVolumeImage small = fatVolume(kind, files, smallGeometry());
+        FatGeometry partition = smallGeometry();
+        partition.media = 0xF7;
+        FatVolumeImage looped = small;
+        setFatEntry(looped, looped.firstCluster["CG/SUB/B.PIC"], looped.firstCluster["CG/SUB/B.PIC"]);
+        setEntryField(looped, "CG/SUB", 0x1A, 2, looped.firstCluster["CG"]);
+        const std::pair<std::string, std::string> images[] = {
+            {"dim_" + k, dimImage(small)},
+            {"d88_" + k, d88Image(small)},
+            {"hds_" + k, hdsImage(fatVolume(kind, files, partition))},
+            {"damaged_dim_" + k, dimImage(looped)},
+        };
+        for (const auto& [name, bytes] : images) {
+            if (!writeFileBytes(dir + "/image/" + name, bytes)) return 1;
+            ++written;
+        }
+    }
+    if (!writeFileBytes(dir + "/image/xdf_human68k", xdfImage(fatVolume(FsKind::human68k, files)))) return 1;
+    ++written;
     std::printf("%d seeds in %s\n", written, dir.c_str());
     return 0;
 }

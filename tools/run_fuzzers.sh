@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (decoding, conversions, the command line,
-# libtovix's reader calls, the archive path, the gdk-pixbuf loader where gdk-pixbuf is installed and
+# libtovix's reader calls, the archive path, the disk image path, the gdk-pixbuf loader where gdk-pixbuf is installed and
 # the Qt 6 image handler where Qt 6 is), writes their seed corpora,
 # adds the real pictures of ../shared/corpus/ when that folder exists (copied into
 # the scratch seed directory only), and runs the targets side by side for SECONDS
@@ -64,6 +64,15 @@ if [ -d "$containers" ]; then
     name=$(basename "$archive")
     { printf '\x00'; cat "$archive"; } >"$seeds/archive/real_stream_$name"
     { printf '\x01'; cat "$archive"; } >"$seeds/archive/real_seek_$name"
+  done
+fi
+# The image path takes the seed maker's disk images and the XDF images inside the
+# real LZH archives, taken out by bsdtar into the scratch seed directory only.
+targets+=(image)
+if [ -d "$containers" ] && command -v bsdtar >/dev/null 2>&1; then
+  for archive in "$containers"/*.LZH "$containers"/*.lzh; do
+    [ -f "$archive" ] || continue
+    bsdtar -xOf "$archive" >"$seeds/image/real_$(basename "$archive").xdf" 2>/dev/null || true
   done
 fi
 # The reader's target takes the decoding seeds behind the two bytes that seed the

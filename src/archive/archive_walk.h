@@ -48,6 +48,8 @@ struct ArchiveMember {
     bool tooLarge = false;   // refused by the limit: its source gives nothing
     bool timeKnown = false;
     int64_t modified = 0;    // seconds since 1970, UTC
+    bool dosStampKnown = false;  // a file of a disk image: its date and time as stored
+    uint16_t dosDate = 0, dosTime = 0;
 };
 
 enum class WalkResult {

@@ -79,6 +79,17 @@ TOVIX_TEXT(archiveDamaged, "the archive is damaged or cut short; what follows is
 TOVIX_TEXT(archiveTooManyMembers, "the archive holds more than %d members; the rest are not read\n")
 TOVIX_TEXT(archivesUnavailable, "an archive: reading it needs libarchive (libarchive.so.13)\n")
 TOVIX_TEXT(archiveNoPicture, "no PIC picture to convert in the archive\n")
+TOVIX_TEXT(imageChainLoops, "its cluster chain loops; it is not read\n")
+TOVIX_TEXT(imageChainLeaves, "its cluster chain leaves the disk or is broken; it is not read\n")
+TOVIX_TEXT(imageSizePastEnd, "its size is past the end of its clusters; it is not read\n")
+TOVIX_TEXT(imageCrossLinked, "its clusters belong to another file too; it is not read\n")
+TOVIX_TEXT(imageHoldsItself, "the folder holds itself or a folder above it; it is not read\n")
+TOVIX_TEXT(imageTooDeep, "the folder is nested deeper than %d folders; it is not read\n")
+TOVIX_TEXT(imageTooManyEntries, "the disk holds more than %d files and folders; the rest are not read\n")
+TOVIX_TEXT(imageNoFileSystem, "the disk image holds no Human68k or MS-DOS file system; it is not read\n")
+TOVIX_TEXT(imageTooLarge, "too large for a disk image in an archive (%lld bytes); it is not read\n")
+TOVIX_TEXT(imageCut, "the disk image is cut short; it is not read\n")
+TOVIX_TEXT(imageNoPicture, "no PIC picture to convert in the disk image\n")
 
 // --- Memory and files ----------------------------------------------------------------
 TOVIX_TEXT(noMemory, "cannot get the memory needed (%d*%d bytes)\n")

@@ -122,6 +122,30 @@ TOVIX_TEXT(archiveTooManyMembers, P, true, u8"書庫のファイルが%d個を�
 TOVIX_TEXT(archivesUnavailable, P, true, u8"書庫を読むには libarchive (libarchive.so.13) が要る\n")
 // "No PIC to convert in the archive": an archive (or a member pattern) without a PIC member.
 TOVIX_TEXT(archiveNoPicture, P, true, u8"書庫の中に変換するPICがない\n")
+// Disk images (the picture's name is the file's or folder's: IMAGE!/PATH): a file or
+// folder passed over, an image that cannot be read.
+// "A file's cluster chain loops, so it is not read": a FAT chain that comes back to itself.
+TOVIX_TEXT(imageChainLoops, P, true, u8"クラスタのつながりが輪になっているので読まない\n")
+// "The cluster chain leaves the disk, so it is not read": a chain past the volume, or into a free cluster.
+TOVIX_TEXT(imageChainLeaves, P, true, u8"クラスタのつながりがディスクの外に出ているので読まない\n")
+// "The size is past its clusters, so it is not read": a size past what the chain (or the volume) holds.
+TOVIX_TEXT(imageSizePastEnd, P, true, u8"大きさがクラスタの分を超えているので読まない\n")
+// "The clusters overlap another file's, so it is not read": clusters shared with another file or folder.
+TOVIX_TEXT(imageCrossLinked, P, true, u8"クラスタがほかのファイルと重なっているので読まない\n")
+// "The folder holds itself or a folder above it, so it is not read": a folder loop.
+TOVIX_TEXT(imageHoldsItself, P, true, u8"フォルダが自分か上のフォルダを含んでいるので読まない\n")
+// "The folder is deeper than N levels, so it is not read": folders nested past the limit.
+TOVIX_TEXT(imageTooDeep, P, true, u8"フォルダが%d段より深いので読まない\n")
+// "The disk holds more than N files, so what follows is not read": more entries than the limit.
+TOVIX_TEXT(imageTooManyEntries, P, true, u8"ディスクのファイルが%d個を超えるので、その先は読まない\n")
+// "The disk image has no Human68k or MS-DOS file system": an image (or partition) without a file system read here.
+TOVIX_TEXT(imageNoFileSystem, P, true, u8"ディスクイメージにHuman68kやMS-DOSのファイルシステムがない\n")
+// "The disk image in the archive is too large (N bytes)": an image in an archive over its limit.
+TOVIX_TEXT(imageTooLarge, P, true, u8"書庫の中のディスクイメージが大きすぎる(%lldバイト)\n")
+// "The disk image is cut short": an image whose bytes could not all be read.
+TOVIX_TEXT(imageCut, P, true, u8"ディスクイメージが途中で切れている\n")
+// "No PIC to convert in the disk image": an image (or a member pattern) without a PIC file.
+TOVIX_TEXT(imageNoPicture, P, true, u8"ディスクイメージの中に変換するPICがない\n")
 
 // --- Memory and files ----------------------------------------------------------------
 // "Cannot get the memory needed (N*M) (T^T)": a block that the 64 KB rule or the system refused.

@@ -4,6 +4,9 @@
 #include "cli/archive_inputs.h"
 
 #include <cstdio>
+#include <vector>
+
+#include "archive/disk_image.h"
 
 #include "base/file_names.h"
 #include "base/messages.h"
@@ -29,16 +32,18 @@ bool endsWithFolded(const std::string& name, const char* suffix) {
     return dosUpperCase(name.substr(name.size() - tail.size())) == dosUpperCase(tail);
 }
 
-// The member's name in the run's style: the DOS style's Shift-JIS, or UTF-8.
-std::string nameInRunStyle(const ArchiveMember& member) {
-    std::string name = member.rawName;
+// A member's name in the run's style: the DOS style's Shift-JIS, or UTF-8.
+std::string nameInRunStyle(const std::string& rawName, bool nameIsUtf8) {
+    std::string name = rawName;
     while (name.compare(0, 2, "./") == 0) name.erase(0, 2);
-    if (nameStyle() == NameStyle::utf8) return member.nameIsUtf8 ? name : utf8FromSjis(name);
+    if (nameStyle() == NameStyle::utf8) return nameIsUtf8 ? name : utf8FromSjis(name);
     // The DOS style shows names as the DOS program did: ASCII letters in capitals.
-    if (!member.nameIsUtf8) return dosUpperCase(name);
+    if (!nameIsUtf8) return dosUpperCase(name);
     std::string sjis, refused;
     return dosUpperCase(sjisFromUtf8(name, sjis, refused) ? sjis : name);
 }
+
+std::string nameInRunStyle(const ArchiveMember& member) { return nameInRunStyle(member.rawName, member.nameIsUtf8); }
 
 // One walk of the run: the archive argument and what it has done so far.
 struct Walk {
@@ -72,6 +77,8 @@ bool memberWanted(const Walk& walk, const std::string& path) {
 
 WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek = {});
 void tellWalkEnd(WalkResult result, const std::string& shownName, Walk& walk);
+void walkImageMember(const Level& level, const ArchiveMember& member, const std::string& shown, const std::string& path,
+                     PeekedSource& peeked);
 
 bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
     Level& level = *static_cast<Level*>(user);
@@ -97,6 +104,8 @@ bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
             WalkResult result = walkLevel(inner, peekedSource(peeked));
             // A member that only looked like an archive is passed over as any other.
             if (result != WalkResult::notArchive) tellWalkEnd(result, shown, walk);
+        } else if (level.depth < kDeepestNesting && member.sizeKnown && member.size >= kDiskHeadBytes) {
+            walkImageMember(level, member, shown, path, peeked);
         }
         return !walk.stopped;
     }
@@ -114,7 +123,13 @@ bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
         PictureBytes input;
         input.source = peekedSource(peeked);
         input.codedBytes = member.sizeKnown ? static_cast<long>(member.size) : 0;
-        input.stampKnown = member.timeKnown && dosStampOf(member.modified, input.date, input.time);
+        if (member.dosStampKnown) {
+            input.stampKnown = true;
+            input.date = member.dosDate;
+            input.time = member.dosTime;
+        } else {
+            input.stampKnown = member.timeKnown && dosStampOf(member.modified, input.date, input.time);
+        }
         std::string output;
         if (options.outputNameGiven) {
             output = walk.outputName;
@@ -141,6 +156,123 @@ bool visitMember(void* user, const ArchiveMember& member, ByteSource bytes) {
 WalkResult walkLevel(Level& level, ByteSource source, ArchiveSeek seek) {
     ArchiveLimits limits;
     return walkArchive(source, limits, visitMember, &level, seek);
+}
+
+// A file or folder of an image that is passed over, by its path in the image.
+void tellImageFault(void* user, const std::string& path, bool, FatFault fault) {
+    Level& level = *static_cast<Level*>(user);
+    setPictureName(level.shownPrefix + nameInRunStyle(path, false));
+    switch (fault) {
+        case FatFault::chainLoops: tell(msg::imageChainLoops); break;
+        case FatFault::chainLeaves: tell(msg::imageChainLeaves); break;
+        case FatFault::sizePastEnd: tell(msg::imageSizePastEnd); break;
+        case FatFault::crossLinked: tell(msg::imageCrossLinked); break;
+        case FatFault::holdsItself: tell(msg::imageHoldsItself); break;
+        case FatFault::tooDeep: tell(msg::imageTooDeep, FatLimits{}.depth); break;
+        case FatFault::tooMany: tell(msg::imageTooManyEntries, static_cast<int>(FatLimits{}.entries)); break;
+    }
+    ++level.walk->failed;
+}
+
+void tellNoFileSystem(void* user, const std::string& folder) {
+    Level& level = *static_cast<Level*>(user);
+    std::string shown = level.shownPrefix + nameInRunStyle(folder, false);
+    if (folder.empty()) shown.resize(shown.size() - 2);  // the image itself, without its "!/"
+    setPictureName(shown);
+    tell(msg::imageNoFileSystem);
+    ++level.walk->failed;
+}
+
+// The files of an image, each visited as a member is, in a level below it.
+void walkImage(Level& inner, const ImageReader& image, const std::string& shown) {
+    DiskImage disk;
+    if (!openDiskImage(image, disk)) {
+        setPictureName(shown);
+        tell(msg::imageNoFileSystem);
+        ++inner.walk->failed;
+        return;
+    }
+    walkDiskImage(image, disk, FatLimits{}, DiskImageVisitor{visitMember, tellImageFault, tellNoFileSystem, &inner});
+}
+
+// An image inside an archive, read from the member's stream into memory as far as
+// the walk has asked for its bytes: what lies past the last sector it needs is
+// never unpacked (the archive passes over it). The block is the image's size, which
+// its format has earned; its pages are only touched as they are filled.
+struct StreamedImage {
+    ByteSource source;
+    std::unique_ptr<uint8_t[]> bytes;
+    std::size_t size = 0;
+    std::size_t have = 0;
+    bool failed = false;  // the stream failed or ended before the image did
+};
+
+bool fillTo(StreamedImage& image, std::size_t end) {
+    while (image.have < end && !image.failed) {
+        const std::size_t want = std::min(image.size - image.have, std::max<std::size_t>(64 << 10, end - image.have));
+        std::ptrdiff_t got = image.source.read(image.source.user, image.bytes.get() + image.have, want);
+        if (got <= 0) image.failed = true;
+        else image.have += static_cast<std::size_t>(got);
+    }
+    return image.have >= end;
+}
+
+bool readStreamed(void* user, uint64_t offset, void* buffer, std::size_t size) {
+    StreamedImage& image = *static_cast<StreamedImage*>(user);
+    if (!fillTo(image, static_cast<std::size_t>(offset + size))) return false;
+    std::memcpy(buffer, image.bytes.get() + offset, size);
+    return true;
+}
+
+// A member that may be an image: its first bytes tell, and only then is memory
+// taken for it, within the limit its format has earned.
+void walkImageMember(const Level& level, const ArchiveMember& member, const std::string& shown, const std::string& path,
+                     PeekedSource& peeked) {
+    Walk& walk = *level.walk;
+    StreamedImage streamed;
+    streamed.source = peekedSource(peeked);
+    uint8_t head[kDiskHeadBytes];
+    for (std::size_t have = 0; have < sizeof head;) {
+        std::ptrdiff_t got = streamed.source.read(streamed.source.user, head + have, sizeof head - have);
+        if (got <= 0) return;
+        have += static_cast<std::size_t>(got);
+    }
+    ImageMemory memory{head, sizeof head};
+    const DiskFormat format = recogniseDiskImage(memoryImage(memory, member.size));
+    if (format == DiskFormat::none) return;
+    setPictureName(shown);
+    if (member.size > loadLimitOf(format, ArchiveLimits{})) {
+        tell(msg::imageTooLarge, static_cast<long long>(member.size));
+        ++walk.failed;
+        return;
+    }
+    streamed.size = static_cast<std::size_t>(member.size);
+    streamed.bytes.reset(new uint8_t[streamed.size]);
+    std::memcpy(streamed.bytes.get(), head, sizeof head);
+    streamed.have = sizeof head;
+    Level inner{&walk, shown + "!/", level.pathPrefix + path + "!/", level.depth + 1};
+    walkImage(inner, ImageReader{readStreamed, &streamed, member.size}, shown);
+    if (streamed.failed) {
+        setPictureName(shown);
+        tell(msg::imageCut);
+        ++walk.failed;
+    }
+}
+
+// An image given by name: read where its sectors are, never loaded.
+struct FileImage {
+    DosFile* file;
+};
+
+bool readFileImage(void* user, uint64_t offset, void* buffer, std::size_t size) {
+    DosFile& file = *static_cast<FileImage*>(user)->file;
+    return offset <= static_cast<uint64_t>(LONG_MAX) && dosSeek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+           dosRead(buffer, 1, size, file) == size;
+}
+
+ImageReader fileImage(FileImage& image) {
+    const long size = dosFileSize(*image.file);
+    return ImageReader{readFileImage, &image, size > 0 ? static_cast<uint64_t>(size) : 0};
 }
 
 // The archive's file, read and moved in: where the next byte is, kept here.
@@ -197,12 +329,19 @@ int runWalk(const PictureFile& archive, const char* outputName, const RunOptions
     DosFilePtr file = openInputFile(archive);
     if (!file) return 1;
     Level top{&walk, archive.name + "!/", "", 1};
-    SeekableFile seekable{file.get()};
-    WalkResult result = walkLevel(top, ByteSource{readSeekable, &seekable, false}, ArchiveSeek{seekSeekable, &seekable});
-    tellWalkEnd(result, archive.name, walk);
+    FileImage image{file.get()};
+    const bool isImage = dosIsRegularFile(*file) && recogniseDiskImage(fileImage(image)) != DiskFormat::none;
+    if (isImage) {
+        walkImage(top, fileImage(image), archive.name);
+    } else {
+        if (dosSeek(*file, 0, SEEK_SET) != 0) return 1;
+        SeekableFile seekable{file.get()};
+        WalkResult result = walkLevel(top, ByteSource{readSeekable, &seekable, false}, ArchiveSeek{seekSeekable, &seekable});
+        tellWalkEnd(result, archive.name, walk);
+    }
     if (walk.converted == 0 && walk.failed == 0) {
         setPictureName(archive.name);
-        tell(msg::archiveNoPicture);
+        tell(isImage ? msg::imageNoPicture : msg::archiveNoPicture);
         return 1;
     }
     return walk.failed == 0 ? 0 : 1;
@@ -211,8 +350,9 @@ int runWalk(const PictureFile& archive, const char* outputName, const RunOptions
 }  // namespace
 
 std::string archiveFolderName(const std::string& archiveName) {
-    static const char* const suffixes[] = {".tar.gz", ".tar.bz2", ".tar.xz", ".tgz", ".lzh", ".lha",
-                                           ".zip",    ".tar",     ".7z",     ".cab"};
+    static const char* const suffixes[] = {".tar.gz", ".tar.bz2", ".tar.xz", ".tgz", ".lzh", ".lha", ".zip",
+                                           ".tar",    ".7z",      ".cab",    ".xdf", ".hdm", ".dim", ".d88",
+                                           ".88d",    ".hds",     ".hdf"};
     for (const char* suffix : suffixes)
         if (endsWithFolded(archiveName, suffix) && archiveName.size() - std::string(suffix).size() > fileNamePart(archiveName))
             return archiveName.substr(0, archiveName.size() - std::string(suffix).size());
@@ -243,7 +383,10 @@ bool isArchiveInput(const PictureFile& input) {
     if (!file || !dosIsRegularFile(*file)) return false;
     PeekedSource peeked;
     peekSource(peeked, fileSource(*file));
-    return looksLikeArchive(peeked.head, peeked.have);
+    if (looksLikeArchive(peeked.head, peeked.have)) return true;
+    if (peeked.have >= 3 && peeked.head[0] == 'P' && peeked.head[1] == 'I' && peeked.head[2] == 'C') return false;
+    FileImage image{file.get()};
+    return recogniseDiskImage(fileImage(image)) != DiskFormat::none;
 }
 
 int convertArchive(const PictureFile& archive, const char* outputName, const RunOptions& options) {

@@ -336,32 +336,4 @@ TEST(ArchiveCli, JobsGiveWhatOneAtATimeGives) {
     EXPECT_NE(printed[0].find("B.ZIP!/THREE.PIC -> B\\THREE.PNG"), std::string::npos) << printed[0];
 }
 
-// The real LZH archives (made on Human68k, each holding a floppy image) are read in
-// place: every member walked to its end, no PIC among them (the image is not a
-// container of this walk yet), so the run says so and fails; nothing is written and
-// the archives stay as they were.
-TEST(ArchiveCli, RealLzhArchivesAreReadInPlace) {
-    const std::string folder = TOVIX_SOURCE_DIR "/../shared/containers";
-    int read = 0;
-    for (const char* name : {"SUIKATA011.LZH", "X68ZKP004.LZH"}) {
-        const std::string path = folder + "/" + name;
-        if (::access(path.c_str(), R_OK) != 0) continue;
-        SCOPED_TRACE(name);
-        const Stamp before = stampOf(path);
-        TempDir dir;
-        RunSettings settings;
-        settings.env = {"LC_ALL=en_US.UTF-8"};
-        for (const char* mode : {"-i", ".png"}) {
-            ProgramResult run = runTovixBinary({mode, "--output-dir=out", path}, dir.path(), settings);
-            EXPECT_EQ(run.status, 1);
-            EXPECT_NE(run.errors.find("no PIC picture to convert in the archive"), std::string::npos) << run.errors;
-            EXPECT_EQ(run.output, "");
-        }
-        EXPECT_TRUE(dir.list().empty());
-        expectUnchanged(before, path);
-        ++read;
-    }
-    if (read == 0) GTEST_SKIP() << "../shared/containers/ is not there: the real LZH archives are not read";
-}
-
 }  // namespace
