@@ -87,7 +87,7 @@ typedef struct tovix_options {
     void (*release)(void *user, void *block);  /* neither (the C allocator) */
     void *alloc_user;         /* handed to alloc and release */
     int png_threads;          /* threads tovix_write_png deflates with: 0 the library's choice (up to
-                                 4 beside the caller's, as CPUs and the picture's strips allow), 1 the
+                                 3 beside the caller's, as CPUs and the picture's strips allow), 1 the
                                  caller's thread alone, N at most N; the bytes are the same */
 } tovix_options;
 

@@ -65,7 +65,7 @@ using PngDeflatePut = bool (*)(void* user, const uint8_t* data, std::size_t size
 // The threads that deflate beside the caller's: 0 asks for the writer's choice (at
 // most kPngMostThreads, no more than the machine has CPUs and the picture strips),
 // 1 for none besides the caller's own.
-constexpr int kPngMostThreads = 4;
+constexpr int kPngMostThreads = 3;
 
 // The deflate of height rows of rowBytes samples each, or nothing after the noMemory
 // event. threads: as above.
