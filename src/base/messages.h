@@ -1,6 +1,6 @@
 // The program's texts. Each is written once in Japanese, the program's own
 // language, and once in English: the Japanese as Shift-JIS bytes for the C and
-// POSIX locales (exactly as the program has always printed them) and as the same
+// POSIX locales (exactly as the DOS program printed them) and as the same
 // characters in UTF-8, the English for every other language. All forms of a text
 // take the same printf arguments in the same order. The texts are in the tables
 // messages_japanese.h (the list of every text, each with its gloss) and

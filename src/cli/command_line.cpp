@@ -274,8 +274,8 @@ int runSerially(const std::vector<const char*>& arguments, const RunOptions& opt
 }  // namespace
 
 void printUsage() {
-    // The C and POSIX locales keep the usage text as it always was; every other
-    // locale gets the whole help.
+    // The C and POSIX locales get the DOS program's usage text; every other locale
+    // gets the whole help.
     tell(voice().localised ? msg::help : msg::usage);
     exitProgram(0);
 }

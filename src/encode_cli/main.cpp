@@ -9,7 +9,7 @@
 
 namespace {
 
-// The locale as tovix-encode speaks in it. It has no texts from before to keep: the
+// The locale as tovix-encode speaks in it. It has no DOS program's texts to keep: the
 // C and POSIX locales, whose charset is ASCII, get the English, a Shift-JIS locale
 // the Japanese in Shift-JIS; every other locale speaks as it does for tovix.
 Locale spoken(Locale locale) {

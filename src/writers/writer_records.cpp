@@ -11,7 +11,7 @@ RowRecords rowRecordsOf(const RowSource& rows, const uint8_t* ditherPalette, boo
 
     RowFormat& format = records.rows;
     format.width = lines.outWidth;
-    // The writers take 16-bit heights, as they always have.
+    // The writers take 16-bit heights, as the DOS program's writers did.
     format.height = static_cast<int16_t>(rowCount(rows));
     format.depth = ditherPalette == nullptr ? picture.depth : (lines.dither & 0xFF) == 8 ? 8 : 4;
     format.palette = ditherPalette == nullptr ? picture.palette.get() : ditherPalette;

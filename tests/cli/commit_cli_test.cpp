@@ -100,7 +100,7 @@ struct NameCase {
 };
 
 const NameCase kNameCases[] = {
-    // A file planted where the old program put its temporary files is not ours.
+    // A file planted where the DOS program put its temporary files is not ours.
     {"hard link at the old temporary name", Setup::hardLinkAtOldTemporaryName, 0, nullptr},
     {"P.bak is a directory", Setup::backupIsDirectory, 1, "P.bak"},
     {"P.BMP is a directory", Setup::targetIsDirectory, 1, "P.BMP"},

@@ -1,4 +1,4 @@
-// Pictures that once broke a conversion, kept in tests/pic/regressions/: each is
+// Damaged pictures kept in tests/pic/regressions/ for the faults they show: each is
 // converted in-process to every output format and must end cleanly, with its
 // messages and exit status (the sanitizer build also sees every block freed when
 // the program's end unwinds the conversion).
@@ -27,7 +27,7 @@ struct Regression {
 
 const Regression kRegressions[] = {
     // The data ends in the second line: the second read past the end ends the
-    // program while the writer is open (its context was once left behind).
+    // program while the writer is open, and the writer's context must go too.
     {"cut_in_picture_data.pic", 1, 2},
 };
 

@@ -162,7 +162,7 @@ TEST(Locales, LongOptionsInEveryLocale) {
         {{"--help"}, {"LC_ALL=en_US.UTF-8"}, 0, msg::help.english, ""},
         {{"--version"}, {}, 0, msg::version.sjis, ""},
         {{"--version"}, {"LC_ALL=en_US.UTF-8"}, 0, msg::version.english, ""},
-        // The usage text of the C locale stays as it always was.
+        // The C locale gets the DOS program's usage text.
         {{"-?"}, {}, 0, msg::usage.sjis, ""},
         {{"--frobnicate"}, {}, 1, formatted(msg::badOption.sjis, "-frobnicate"), ""},
         {{"--frobnicate"}, {"LC_ALL=en_US.UTF-8"}, 1, "", "tovix: bad option --frobnicate (see tovix --help)\n"},

@@ -77,7 +77,7 @@ TEST(Quantiser, TheNearestColourIsFoundFromAnyGuess) {
     }
 }
 
-// Each fixture's floor is a little below what the quantiser gives today: a worse
+// Each fixture's floor is a little below what the quantiser gives: a worse
 // palette fails the test. The palettes are of the X68000 and hold what they say.
 TEST(Quantiser, PalettesOf256And16ColoursKeepAFloorForEachFixture) {
     struct Case {

@@ -2,7 +2,7 @@
 // them: outside the C and POSIX locales each is written as an escape (a comment that
 // sets the terminal's title, clears the screen or makes the terminal type an answer
 // into the shell reaches it as plain text); in the C locale the bytes are printed as
-// they always were.
+// the DOS program printed them, unchanged.
 #include <gtest/gtest.h>
 
 #include <string>
