@@ -7,9 +7,10 @@ Python 3 of the platform: its tag is py3-none-<platform>.
 The CMake step configures a build of the library alone (no tests, programs or
 loaders) under setuptools' build folder, build-python/, and builds the target
 tovix_shared; CMAKE_BUILD_PARALLEL_LEVEL sets its jobs, TOVIX_CMAKE_ARGS adds
-arguments to its configuration. It needs what the library needs: CMake, a C++20
-compiler and libpng (Debian: cmake g++ libpng-dev zlib1g-dev libtiff-dev, which
-tools/install_deps.sh installs with the rest)."""
+arguments to its configuration. It needs what the library needs and nothing the
+programs, loaders or tests need: CMake, a C++20 compiler, libpng and zlib
+(Debian: cmake g++ libpng-dev zlib1g-dev, which tools/install_deps.sh installs
+with the rest)."""
 import os
 import re
 import shlex
@@ -43,7 +44,7 @@ def build_library(folder):
         raise SystemExit("the tovix wheel builds libtovix with CMake, which is not installed "
                          "(Debian: tools/install_deps.sh, or apt install cmake g++ libpng-dev)")
     configure = ["cmake", "-S", ROOT, "-B", folder, "-DCMAKE_BUILD_TYPE=Release", "-DTOVIX_TESTS=OFF",
-                 "-DTOVIX_PIXBUF=OFF", "-DTOVIX_STATIC=OFF"]
+                 "-DTOVIX_PROGRAMS=OFF", "-DTOVIX_PIXBUF=OFF", "-DTOVIX_QT=OFF", "-DTOVIX_STATIC=OFF"]
     if shutil.which("ninja") and not os.path.exists(os.path.join(folder, "CMakeCache.txt")):
         configure += ["-G", "Ninja"]
     configure += shlex.split(os.environ.get("TOVIX_CMAKE_ARGS", ""))

@@ -30,6 +30,14 @@ if ! (cd "$scratch/source" && CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_
   echo "pip wheel failed"
   exit 1
 fi
+# The wheel's library is built alone: its configuration looked for none of the
+# programs', loaders' or tests' dependencies (libtiff, libarchive, Qt, GoogleTest).
+caches=("$scratch"/source/build-python/*/libtovix/CMakeCache.txt)
+[ -f "${caches[0]}" ] || { echo "no CMake cache of the wheel's library in $scratch/source/build-python"; exit 1; }
+if grep -E '^(TIFF_|TOVIX_ARCHIVE_INCLUDE|GTEST_|GTest_DIR|Qt[56](Gui)?_DIR|GDK_PIXBUF_)' "${caches[0]}"; then
+  echo "the wheel's library build looked for the dependencies above"
+  exit 1
+fi
 platform=$("$python" -c "import sysconfig; print(sysconfig.get_platform().replace('-', '_').replace('.', '_'))")
 wheels=("$scratch"/dist/*.whl)
 [ ${#wheels[@]} -eq 1 ] || { echo "pip made ${#wheels[@]} wheels: ${wheels[*]}"; exit 1; }
