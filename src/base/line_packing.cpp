@@ -4,7 +4,10 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
+// The C library's answer needs GCC: its header uses C's _Bool, which clang's C++
+// does not take.
+#if __has_include(<sys/platform/x86.h>) && !defined(__clang__)
+#define TOVIX_LIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #else
 #include <cpuid.h>
@@ -41,7 +44,7 @@ __attribute__((target("ssse3"))) int32_t packTriplesSsse3(uint8_t* out, const Pi
 // small conversion's time. The C library has asked already, and tells what it found;
 // without its answer one question to the processor does.
 bool processorHasShuffles() {
-#if __has_include(<sys/platform/x86.h>)
+#if defined(TOVIX_LIBC_CPU_FEATURES)
     return CPU_FEATURE_ACTIVE(SSSE3);
 #else
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
