@@ -14,28 +14,10 @@ work=$(mktemp -d /tmp/tovix-archive-bench-XXXXXX)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/x/cg"
 for i in $(seq 1 200); do cp samples/sample.pic "$work/x/cg/P$i.PIC"; done
-# A stored (-lh0-) LZH with level-0 headers, written here: no LZH archiver is in Debian
-# without Java.
-python3 - "$work" <<'PY'
-import os, sys
-work = sys.argv[1]
-def crc16(b):
-    c = 0
-    for x in b:
-        c ^= x
-        for _ in range(8):
-            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
-    return c
-out = bytearray()
-for i in range(1, 201):
-    data = open(f"{work}/x/cg/P{i}.PIC", "rb").read()
-    name = f"CG\\P{i}.PIC".encode()
-    h = b"-lh0-" + len(data).to_bytes(4, "little") * 2 + (0x20A3).to_bytes(2, "little") + (0x2A43).to_bytes(2, "little")
-    h += b"\x20\x00" + bytes([len(name)]) + name + crc16(data).to_bytes(2, "little")
-    out += bytes([len(h), sum(h) & 255]) + h + data
-out += b"\0"
-open(f"{work}/PICS.LZH", "wb").write(out)
-PY
+# A stored LZH of the 200 pictures (bench/stored_lzh.py).
+members=()
+for i in $(seq 1 200); do members+=("CG\\P$i.PIC=$work/x/cg/P$i.PIC"); done
+python3 bench/stored_lzh.py "$work/PICS.LZH" "${members[@]}"
 kinds=(folder lzh)
 if command -v bsdtar >/dev/null; then
   (cd "$work/x" && bsdtar --format zip -cf ../PICS.ZIP cg)

@@ -30,22 +30,7 @@ mkdir -p "$work/made/x/cg"
 for i in $(seq 1 120); do cp samples/sample.pic "$work/made/x/cg/P$i.PIC"; done
 mformat -i "$work/made/GAME.XDF" -C -t 77 -h 2 -s 8 -S 3 ::
 mcopy -s -i "$work/made/GAME.XDF" "$work/made/x/cg" ::
-python3 - "$work/made" <<'PY'
-import sys
-work = sys.argv[1]
-def crc16(b):
-    c = 0
-    for x in b:
-        c ^= x
-        for _ in range(8):
-            c = (c >> 1) ^ 0xA001 if c & 1 else c >> 1
-    return c
-data = open(f"{work}/GAME.XDF", "rb").read()
-name = b"GAME.XDF"
-h = b"-lh0-" + len(data).to_bytes(4, "little") * 2 + (0x20A3).to_bytes(2, "little") + (0x2A43).to_bytes(2, "little")
-h += b"\x20\x00" + bytes([len(name)]) + name + crc16(data).to_bytes(2, "little")
-open(f"{work}/GAME.LZH", "wb").write(bytes([len(h), sum(h) & 255]) + h + data + b"\0")
-PY
+python3 bench/stored_lzh.py "$work/made/GAME.LZH" "GAME.XDF=$work/made/GAME.XDF"
 kinds=(made)
 counts=(120)
 
