@@ -55,7 +55,7 @@ enum class WalkKind { plain, traced, resumable };
 // the last decoded line are not stored either. The position is kept wider than 16
 // bits so that no chain, however long, can wrap it round into the picture again.
 template <WalkKind Kind>
-inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
+[[gnu::always_inline]] inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
     BitReader& in = picture.in;
     uint8_t* const* rows = picture.decoder.codeMap.rows.get();
     const unsigned long width = static_cast<unsigned long>(picture.width);

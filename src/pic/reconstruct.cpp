@@ -134,8 +134,9 @@ inline uint64_t marksOf64(const uint8_t* codes, int x, int width) {
     return marks;
 }
 
-// The pixels from x to end of a line (x below end), all in one colour, and no other:
-// four at a time, the four pixels from end on put back as they were.
+// The pixels from x to end of a line (x below end, end at most the width), all in
+// one colour, and no other: four at a time, the four pixels from end on (the line's
+// or its spare words) put back as they were.
 inline void fillExactly(PixelWord* line, int x, int end, PixelWord colour) {
     PixelWord after[4];
     std::memcpy(after, line + end, sizeof after);
@@ -160,11 +161,24 @@ inline PixelWord colourAt(const PixelWord* line, const PixelWord* above, const u
     return chosen(chained, above[loaded], own);
 }
 
-// One line of the traced walk: the walk of walkLine below in one pass, so that the
-// detailed trace tells the fields of each change point and each pixel a chain gives
-// its colour in the order in which they come along the line.
-template <class Coding>
-void walkLineTraced(PicImage& picture) {
+// The walk of one line, made for one colour coding, with the reader's position and
+// the cache's head in locals. At each change point it reads the colour, the chain flag
+// (and the chain) and the length to the next change point. The colour goes on to the
+// right up to the next change point; a chain mark changes it to the colour of the
+// mark's source in the line above, even at a change point whose colour was just read
+// (a source outside the line comes only from a damaged file and is ignored). The
+// chains of a line mark only the lines below, so the line's marks are known before it
+// starts. Traced is the detailed trace, told after each field; without it the reads
+// past the end are told at the end of the line, the only place where anything is
+// told. A resumable walk is the plain one whose chains mark only what the data says
+// (chains.h). The walk takes the line in one pass or in two (walkLine); each gives
+// the change points it read.
+
+// In one pass: the walk keeps the line's next mark at hand and fills the pixels
+// between in bulk. The detailed trace is told in this order, the order of the fields
+// and pixels along the line.
+template <class Coding, WalkKind Kind>
+int walkInOnePass(PicImage& picture) {
     DecoderState& d = picture.decoder;
     BitReader& in = picture.in;
     const int16_t y = d.walk.y;
@@ -178,9 +192,13 @@ void walkLineTraced(PicImage& picture) {
     PixelWord colour = d.walk.colour;
     uint32_t remaining = d.walk.remaining;
     bool changePoint = d.walk.atChangePoint;
+    int changes = 0;
     int mark = nextMarked(codes, 0, width);
     for (int x = 0; x < width; changePoint = true) {
-        if (changePoint) colour = takeChangePoint<Coding, WalkKind::traced>(picture, pos, cache, head, x, y, &remaining);
+        if (changePoint) {
+            colour = takeChangePoint<Coding, Kind>(picture, pos, cache, head, x, y, &remaining);
+            ++changes;
+        }
         const int end = runEnd(x, remaining, width);
         remaining -= static_cast<uint32_t>(end - x);
         for (;;) {
@@ -191,7 +209,9 @@ void walkLineTraced(PicImage& picture) {
             int source = x + codeIn(codes, static_cast<unsigned>(x)) - 4;
             if (static_cast<unsigned>(source) < static_cast<unsigned>(width)) {
                 colour = above[source];
-                trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
+                if constexpr (Kind == WalkKind::traced) {
+                    trace(picture, Event::chainedPixelTrace, static_cast<long>(colour), source, y);
+                }
             }
             line[x++] = colour;
             mark = nextMarked(codes, x, width);
@@ -201,27 +221,18 @@ void walkLineTraced(PicImage& picture) {
     in.pos = pos;
     tellReadsPastEnd(in);
     d.walk = WalkState{0, static_cast<int16_t>(y + 1), colour, remaining, remaining == 0};
+    return changes;
 }
 
-// One line of the walk, made for one colour coding, with the reader's position and
-// the cache's head in locals. The colour of a change point goes on to the right up to
-// the next change point; a chain mark changes it to the colour of the mark's source in
-// the line above, even at a change point whose colour was just read (a source outside
-// the line comes only from a damaged file and is ignored). The chains of this line
-// mark only the lines below, and the change points depend on the bits alone, so the
-// walk takes two passes. The first reads the change points of the line (their
-// colours, chains and lengths), noting each one's colour and place after the line.
-// The second goes along the line from one event to the next, an event being a change
-// point, a chain mark or the first pixel of 64: the pixel takes the mark's colour, or
-// else the change point's, or else keeps the colour before it, and the pixels up to
-// the next event take it too. Which of them an event is, is chosen without a branch,
-// so that a line where marks and change points come in no order the processor could
-// guess costs no more than one where they do. Without the detailed trace, the reads
-// past the end are told at the end of the line, the only place where anything is
-// told. A resumable walk is the plain one whose chains mark only what the data says
-// (chains.h).
+// In two passes, for a line whose marks and change points come in an order the
+// processor cannot guess, where a branch between them would go wrong at every other
+// one. The change points depend on the bits alone, so the first pass reads them and
+// fills their runs as if there were no marks, noting which pixels are change points
+// after the line (changeWords). The second goes from mark to mark, 64 pixels at a
+// time: the pixel takes the mark's colour (colourAt), and so do the pixels after it
+// up to the next change point or mark, and nothing else is touched.
 template <class Coding, WalkKind Kind>
-void walkLine(PicImage& picture) {
+int walkInTwoPasses(PicImage& picture) {
     DecoderState& d = picture.decoder;
     BitReader& in = picture.in;
     const int16_t y = d.walk.y;
@@ -238,6 +249,7 @@ void walkLine(PicImage& picture) {
     uint32_t pos = in.pos;
     uint32_t remaining = d.walk.remaining;
     PixelWord colour = d.walk.colour;
+    int changes = 0;
     int x = 0;
     if (!d.walk.atChangePoint) {
         x = runEnd(0, remaining, width);
@@ -246,6 +258,7 @@ void walkLine(PicImage& picture) {
     }
     while (x < width) {
         colour = takeChangePoint<Coding, Kind>(picture, pos, cache, head, x, y, &remaining);
+        ++changes;
         changeBits[x >> 5] |= PixelWord{1} << (x & 31);
         const int end = runEnd(x, remaining, width);
         remaining -= static_cast<uint32_t>(end - x);
@@ -256,10 +269,10 @@ void walkLine(PicImage& picture) {
     in.pos = pos;
     tellReadsPastEnd(in);
 
-    // The second pass: the marks, 64 pixels at a time.
+    // The second pass: the marks.
     bool refilledToEnd = false;
     for (int group = 0; group < width; group += 64) {
-        const uint64_t changes = changeBits[group >> 5] | uint64_t{changeBits[(group >> 5) + 1]} << 32;
+        const uint64_t changeAt = changeBits[group >> 5] | uint64_t{changeBits[(group >> 5) + 1]} << 32;
         const uint64_t marks = marksOf64(codes, group, width);
         // A run that the group before refilled up to its end goes on into this one
         // in the colour it was refilled with, from the group's first pixel.
@@ -269,16 +282,30 @@ void walkLine(PicImage& picture) {
         while (events != 0) {
             const int at = std::countr_zero(events);
             events &= events - 1;
-            const int x = group + at;
-            const PixelWord before = x == 0 ? d.walk.colour : line[x - 1];
-            const PixelWord colour = colourAt(line, above, codes, x, width, changes >> at & 1, before);
-            int stop = group + std::countr_zero((changes | marks) & ~((uint64_t{2} << at) - 1));
+            const int from = group + at;
+            const PixelWord before = from == 0 ? d.walk.colour : line[from - 1];
+            const PixelWord marked = colourAt(line, above, codes, from, width, changeAt >> at & 1, before);
+            int stop = group + std::countr_zero((changeAt | marks) & ~((uint64_t{2} << at) - 1));
             refilledToEnd = stop >= groupEnd;
             stop = refilledToEnd ? groupEnd : stop;
-            fillExactly(line, x, stop, colour);
+            fillExactly(line, from, stop, marked);
         }
     }
     d.walk = WalkState{0, static_cast<int16_t>(y + 1), line[width - 1], remaining, remaining == 0};
+    return changes;
+}
+
+// One line of the walk. Both ways give the same pixels; the choice is only one of
+// speed, made by the line before: lines of a photograph, where one pixel in a few is
+// a change point and marks fall in between, go in two passes, and lines of long runs,
+// where the branch between marks and change points goes the same way nearly always,
+// in one. The detailed trace always goes in one pass.
+template <class Coding, WalkKind Kind>
+void walkLine(PicImage& picture) {
+    DecoderState& d = picture.decoder;
+    const bool dense = 16 * d.changesBefore >= picture.width;
+    if (Kind != WalkKind::traced && dense) d.changesBefore = walkInTwoPasses<Coding, Kind>(picture);
+    else d.changesBefore = walkInOnePass<Coding, Kind>(picture);
 }
 
 using LineWalk = void (*)(PicImage& picture);
@@ -286,7 +313,7 @@ using LineWalk = void (*)(PicImage& picture);
 template <class Coding>
 LineWalk walkOf(const PicImage& picture) {
     if (picture.in.source.mayWait) return walkLine<Coding, WalkKind::resumable>;
-    return picture.traceLevel == 2 ? walkLineTraced<Coding> : walkLine<Coding, WalkKind::plain>;
+    return picture.traceLevel == 2 ? walkLine<Coding, WalkKind::traced> : walkLine<Coding, WalkKind::plain>;
 }
 
 // The walk made for the picture's colour reader.
