@@ -80,7 +80,7 @@ int runEnd(int x, uint32_t remaining, int width) {
 // length code of up to 30 bits; after a chain, or for a longer code, the length is
 // loaded anew. A traced walk tells each field.
 template <class Coding, WalkKind Kind>
-inline PixelWord takeChangePoint(PicImage& picture, uint32_t& pos, ColourCacheSlot* cache, int& head, int x, int y,
+[[gnu::always_inline]] inline PixelWord takeChangePoint(PicImage& picture, uint32_t& pos, ColourCacheSlot* cache, int& head, int x, int y,
                                  uint32_t* remaining) {
     constexpr bool Traced = Kind == WalkKind::traced;
     BitReader& in = picture.in;
@@ -88,7 +88,26 @@ inline PixelWord takeChangePoint(PicImage& picture, uint32_t& pos, ColourCacheSl
     uint64_t bits = peekBits(in.buffer.get(), pos);
     PixelWord colour = takeColour<Coding, Traced>(picture, bits, pos, cache, head);
     ++pos;
-    if (bits >> 63 != 0) {
+    if (bits >> 63 != 0 && Kind == WalkKind::plain) {
+        // The chain's start from the bits loaded, and when it ends there, the length
+        // after it too; the rest of a longer chain, and its length, loaded anew.
+        const ChainStart& start = kChainStarts.of[(bits << 1) >> 54];
+        pos += start.bits;
+        long stepX = x, stepY = y;
+        for (int i = 0; i < start.steps; ++i) {
+            const unsigned code = start.codes[i];
+            ++stepY;
+            stepX += 4 - static_cast<long>(code);
+            if (stepY < picture.lines && static_cast<unsigned long>(stepX) < static_cast<unsigned long>(picture.width))
+                markCode(picture.decoder.codeMap.rows[stepY], static_cast<unsigned>(stepX), code);
+        }
+        if (start.ended) {
+            *remaining = takeLength(in, pos, bits << (1 + start.bits), 56 - kColourBits<Coding> - start.bits);
+        } else {
+            pos = takeChain<Kind>(picture, pos, stepX, stepY);
+            *remaining = takeLength(in, pos, 0, 0);
+        }
+    } else if (bits >> 63 != 0) {
         pos = takeChain<Kind>(picture, pos, x, y);
         *remaining = takeLength(in, pos, 0, 0);
     } else {
