@@ -54,8 +54,8 @@ inline void fillPixels(PixelWord* line, int x, int end, PixelWord colour) {
     }
 }
 
-// A line buffer holds, after the line and its spare words, what the first pass of the
-// walk notes (walkLine): a bit for each pixel that is a change point, 32 pixels a
+// A line buffer holds, after the line and its spare words, what the first pass of a
+// walk in two passes notes (walkInTwoPasses): a bit for each pixel that is a change point, 32 pixels a
 // word, in whole groups of 64.
 int changeWords(int width) { return 2 * ((width + 63) / 64); }
 
@@ -77,11 +77,12 @@ int runEnd(int x, uint32_t remaining, int width) {
 // see bit_reader.h) through the slots and head of the cache that the caller holds: its
 // colour, the chain flag (and the chain, marked in the code map) and the length to the
 // next change point, in *remaining. One load for the colour, the chain flag and a
-// length code of up to 30 bits; after a chain, or for a longer code, the length is
-// loaded anew. A traced walk tells each field.
+// length code of up to 30 bits, and in the plain walk for the start of a chain too
+// (kChainStarts); after a longer chain, or for a longer code, the length is loaded
+// anew. A traced walk tells each field, a chain's steps through takeChain.
 template <class Coding, WalkKind Kind>
-[[gnu::always_inline]] inline PixelWord takeChangePoint(PicImage& picture, uint32_t& pos, ColourCacheSlot* cache, int& head, int x, int y,
-                                 uint32_t* remaining) {
+[[gnu::always_inline]] inline PixelWord takeChangePoint(PicImage& picture, uint32_t& pos, ColourCacheSlot* cache,
+                                                        int& head, int x, int y, uint32_t* remaining) {
     constexpr bool Traced = Kind == WalkKind::traced;
     BitReader& in = picture.in;
     makeRoom(in, pos);
