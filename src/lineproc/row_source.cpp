@@ -21,7 +21,7 @@ uint64_t decodingMemory(const PicImage& picture, int32_t outWidth, int16_t widen
     const uint64_t width = static_cast<uint64_t>(picture.width);
     const uint64_t height = static_cast<uint64_t>(picture.height);
     uint64_t bytes = sizeof(PicImage) + static_cast<uint64_t>(picture.in.bufSize) + 2 * kReaderReach;
-    bytes += 2 * (width + 8) * sizeof(PixelWord);
+    bytes += 2 * lineBufferWords(picture.width) * sizeof(PixelWord);
     bytes += kCacheSlots * sizeof(ColourCacheSlot);
     bytes += height * sizeof(uint8_t*) + height * ((width + 1) / 2 + 8);
     if (codesTwoPixels(picture)) bytes += (2 * width + 1) * sizeof(PixelWord);

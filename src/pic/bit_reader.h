@@ -128,7 +128,7 @@ uint32_t takeLongLength(BitReader& in);
 // may be anything, and the count may run into them) it is loaded again from pos,
 // and a code that one load cannot hold goes the long way. 2^b - 1 for b of 32 and
 // more is 0xFFFFFFFF: the sum wraps in 32 bits as the code's value does.
-inline uint32_t takeLength(BitReader& in, uint32_t& pos, uint64_t bits, int sure) {
+[[gnu::always_inline]] inline uint32_t takeLength(BitReader& in, uint32_t& pos, uint64_t bits, int sure) {
     // The commonest codes, 0x (1 and 2), by a test: a branch that goes the same way
     // nearly always lets the processor run on to the next change point before the
     // bits are even loaded, where the count would make it wait for them.

@@ -39,6 +39,48 @@ inline constexpr uint8_t kChainSteps[16] = {
     0x23, 0x23, 0x23, 0x23,  // 11xx  x + 1
 };
 
+// The start of a chain by the ten bits that follow its flag, for the plain walk, which
+// reads it from the bits it has loaded for the change point: the steps that the ten
+// bits hold whole (at most three), their codes, and the bits they take, with the end
+// code when it comes after them within the ten bits. A chain that does not end there
+// goes on from the bits after the steps (takeChain).
+struct ChainStart {
+    uint8_t steps = 0;       // whole steps in the ten bits, up to three
+    uint8_t bits = 0;        // bits of the steps, and of the end code when it is there
+    bool ended = false;      // the end code follows the steps within the ten bits
+    uint8_t codes[3] = {};   // each step's code (kChainSteps)
+};
+
+constexpr ChainStart chainStartOf(unsigned tenBits) {
+    ChainStart start;
+    for (;;) {
+        // The next code with zeros after the ten bits; it counts only when it lies
+        // within them.
+        const unsigned next = (tenBits << start.bits >> 6) & 0x0F;
+        const uint8_t step = kChainSteps[next];
+        const int length = step >> 4, code = step & 0x0F;
+        if (start.bits + length > 10) return start;
+        if (code == 0) {
+            start.ended = true;
+            start.bits = static_cast<uint8_t>(start.bits + length);
+            return start;
+        }
+        if (start.steps == 3) return start;
+        start.codes[start.steps++] = static_cast<uint8_t>(code);
+        start.bits = static_cast<uint8_t>(start.bits + length);
+    }
+}
+
+struct ChainStarts {
+    ChainStart of[1024];
+};
+constexpr ChainStarts makeChainStarts() {
+    ChainStarts starts;
+    for (unsigned i = 0; i < 1024; ++i) starts.of[i] = chainStartOf(i);
+    return starts;
+}
+inline constexpr ChainStarts kChainStarts = makeChainStarts();
+
 // How a line is walked: plainly; with the detailed trace, told after each field;
 // or for a source that may wait, where a chain step read partly from the zeros that
 // stand in for bytes still to come marks nothing (the line is decoded again from
@@ -55,7 +97,7 @@ enum class WalkKind { plain, traced, resumable };
 // the last decoded line are not stored either. The position is kept wider than 16
 // bits so that no chain, however long, can wrap it round into the picture again.
 template <WalkKind Kind>
-inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
+[[gnu::always_inline]] inline uint32_t takeChain(PicImage& picture, uint32_t pos, long x, long y) {
     BitReader& in = picture.in;
     uint8_t* const* rows = picture.decoder.codeMap.rows.get();
     const unsigned long width = static_cast<unsigned long>(picture.width);

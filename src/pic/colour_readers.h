@@ -43,7 +43,7 @@ inline void cacheInsertAt(ColourCacheSlot* cache, int& head, PixelWord colour) {
 // Gives a slot's colour and makes the slot the most recent. The slot numbers come
 // from the file as 7-bit fields and the links only ever hold slot numbers, so every
 // index stays within the 128 slots.
-inline PixelWord cacheUseAt(ColourCacheSlot* cache, int& head, unsigned slot) {
+[[gnu::always_inline]] inline PixelWord cacheUseAt(ColourCacheSlot* cache, int& head, unsigned slot) {
     unsigned i = slot % kCacheSlots;
     if (i != static_cast<unsigned>(head)) {
         unsigned h = static_cast<unsigned>(head);

@@ -125,6 +125,7 @@ struct DecoderState {
     Block<PixelWord> lineBuf[2];     // line y is built in lineBuf[y & 1]
     int16_t cacheHead = 0;           // most recently used cache slot
     Block<ColourCacheSlot> cache;    // 128 slots
+    int changesBefore = 0;           // change points of the line before (how a line is walked)
     Block<PixelWord> splitLine;      // 2 * width + 1 words, two pixels a code only
     WalkState walk;                  // the walk between lines
     void (*walkLine)(PicImage& picture) = nullptr;  // decodes the next line, chosen at the start

@@ -25,6 +25,7 @@
 // stops at the end of each line and goes on from there at the next call.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pic/pic_image.h"
@@ -55,6 +56,10 @@ const PixelWord* decodeNextLine(PicImage& picture, PicResult& result);
 // splitLine (low byte first); gives splitLine, whose first width words are the first
 // output line and the next width the second.
 PixelWord* splitPairs(PicImage& picture, const PixelWord* line);
+
+// The pixel words of each of the decoder's two line buffers for lines of width
+// pixels: the line, words to spare after it and what the walk notes of the line.
+std::size_t lineBufferWords(int width);
 
 // Gives back the buffers that only the decoding needs: the colour cache, the code map
 // and the two line buffers, whichever of them are there. The decoder calls it when

@@ -19,6 +19,7 @@
 #include "support/event_log.h"
 #include "support/opened_picture.h"
 #include "support/pic_encoder.h"
+#include "support/pic_header.h"
 #include "support/plain_decoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -100,7 +101,9 @@ const PicKind kinds[] = {
 // Noise (shape 0) makes a change point of nearly every pixel; blocks (1) and slanted
 // lines (2) give long runs, chains and cache hits; shape 3 has slanted lines on the
 // left and noise on the right, so that chains run on while the noise takes the
-// reading across many refills of the buffer.
+// reading across many refills of the buffer. Shape 4 is diagonal bands two pixels
+// wide with noise, as a photograph of few colours is: a change point every pixel or
+// two, and chains among them that mark pixels at and between change points.
 PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, int shape, uint32_t seed) {
     PicPicture p = pictureOfKind(kind, width, height);
     std::mt19937 random(seed);
@@ -121,6 +124,7 @@ PicPicture makePicture(const PicKind& kind, uint16_t width, uint16_t height, int
                 case 1: pick = x / 37 + (y / 5) * 3; break;
                 case 2: pick = ((x - y / 2) % 23 + 23) % 23 == 0 ? 1 : (x * 3 > width ? 2 : 0); break;
                 case 3: pick = x * 2 < width ? (((x - y / 2) % 23 + 23) % 23 == 0 ? 1 : 0) : 7 + random() % 293; break;
+                case 4: pick = (x + y / 2) / 2 + (random() % 3 == 0 ? 1 : 0); break;
             }
             p.pixels.push_back(pool[pick % (shape == 0 || shape == 3 ? pool.size() : 7)]);
         }
@@ -267,6 +271,45 @@ TEST(DecoderFastPaths, ChainsAcrossBufferRefillsLikeThePlainPaths) {
         EXPECT_EQ(plain.lines, expectedLines(picture));
         EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
         EXPECT_TRUE(decodeFiles({dir.file("chains.pic")}, false) == plain);
+    }
+}
+
+TEST(DecoderFastPaths, DenseChangePointsAmongChainMarksLikeThePlainPaths) {
+    // Lines where change points are dense are walked in two passes (the runs, then
+    // the chain marks, 64 pixels at a time): widths about those groups, and marks at
+    // a line's first and last pixel, at a run's first and last, two in one run and on
+    // change points, which these pictures have all of.
+    TempDir dir;
+    uint32_t seed = 90;
+    for (const PicKind& kind : {kinds[3], kinds[5], kinds[10], kinds[1]}) {
+        for (uint16_t width : {1, 2, 3, 63, 64, 65, 129, 200}) {
+            SCOPED_TRACE(testing::Message() << kind.name << " " << width << " wide");
+            PicPicture picture = makePicture(kind, width, 24, 4, seed++);
+            dir.write("dense.pic", encodePic(picture).bytes);
+            DecodeLog plain = decodeFiles({dir.file("dense.pic")}, true);
+            EXPECT_EQ(plain.lines, expectedLines(picture));
+            EXPECT_EQ(plain.results, std::vector<PicResult>{PicResult::ok});
+            EXPECT_TRUE(decodeFiles({dir.file("dense.pic")}, false) == plain);
+            // The detailed trace tells each pixel that a chain gives its colour.
+            const std::string traced = decodeFiles({dir.file("dense.pic")}, true, 2).text;
+            std::size_t marks = 0;
+            for (std::size_t at = traced.find("\nq["); at != std::string::npos; at = traced.find("\nq[", at + 1)) ++marks;
+            if (width >= 63) {
+                EXPECT_GT(marks, std::size_t{width}) << "chains in the picture";
+            }
+        }
+    }
+    // Random data: chains that leave the line and come back into it, whose marks
+    // have their sources outside it and are ignored, at change points and between.
+    std::mt19937 random(91);
+    for (uint16_t depth : {15, 24}) {
+        for (int round = 0; round < 8; ++round) {
+            SCOPED_TRACE(testing::Message() << "random data, depth " << depth << ", round " << round);
+            std::string data = picHeader("", 0x0000, depth, 100, 40);
+            for (int i = 0; i < 6000; ++i) data += static_cast<char>(random());
+            dir.write("random.pic", data);
+            EXPECT_TRUE(decodeFiles({dir.file("random.pic")}, false) == decodeFiles({dir.file("random.pic")}, true));
+        }
     }
 }
 
