@@ -134,7 +134,7 @@ bool returnToMark(BitReader& in, uint64_t bit) {
     return true;
 }
 
-// The reads past the end as the reader has always made them: the first byte past the
+// The reads past the end, as the buffer's reads make them: the first byte past the
 // end is the first of four zero bytes that one read supplies, the byte after those
 // the first of the next read's, and so on. The one after the allowed ones fails the
 // reader, and no more are counted or told.

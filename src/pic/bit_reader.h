@@ -18,8 +18,8 @@
 // decoder tests pos against fastEnd once per change point and once per chain step,
 // and nothing else.
 //
-// End of file: past its last byte the file reads as zeros, which is what the reader
-// has always supplied there (four zero bytes per read past the end). Whether and when
+// End of file: past its last byte the file reads as zeros, as the reader supplies
+// them (four zero bytes per read past the end). Whether and when
 // that happened is found afterwards, by position (tellReadsPastEnd): each read past
 // the end is told to the sink (readPastEnd) at the first bit taken from its four
 // bytes. The reader allows a number of such reads (one by default; the program allows
