@@ -248,9 +248,9 @@ bool endPng(PngWriter& writer) {
     if (writer.failed) return false;
     // A decoder that ran short of memory delivers fewer lines than IHDR
     // announces: zero rows make up the rest, as libpng needs every row.
-    if (writer.rowsLeft > 0) std::memset(writer.lineBuffer.get(), 0, writer.rowBytes);
-    bool written = true;
-    for (; written && writer.rowsLeft > 0; --writer.rowsLeft) written = writePngRow(writer);
+    const bool written =
+        writeZeroRows(writer.lineBuffer.get(), writer.rowBytes, writer.rowsLeft, [&writer] { return writePngRow(writer); });
+    writer.rowsLeft = 0;
     return written && endPngFile(writer);
 }
 
