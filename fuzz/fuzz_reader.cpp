@@ -72,6 +72,9 @@ void takePng(tovix_decoder* decoder, Outcome& out, Feed* feed, std::size_t coded
     out.end = result;
     out.finish = tovix_finish(decoder);
     tovix_close(decoder);
+    // What went to write before a failure is no PNG, and how much of it went depends
+    // on how far the deflating threads had come: only the results are compared then.
+    if (result != TOVIX_OK) out.rgb.clear();
 }
 
 }  // namespace

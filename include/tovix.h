@@ -185,7 +185,8 @@ TOVIX_API int tovix_finish(tovix_decoder *decoder);
  * size of the PIC file in bytes; 0 takes that of the file or memory the decoder
  * reads (a reader's decoder knows none, and compresses as for a small file: the
  * pixels are the same, the bytes may not be). TOVIX_OK once the whole file has
- * gone to write. Otherwise what has gone is no PNG: TOVIX_ERROR_WRITE when write
+ * gone to write. Otherwise what has gone is no PNG (and how much of it has gone
+ * depends on how far the deflating threads had come): TOVIX_ERROR_WRITE when write
  * failed, or the error that ended the rows, each kept as a decoding error is. Data
  * that ends a little early is written as the converter writes it, with the rows
  * made up (ran_past_end and tovix_finish say so). With a reader that waits,
