@@ -11,11 +11,9 @@
 #include "archive/archive_loader.h"
 #include "archive/archive_walk.h"
 #include "base/byte_source.h"
-#include "lineproc/row_source.h"
+#include "pull_rows.h"
 
 namespace {
-
-uint32_t rowWordSum = 0;
 
 ArchiveLimits limits() {
     ArchiveLimits small;
@@ -24,25 +22,13 @@ ArchiveLimits limits() {
     return small;
 }
 
-void decode(ByteSource source) {
-    RowSourceOptions options;
-    options.maxPixels = uint64_t{1} << 18;
-    RowSource rows;
-    if (openRowSource(rows, source, options) == PicResult::ok && prepareRows(rows) == PicResult::ok) {
-        PicResult result = PicResult::ok;
-        while (const PixelWord* row = nextRow(rows, result))
-            for (int32_t x = 0; x < rowWidth(rows); ++x) rowWordSum += row[x];
-    }
-    closeRowSource(rows);
-}
-
 bool visit(void* user, const ArchiveMember& member, ByteSource bytes) {
     int depth = *static_cast<int*>(user);
     if (member.rawName.size() > 65535) std::abort();
     PeekedSource peeked;
     peekSource(peeked, bytes);
     if (peeked.have >= 3 && peeked.head[0] == 'P' && peeked.head[1] == 'I' && peeked.head[2] == 'C') {
-        decode(peekedSource(peeked));
+        pullEveryRow(peekedSource(peeked));
     } else if (depth < 3 && looksLikeArchive(peeked.head, peeked.have)) {
         int inner = depth + 1;
         walkArchive(peekedSource(peeked), limits(), visit, &inner);

@@ -8,26 +8,16 @@
 #include <cstdlib>
 
 #include "archive/disk_image.h"
-#include "lineproc/row_source.h"
+#include "pull_rows.h"
 
 namespace {
-
-uint32_t rowWordSum = 0;
 
 bool visit(void*, const ArchiveMember& member, ByteSource bytes) {
     PeekedSource peeked;
     peekSource(peeked, bytes);
     ByteSource source = peekedSource(peeked);
     if (peeked.have >= 3 && peeked.head[0] == 'P' && peeked.head[1] == 'I' && peeked.head[2] == 'C') {
-        RowSourceOptions options;
-        options.maxPixels = uint64_t{1} << 18;
-        RowSource rows;
-        if (openRowSource(rows, source, options) == PicResult::ok && prepareRows(rows) == PicResult::ok) {
-            PicResult result = PicResult::ok;
-            while (const PixelWord* row = nextRow(rows, result))
-                for (int32_t x = 0; x < rowWidth(rows); ++x) rowWordSum += row[x];
-        }
-        closeRowSource(rows);
+        pullEveryRow(source);
         return true;
     }
     // A file gives its size, or fails.
