@@ -377,15 +377,27 @@ bool memberPathLeaves(const std::string& path, bool shiftJis) {
     return false;
 }
 
+namespace {
+
+DosFilePtr openInputQuietly(const PictureFile& input) {
+    return input.hostPath.empty() ? dosOpen(input.name.c_str(), "rb") : dosOpenHost(input.hostPath, "rb");
+}
+
+}  // namespace
+
 bool isArchiveInput(const PictureFile& input) {
-    DosFilePtr file = input.hostPath.empty() ? dosOpen(input.name.c_str(), "rb") : dosOpenHost(input.hostPath, "rb");
+    DosFilePtr file = openInputQuietly(input);
+    return file && isArchiveFile(*file);
+}
+
+bool isArchiveFile(DosFile& file) {
     // A pipe's bytes would be gone for the picture: only a regular file is looked at.
-    if (!file || !dosIsRegularFile(*file)) return false;
+    if (!dosIsRegularFile(file)) return false;
     PeekedSource peeked;
-    peekSource(peeked, fileSource(*file));
+    peekSource(peeked, fileSource(file));
     if (looksLikeArchive(peeked.head, peeked.have)) return true;
     if (peeked.have >= 3 && peeked.head[0] == 'P' && peeked.head[1] == 'I' && peeked.head[2] == 'C') return false;
-    FileImage image{file.get()};
+    FileImage image{&file};
     return recogniseDiskImage(fileImage(image)) != DiskFormat::none;
 }
 
@@ -398,8 +410,16 @@ int showArchiveHeaders(const PictureFile& archive, const RunOptions& options) {
 }
 
 int convertInput(const PictureFile& input, const char* outputName, const RunOptions& options) {
-    if (!input.member.empty() || isArchiveInput(input)) return convertArchive(input, outputName, options);
-    return convertPicture(input, outputName, options);
+    if (!input.member.empty()) return convertArchive(input, outputName, options);
+    // The file is opened once: the look at its first bytes, and then (rewound) the
+    // picture's decode, or the archive's walk (which opens it as archives are).
+    DosFilePtr file = openInputQuietly(input);
+    if (file && isArchiveFile(*file)) {
+        file.reset();
+        return convertArchive(input, outputName, options);
+    }
+    if (file && dosIsRegularFile(*file) && dosSeek(*file, 0, SEEK_SET) != 0) file = openInputQuietly(input);
+    return convertOpenedPicture(input, std::move(file), outputName, options);
 }
 
 int showInputHeader(const PictureFile& input, const RunOptions& options) {

@@ -14,10 +14,13 @@
 #include "archive/archive_walk.h"
 #include "cli/pictures.h"
 #include "cli/run_options.h"
+#include "platform/dos_file.h"
 
 // Whether the file is a regular file that begins as an archive does (and not as a
 // PIC picture).
 bool isArchiveInput(const PictureFile& input);
+// The same for the file opened already; its position is left where the look ended.
+bool isArchiveFile(DosFile& file);
 
 // 0 when at least one PIC member was converted (shown) and nothing failed, else 1.
 // The output name is used only with -o: the first PIC member goes there.

@@ -176,6 +176,16 @@ int convertPicture(const PictureFile& input, const char* outputName, const RunOp
     setPictureName(input.name);
     DosFilePtr file = openInputFile(input);
     if (!file) return 1;
+    return convertOpenedPicture(input, std::move(file), outputName, options);
+}
+
+int convertOpenedPicture(const PictureFile& input, DosFilePtr file, const char* outputName, const RunOptions& options) {
+    setInterruptStatus(1);
+    setPictureName(input.name);
+    if (!file) {
+        reportText(programEvents(), Event::cannotOpen, input.name.c_str());
+        return 1;
+    }
     PictureBytes bytes;
     bytes.source = fileSource(*file);
     bytes.file = file.get();

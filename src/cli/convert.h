@@ -7,6 +7,7 @@
 #include "cli/pictures.h"
 #include "cli/run_options.h"
 #include "lineproc/row_source.h"
+#include "platform/dos_file.h"
 #include "writers/format_writer.h"
 
 // The records a conversion opens its writer with.
@@ -33,6 +34,9 @@ WriterRecords writerRecordsOf(const RowSource& rows, const uint8_t* ditherPalett
 // has; elsewhere it goes out once the output is in place, and not at all for a
 // picture whose output is not (the problems, on standard error, say why).
 int convertPicture(const PictureFile& input, const char* outputName, const RunOptions& options);
+// The same with the picture's file opened already, at its start (by whoever looked
+// at its first bytes); for none, the message that it cannot be opened.
+int convertOpenedPicture(const PictureFile& input, DosFilePtr file, const char* outputName, const RunOptions& options);
 
 // A picture's bytes wherever they come from (a file, an archive's member) and the
 // facts of the file they are: its stream, when it is one of its own (its date is

@@ -79,6 +79,16 @@ DosFilePtr dosOpenHost(const std::string& host, const char* mode) {
     DosFilePtr file(new DosFile);
     file->fp = fp;
     file->textMode = text && writing;
+    file->opened = true;
+    file->regular = S_ISREG(info.st_mode);
+    file->device = static_cast<uint64_t>(info.st_dev);
+    file->inode = static_cast<uint64_t>(info.st_ino);
+    if (!writing) {
+        file->readSize = static_cast<long>(info.st_size);
+        // The buffer the C library would make of the same size, given here so that it
+        // need not look at the file again to choose it.
+        dosSetBuffer(*file, info.st_blksize > 0 ? static_cast<std::size_t>(info.st_blksize) : BUFSIZ);
+    }
     return file;
 }
 
@@ -222,22 +232,32 @@ int dosClose(DosFilePtr& file) {
 }
 
 long dosFileSize(const DosFile& file) {
+    if (file.fp == nullptr) return -1;
+    if (file.readSize >= 0) return file.readSize;
     struct stat info;
-    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &info) != 0) return -1;
+    if (::fstat(::fileno(file.fp), &info) != 0) return -1;
     return static_cast<long>(info.st_size);
 }
 
 bool dosIsRegularFile(const DosFile& file) {
+    if (file.fp == nullptr) return false;
+    if (file.opened) return file.regular;
     struct stat info;
-    return file.fp != nullptr && ::fstat(::fileno(file.fp), &info) == 0 && S_ISREG(info.st_mode);
+    return ::fstat(::fileno(file.fp), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool dosIsSameFile(const DosFile& file, const char* dosPath) {
-    struct stat opened;
-    struct stat named;
-    if (file.fp == nullptr || ::fstat(::fileno(file.fp), &opened) != 0) return false;
-    if (::stat(hostPath(dosPath).c_str(), &named) != 0) return false;
-    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    if (file.fp == nullptr) return false;
+    uint64_t device = file.device, inode = file.inode;
+    struct stat info;
+    if (!file.opened) {
+        if (::fstat(::fileno(file.fp), &info) != 0) return false;
+        device = static_cast<uint64_t>(info.st_dev);
+        inode = static_cast<uint64_t>(info.st_ino);
+    }
+    // The name is looked up each time: it may name another file by now.
+    if (::stat(hostPath(dosPath).c_str(), &info) != 0) return false;
+    return static_cast<uint64_t>(info.st_dev) == device && static_cast<uint64_t>(info.st_ino) == inode;
 }
 
 int dosRemove(const char* dosPath) {

@@ -29,6 +29,13 @@ struct DosFile {
     long sinkAt = 0;           // its offset that the next write goes to
     long sinkEnd = 0;          // the end of the last byte it has been given
     bool sinkFailed = false;   // the sink refused a write
+    // What the open learnt of the file in its one look (dosOpen, dosOpenHost): the
+    // file it is and whether it is a regular one never change while it is open; its
+    // size is kept for a stream that only reads (-1: ask the file).
+    bool opened = false;
+    bool regular = false;
+    uint64_t device = 0, inode = 0;
+    long readSize = -1;
 };
 
 // Closes the stream (silently) when the owner lets go of it.

@@ -468,7 +468,18 @@ void dosRemoveScratch(const std::string& dosScratch) {
     freeSlot(slot);
 }
 
+// Whether any scratch file or made folder is registered. Read without blocking the
+// signals: only this thread registers, and the handler only ever clears, so an empty
+// registry stays empty while it is looked at.
+static bool anythingRegistered() {
+    if (foldersMade > 0) return true;
+    for (int i = 0; i < kSlots; ++i)
+        if (slotPath[i] != nullptr) return true;
+    return false;
+}
+
 void removeScratchFiles() {
+    if (!anythingRegistered()) return;
     SignalsBlocked blocked;
     for (int i = 0; i < kSlots; ++i) {
         if (slotPath[i] == nullptr) continue;
@@ -481,6 +492,7 @@ void removeScratchFiles() {
 void setMakeMissingFolders(bool make) { makeMissingFolders = make; }
 
 void keepMadeFolders() {
+    if (foldersMade == 0) return;
     SignalsBlocked blocked;
     while (foldersMade > 0) {
         int last = foldersMade - 1;
@@ -492,6 +504,7 @@ void keepMadeFolders() {
 }
 
 void removeMadeFolders() {
+    if (foldersMade == 0) return;
     SignalsBlocked blocked;
     removeFolders(false);
 }
