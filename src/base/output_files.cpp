@@ -190,6 +190,7 @@ bool createOutputFile(OutputFile& output, const std::string& target, Backup back
     // The names the output leaves are names the system must take: its scratch names
     // need not be (they are made relative to their folder, and cut short).
     if (!hostNameFits(target)) return refuseTooLong(output, target);
+    DosFolderScope folders;
     NameKind kind = dosNameKind(target);
     if (kind == NameKind::other) return refuse(output, target);
     if (kind == NameKind::regular) {
@@ -236,7 +237,11 @@ OutputResult commitOutputFiles(OutputFile* const* outputs, std::size_t count) {
 
     if (commitGate != nullptr && !steps.empty()) commitGate(outputs, count);
     StopSignalHold hold;
-    bool done = commitSteps(steps.data(), steps.size());
+    bool done = false;
+    {
+        DosFolderScope folders;
+        done = commitSteps(steps.data(), steps.size());
+    }
     for (std::size_t i = 0; done && i < count; ++i) {
         const OutputSink* sink = outputs[i]->sink;
         if (sink != nullptr) sink->commit(sink->user, outputs[i]->target);

@@ -10,12 +10,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/directory_tables.h"
 #include "platform/dos_path.h"
+#include "platform/per_thread.h"
 
 namespace {
 
@@ -26,8 +29,7 @@ constexpr int kInvalidHandle = 6;
 // Applies a pending date and time to the open file: mktime reads the packed local
 // time.
 int applyStamp(DosFile& file) {
-    std::tm parts = dosStampParts(file.stampDate, file.stampTime);
-    std::time_t when = std::mktime(&parts);
+    std::time_t when = dosStampMoment(file.stampDate, file.stampTime);
     if (when == static_cast<std::time_t>(-1)) return -1;
     struct timespec times[2];
     times[0].tv_sec = when;
@@ -279,6 +281,30 @@ std::tm dosStampParts(uint16_t date, uint16_t time) {
     parts.tm_sec = (time & 0x1F) * 2;  // DOS keeps seconds in steps of two
     parts.tm_isdst = -1;
     return parts;
+}
+
+std::time_t dosStampMoment(uint16_t date, uint16_t time) {
+    // Per thread: a host of the library may ask on several.
+    struct Remembered {
+        bool known = false;
+        uint16_t date = 0, time = 0;
+        bool zoneSet = false;
+        std::string zone;
+        std::time_t moment = -1;
+    };
+    TOVIX_PER_THREAD Remembered last;
+    const char* zone = std::getenv("TZ");
+    if (last.known && last.date == date && last.time == time && last.zoneSet == (zone != nullptr) &&
+        (zone == nullptr || last.zone == zone))
+        return last.moment;
+    std::tm parts = dosStampParts(date, time);
+    last.moment = std::mktime(&parts);
+    last.known = true;
+    last.date = date;
+    last.time = time;
+    last.zoneSet = zone != nullptr;
+    last.zone = zone != nullptr ? zone : "";
+    return last.moment;
 }
 
 bool dosStampOf(int64_t seconds, uint16_t& date, uint16_t& time) {

@@ -106,6 +106,12 @@ bool dosStampOf(int64_t seconds, uint16_t& date, uint16_t& time);
 // counted from 1900, the month from 0, the seconds doubled, and whether summer time
 // applies left to mktime (tm_isdst -1). A date that names no day is not checked.
 std::tm dosStampParts(uint16_t date, uint16_t time);
+// The moment (seconds since 1970, UTC) of a packed DOS date and time read as local
+// time, as mktime gives it for dosStampParts; -1 when it cannot say. The last stamp
+// asked for is remembered with the TZ it was asked under, so that the output's
+// date and its PNG time, which ask for the same stamp, make the C library look at
+// the zone's file once.
+std::time_t dosStampMoment(uint16_t date, uint16_t time);
 // Remembers the date and time for the file; like DOS, the file carries them once it
 // is closed, whatever is written after this call.
 int dosSetStamp(DosFile& file, uint16_t date, uint16_t time);

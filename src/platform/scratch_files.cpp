@@ -16,9 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "platform/directory_tables.h"
 #include "platform/dos_path.h"
+#include "platform/per_thread.h"
 #include "platform/scratch_names.h"
 
 namespace {
@@ -86,14 +88,27 @@ int findSlot(const std::string& host) {
 // system takes at once (a scratch name beside an input of 4095 bytes) still works.
 struct Place {
     int directory = -1;  // O_PATH, or -1 when it could not be opened (errno says why)
+    bool owned = true;   // closed with the place (else a folder scope holds it)
     std::string name;
     Place() = default;
     Place(const Place&) = delete;
     Place& operator=(const Place&) = delete;
-    ~Place() {
-        if (directory >= 0) ::close(directory);
+    ~Place() { release(); }
+    void release() {
+        if (directory >= 0 && owned) ::close(directory);
+        directory = -1;
+        owned = true;
     }
 };
+
+// The folders a DosFolderScope holds open, by their host path, for the thread that
+// made it (the library's callers may make outputs on threads of their own).
+struct HeldFolder {
+    std::string host;
+    int directory;
+};
+TOVIX_PER_THREAD std::vector<HeldFolder> heldFolders;
+TOVIX_PER_THREAD int folderScopes = 0;
 
 // Opens the host directory: in one call when the system takes its path, else a part
 // below PATH_MAX at a time, each relative to the last. -1 (errno set) on failure.
@@ -129,7 +144,22 @@ int openDirectory(const std::string& host) {
 void placeOf(const std::string& host, Place& place) {
     std::string directory;
     splitHostPath(host, directory, place.name);
+    place.release();
+    if (folderScopes > 0) {
+        for (const HeldFolder& held : heldFolders) {
+            if (held.host != directory) continue;
+            place.directory = held.directory;
+            place.owned = false;
+            return;
+        }
+    }
     place.directory = openDirectory(directory);
+    // A folder that could not be opened is not held: it is asked for again (it may
+    // be made meanwhile).
+    if (folderScopes > 0 && place.directory >= 0) {
+        heldFolders.push_back(HeldFolder{directory, place.directory});
+        place.owned = false;
+    }
 }
 
 // Takes a free slot for the host path, a name in the directory of the place; -1
@@ -324,6 +354,14 @@ void removeFolders(bool inSignal) {
 }
 
 }  // namespace
+
+DosFolderScope::DosFolderScope() { ++folderScopes; }
+
+DosFolderScope::~DosFolderScope() {
+    if (--folderScopes > 0) return;
+    for (const HeldFolder& held : heldFolders) ::close(held.directory);
+    heldFolders.clear();
+}
 
 NameKind dosNameKind(const std::string& dosPath) {
     Place place;

@@ -21,6 +21,20 @@
 
 #include "platform/dos_file.h"
 
+// While one lives, the folder of each name that the calls below open is held open
+// and used again by the calls that follow on the same thread, so that the steps of
+// one output's creation or commit open each folder once; the outermost scope closes
+// them. A folder is found again by its path: a scope is kept to steps that belong
+// together, never across pictures (a folder made for an output may be removed and
+// made again between them).
+class DosFolderScope {
+public:
+    DosFolderScope();
+    ~DosFolderScope();
+    DosFolderScope(const DosFolderScope&) = delete;
+    DosFolderScope& operator=(const DosFolderScope&) = delete;
+};
+
 // What a name stands for: nothing, a regular file, or anything else (a directory, a
 // symbolic link, a device), which the program never replaces.
 enum class NameKind { none, regular, other };

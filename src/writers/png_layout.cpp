@@ -75,7 +75,7 @@ PngTuning tuningOf(int16_t form, long codedBytes, int32_t width, int32_t height)
 bool pngTimeOf(uint16_t date, uint16_t time, PngStamp& out) {
     std::tm local = dosStampParts(date, time);
     if (local.tm_mon < 0 || local.tm_mon > 11 || local.tm_mday == 0) return false;
-    std::time_t moment = std::mktime(&local);
+    std::time_t moment = dosStampMoment(date, time);
     std::tm utc{};
     if (moment == static_cast<std::time_t>(-1) || ::gmtime_r(&moment, &utc) == nullptr) return false;
     out.year = static_cast<uint16_t>(utc.tm_year + 1900);
