@@ -1,6 +1,7 @@
 // The DOS directory search and file streams on the host: which entries a search
 // with attribute mask 0 finds, text-mode line ends, stream buffers, writes at an
-// offset, streams into a sink and the held-open temporary file.
+// offset, streams into a sink and the held-open temporary file; the moment of a
+// packed stamp.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -183,6 +186,26 @@ TEST(DosStreams, AWriteTheSinkRefusesIsAStreamError) {
         EXPECT_TRUE(dosError(*file));
         EXPECT_NE(dosClose(file), 0);
     }
+}
+
+// The moment of a stamp is remembered for the zone it was asked under: the same
+// stamp under another TZ is the other zone's moment, and back again the first one's.
+TEST(DosStamps, TheMomentOfAStampFollowsTheZone) {
+    const char* old = std::getenv("TZ");
+    const std::string before = old != nullptr ? old : "";
+    const uint16_t date = static_cast<uint16_t>((2001 - 1980) * 512 + 2 * 32 + 3);  // 2001-02-03
+    const uint16_t time = static_cast<uint16_t>(4 * 2048 + 5 * 32 + 3);             // 04:05:06
+    ::setenv("TZ", "UTC0", 1);
+    const std::time_t utc = dosStampMoment(date, time);
+    EXPECT_EQ(utc, 981173106);
+    EXPECT_EQ(dosStampMoment(date, time), utc);
+    ::setenv("TZ", "JST-9", 1);
+    EXPECT_EQ(dosStampMoment(date, time), utc - 9 * 3600);
+    ::setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(dosStampMoment(date, time), utc);
+    if (old != nullptr) ::setenv("TZ", before.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
 }
 
 }  // namespace
