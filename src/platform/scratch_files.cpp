@@ -201,14 +201,29 @@ void unlinkSlot(int slot) { ::unlinkat(slotDirectory[slot], slotPath[slot] + slo
 // exclusive on a file being written, shared on a second name of a file that is
 // not ours (any number of runs may hold one of the same file). Where the file
 // system has no locks the file goes without, and only its age keeps it.
-void keepLock(int slot, int fd, int kind) {
-    if (::flock(fd, kind | LOCK_NB) != 0) return;
+//
+// A shared lock waits a little for an exclusive one to go: a conversion that has
+// just renamed its new file over a target holds its lock until its next calls, and
+// another run's clean-up holds one while it looks at a name. The wait is bounded (at
+// most about 50 ms), so that a lock that is never given up costs no more than that.
+// Gives kLockHeld, kLockBusy (another holds it still) or kLockNone (no locks here).
+enum LockResult { kLockHeld, kLockBusy, kLockNone };
+
+LockResult keepLock(int slot, int fd, int kind) {
+    int result = ::flock(fd, kind | LOCK_NB);
+    for (int tries = 0; result != 0 && errno == EWOULDBLOCK && kind == LOCK_SH && tries < 100; ++tries) {
+        const struct timespec pause = {0, 500000};
+        ::nanosleep(&pause, nullptr);
+        result = ::flock(fd, kind | LOCK_NB);
+    }
+    if (result != 0) return errno == EWOULDBLOCK ? kLockBusy : kLockNone;
     slotLock[slot] = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return slotLock[slot] >= 0 ? kLockHeld : kLockNone;
 }
 
-// The lock of a second name is on the file it names: when another program has put
-// a new file under the old name between the lock and the link, the lock is taken
-// again through the second name.
+// A second name made without a lock at the open (the file could not be read there,
+// or the file system has no locks): the lock is taken through the second name where
+// it can be.
 void lockSecondName(int slot, int directory, const std::string& name) {
     struct stat locked, named;
     if (slotLock[slot] >= 0 && ::fstat(slotLock[slot], &locked) == 0 &&
@@ -277,9 +292,15 @@ ScratchName scratchNameBeside(const std::string& dosPath) {
     return ScratchName{dosPath.substr(0, split) + name, hostDir + name, name};
 }
 
+// Whether a scratch file was last changed more than `seconds` ago. Its data's date
+// says so for a file of one name (a new output being written; a conversion gives
+// it the input's date only just before it is put in place). A file of several names
+// is a second name that a commit has made of an old target, which carries the old
+// file's date: for it the link itself counts, as the last change of its status.
 bool olderThan(const struct stat& info, time_t seconds) {
     struct timespec now;
     if (::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    if (info.st_nlink > 1 && info.st_ctim.tv_sec >= now.tv_sec - seconds) return false;
     return info.st_mtim.tv_sec < now.tv_sec - seconds;
 }
 
@@ -435,14 +456,36 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
         if (slot < 0) return kDosLinkFailed;
         // The file is locked before its second name is made, so that the name is
         // never seen unlocked: it carries the file's old date, and would pass for a
-        // killed run's at once. (A file that cannot be read goes without.)
+        // killed run's at once. A file that another holds locked a while longer
+        // (one just put in place) is looked up again; one that cannot be read, or a
+        // file system without locks, goes without.
         int fd = ::openat(directory, existingName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        LockResult lock = kLockNone;
+        struct stat locked;
         if (fd >= 0) {
-            keepLock(slot, fd, LOCK_SH);
+            lock = ::fstat(fd, &locked) == 0 ? keepLock(slot, fd, LOCK_SH) : kLockNone;
             ::close(fd);
         }
+        if (lock == kLockBusy) {
+            freeSlot(slot);
+            continue;
+        }
         if (::linkat(directory, existingName, directory, name.name.c_str(), 0) == 0) {
-            lockSecondName(slot, directory, name.name);
+            if (lock == kLockHeld) {
+                // Another program may have put a new file under the name between the
+                // open and the link: then the second name is of a file not locked
+                // here, and it goes again before anyone could take it for a killed
+                // run's.
+                struct stat named;
+                if (::fstatat(directory, name.name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    named.st_dev != locked.st_dev || named.st_ino != locked.st_ino) {
+                    ::unlinkat(directory, name.name.c_str(), 0);
+                    freeSlot(slot);
+                    continue;
+                }
+            } else {
+                lockSecondName(slot, directory, name.name);
+            }
             dosScratch = name.dos;
             return kDosLinked;
         }
