@@ -449,6 +449,10 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
     if (existing.directory < 0) return errno == ENOENT ? kDosNoSource : kDosLinkFailed;
     const int directory = existing.directory;
     const char* existingName = existing.name.c_str();
+    // How often a file locked by another is looked up again (each look waits up to
+    // about 50 ms) before the second name goes without the lock.
+    constexpr int kBusyLooks = 3;
+    int busy = 0;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ScratchName name = scratchNameBeside(dosExisting);
         SignalsBlocked blocked;
@@ -457,8 +461,9 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
         // The file is locked before its second name is made, so that the name is
         // never seen unlocked: it carries the file's old date, and would pass for a
         // killed run's at once. A file that another holds locked a while longer
-        // (one just put in place) is looked up again; one that cannot be read, or a
-        // file system without locks, goes without.
+        // (one just put in place) is looked up again, a few times; one that cannot
+        // be read, or a file system without locks, goes without, and so does a file
+        // that some other program keeps locked.
         int fd = ::openat(directory, existingName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         LockResult lock = kLockNone;
         struct stat locked;
@@ -466,7 +471,7 @@ DosLinkResult dosLinkScratch(const std::string& dosExisting, std::string& dosScr
             lock = ::fstat(fd, &locked) == 0 ? keepLock(slot, fd, LOCK_SH) : kLockNone;
             ::close(fd);
         }
-        if (lock == kLockBusy) {
+        if (lock == kLockBusy && ++busy < kBusyLooks) {
             freeSlot(slot);
             continue;
         }

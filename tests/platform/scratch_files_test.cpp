@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/directory_tables.h"
@@ -104,6 +106,29 @@ TEST_F(ScratchFilesTest, AScratchFileIsLockedWhileItLives) {
     ASSERT_EQ(dosLinkScratch("x.bmp", second), kDosLinked);
     EXPECT_TRUE(scratchStemIn(second, stem)) << second;
     EXPECT_FALSE(lockIsFree("x.bmp"));
+    dosRemoveScratch(second);
+    EXPECT_TRUE(lockIsFree("x.bmp"));
+}
+
+// The second name of an old target that the run which put it in place still holds
+// locked for a moment: the link waits for that lock to go and takes its own, so that
+// the name, which carries the old file's date, is never there unlocked for another
+// run's clean-up to take for a killed run's.
+TEST_F(ScratchFilesTest, ASecondNameWaitsForTheLockOfAFileJustPutInPlace) {
+    ASSERT_TRUE(writeFileBytes("x.bmp", "old target"));
+    backdate("x.bmp", 3600);
+    const int holder = ::open("x.bmp", O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    std::thread release([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ::close(holder);
+    });
+    std::string second;
+    const DosLinkResult linked = dosLinkScratch("x.bmp", second);
+    release.join();
+    ASSERT_EQ(linked, kDosLinked);
+    EXPECT_FALSE(lockIsFree(hostPath(second)));
     dosRemoveScratch(second);
     EXPECT_TRUE(lockIsFree("x.bmp"));
 }
