@@ -51,6 +51,15 @@ void place(FitResult& result, std::size_t p, int width) {
     result.y = static_cast<int>(p / static_cast<std::size_t>(width));
 }
 
+// What --exact refuses a picture for: the problem, the first pixel that has it and
+// that pixel's colour.
+FitResult refusedAt(FitResult result, FitProblem problem, std::size_t p, int width, PicPaletteColour colour) {
+    result.problem = problem;
+    place(result, p, width);
+    result.colour = colour;
+    return result;
+}
+
 // The colour of pixel p changes to c: into a copy of the colours, made at the first.
 void recolour(Prepared& prepared, std::size_t p, PicPaletteColour c) {
     if (prepared.ownRgb.empty()) {
@@ -335,10 +344,7 @@ FitResult fitPalette(const Prepared& prepared, const FitRequest& request, FitRes
             PicPaletteColour c = palette[picture.codes[p]];
             if (levelsHold(levels, c)) continue;
             if (request.exact) {
-                result.problem = FitProblem::finerThanDepth;
-                place(result, p, prepared.width);
-                result.colour = c;
-                return result;
+                return refusedAt(result, FitProblem::finerThanDepth, p, prepared.width, c);
             }
             result.changes.rounded = true;
             break;
@@ -405,10 +411,7 @@ FitResult fitDirect(const Prepared& prepared, const FitRequest& request, FitResu
         PicPaletteColour shown = nearestLevel(levels, c.red, c.green, c.blue);
         if (!sameColour(shown, c)) {
             if (request.exact) {
-                result.problem = FitProblem::finerThanDepth;
-                place(result, p, prepared.width);
-                result.colour = c;
-                return result;
+                return refusedAt(result, FitProblem::finerThanDepth, p, prepared.width, c);
             }
             result.changes.rounded = true;
         }
@@ -416,10 +419,7 @@ FitResult fitDirect(const Prepared& prepared, const FitRequest& request, FitResu
         lastMoved = code == 0 && keepZero;
         if (lastMoved) {
             if (request.exact) {
-                result.problem = FitProblem::transparentColour;
-                place(result, p, prepared.width);
-                result.colour = c;
-                return result;
+                return refusedAt(result, FitProblem::transparentColour, p, prepared.width, c);
             }
             code = directCode(result.depth, nearestNonZero(result.depth, c));
             ++result.changes.movedOffZero;

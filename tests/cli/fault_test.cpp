@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "base/messages.h"
+#include "support/file_times.h"
 #include "support/pic_encoder.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -116,13 +117,6 @@ bool isScratchNameOf(const std::string& name, const std::string& target) {
 }
 
 // Sets the file's last change the seconds before now.
-void backdate(const std::string& path, int seconds) {
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 // The directory as every fault run finds it: the picture, dated, the old target,
 // its backup and the format's old info file.

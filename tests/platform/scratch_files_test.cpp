@@ -21,6 +21,7 @@
 #include "platform/directory_tables.h"
 #include "platform/dos_path.h"
 #include "platform/scratch_names.h"
+#include "support/file_times.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -32,14 +33,6 @@ bool lockIsFree(const std::string& path) {
     bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
-}
-
-void backdate(const std::string& path, int seconds) {
-    struct timespec times[2];
-    ::clock_gettime(CLOCK_REALTIME, &times[0]);
-    times[0].tv_sec -= seconds;
-    times[1] = times[0];
-    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
 // A fresh directory, the current one while the test runs.
