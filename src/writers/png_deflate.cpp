@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/allocation.h"
+#include "platform/processes.h"
 
 namespace {
 
@@ -321,12 +322,13 @@ std::unique_ptr<uint8_t[]> uninitialisedBytes(uint32_t rowBytes, std::size_t byt
     return block;
 }
 
-// The threads that suit: what was asked, no more than the machine's CPUs and no more
+// The threads that suit: what was asked, no more than the CPUs the run may use and no more
 // than there are strips after the first (a thread for a strip at most).
 int threadsFor(int asked, int64_t strips) {
     if (asked == 1 || strips <= 1) return 0;
-    const unsigned cpus = std::thread::hardware_concurrency();
-    int threads = asked > 1 ? asked : std::min<int>(kPngMostThreads, cpus > 1 ? static_cast<int>(cpus) : 1);
+    // The CPUs the run may use (its affinity mask and CPU quota), asked once a process.
+    static const int cpus = cpuCount();
+    int threads = asked > 1 ? asked : std::min(kPngMostThreads, cpus);
     if (asked == 0 && threads <= 1) return 0;
     return static_cast<int>(std::min<int64_t>(threads, strips));
 }
