@@ -1,6 +1,7 @@
 // Forked children with a socket pair each, poll, and the CPU count.
 #include "platform/processes.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -13,7 +14,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/interrupt.h"
@@ -123,15 +124,31 @@ int quotaCpus(double quota, double period) {
     return static_cast<int>(std::ceil(quota / period));
 }
 
+// The first bytes of a small file of the kernel's, as text; empty when there is none.
+// Read with plain calls: a stream would bring the C++ locale's set-up into a run
+// that needs nothing else of it.
+std::string smallFile(const char* path) {
+    char text[64];
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return got > 0 ? std::string(text, static_cast<std::size_t>(got)) : "";
+}
+
 int cgroupCpus() {
-    std::ifstream v2("/sys/fs/cgroup/cpu.max");
-    std::string quota;
-    double period = 0;
-    if (v2 >> quota >> period) return quota == "max" ? 0 : quotaCpus(std::atof(quota.c_str()), period);
-    std::ifstream q("/sys/fs/cgroup/cpu/cpu.cfs_quota_us"), p("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
-    double v1 = 0;
-    if (q >> v1 && p >> period) return quotaCpus(v1, period);
-    return 0;
+    const std::string v2 = smallFile("/sys/fs/cgroup/cpu.max");
+    if (!v2.empty()) {
+        char* end = nullptr;
+        const bool unlimited = v2.compare(0, 3, "max") == 0;
+        const double quota = unlimited ? 0 : std::strtod(v2.c_str(), &end);
+        const double period = std::strtod((unlimited ? v2.c_str() + 3 : end), nullptr);
+        return unlimited ? 0 : quotaCpus(quota, period);
+    }
+    const std::string quota = smallFile("/sys/fs/cgroup/cpu/cpu.cfs_quota_us");
+    const std::string period = smallFile("/sys/fs/cgroup/cpu/cpu.cfs_period_us");
+    if (quota.empty() || period.empty()) return 0;
+    return quotaCpus(std::strtod(quota.c_str(), nullptr), std::strtod(period.c_str(), nullptr));
 }
 
 }  // namespace
